@@ -1,0 +1,121 @@
+#include "cable_cli.h"
+
+#include "cable_diagram.h"
+#include "paint_element.h"
+
+#include <QMap>
+
+namespace {
+
+const char* const kUsage =
+    "usage: cable --device NAME --interface NAME --meter NAME [--meter-interface NAME]\n"
+    "             (--svg FILE | --png FILE)\n";
+
+QString Quoted(const QStringList& names)
+{
+    QStringList q;
+    for (const QString& n : names)
+        q << QLatin1Char('"') + n + QLatin1Char('"');
+    return q.join(QStringLiteral(", "));
+}
+
+int Usage(QTextStream& err, const QString& message)
+{
+    err << "cable: " << message << '\n' << kUsage;
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    static const QStringList known = {
+        QStringLiteral("--device"), QStringLiteral("--interface"), QStringLiteral("--meter"),
+        QStringLiteral("--meter-interface"), QStringLiteral("--svg"), QStringLiteral("--png")};
+
+    QMap<QString, QString> opt;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            out << kUsage;
+            out.flush();
+            return 0;
+        }
+        if (!known.contains(a))
+            return Usage(err, QStringLiteral("unknown argument \"%1\"").arg(a));
+        if (i + 1 >= args.size())
+            return Usage(err, QStringLiteral("%1 needs a value").arg(a));
+        if (opt.contains(a))
+            return Usage(err, QStringLiteral("%1 given twice").arg(a));
+        opt.insert(a, args[++i]);
+    }
+
+    for (const char* required : {"--device", "--interface", "--meter"})
+        if (!opt.contains(QLatin1String(required)))
+            return Usage(err, QStringLiteral("%1 is required").arg(QLatin1String(required)));
+    const bool svg = opt.contains(QStringLiteral("--svg"));
+    const bool png = opt.contains(QStringLiteral("--png"));
+    if (svg == png)
+        return Usage(err, QStringLiteral("give exactly one of --svg FILE and --png FILE"));
+
+    const QString device = opt.value(QStringLiteral("--device"));
+    const QString devicePort = opt.value(QStringLiteral("--interface"));
+    const QString meter = opt.value(QStringLiteral("--meter"));
+
+    if (!cable::Devices().contains(device))
+        return Usage(err, QStringLiteral("unknown device \"%1\"; valid devices: %2")
+                              .arg(device, Quoted(cable::Devices())));
+    const QStringList interfaces = cable::DeviceInterfaces(device);
+    if (!interfaces.contains(devicePort))
+        return Usage(err, QStringLiteral("unknown interface \"%1\" for device \"%2\"; valid: %3")
+                              .arg(devicePort, device, Quoted(interfaces)));
+    if (!cable::Meters().contains(meter))
+        return Usage(err, QStringLiteral("unknown meter \"%1\"; valid meters: %2")
+                              .arg(meter, Quoted(cable::Meters())));
+
+    // The meter interface as the window would hold it right after the meter
+    // was chosen; a meter that leaves the list as it was takes the given one.
+    QString meterPort;
+    const bool given = opt.contains(QStringLiteral("--meter-interface"));
+    const QString wanted = opt.value(QStringLiteral("--meter-interface"));
+    if (given && !cable::MeterInterfaces().contains(wanted))
+        return Usage(err, QStringLiteral("unknown meter interface \"%1\"; valid: %2")
+                              .arg(wanted, Quoted(cable::MeterInterfaces())));
+    switch (cable::MeterPortRuleOf(meter)) {
+    case cable::MeterPortRule::FixedRs232:
+    case cable::MeterPortRule::FixedRs485: {
+        const QString fixed = cable::MeterPortRuleOf(meter) == cable::MeterPortRule::FixedRs232
+                                  ? QStringLiteral("RS232")
+                                  : QStringLiteral("RS485");
+        if (given && wanted != fixed)
+            return Usage(err, QStringLiteral("meter \"%1\" has only the interface \"%2\"")
+                                  .arg(meter, fixed));
+        meterPort = fixed;
+        break;
+    }
+    case cable::MeterPortRule::Free:
+    case cable::MeterPortRule::Keep:
+        meterPort = wanted;
+        break;
+    }
+
+    TPaintSurface surface;
+    cable::TCableDiagram diagram(&surface);
+    diagram.Rebuild(device, devicePort, meter, meterPort);
+
+    const QString file = opt.value(svg ? QStringLiteral("--svg") : QStringLiteral("--png"));
+    QString error;
+    if (!cable::SaveDiagram(diagram, cable::kDiagramWidth, diagram.Height(),
+                            svg ? cable::ImageFormat::Svg : cable::ImageFormat::Png, file,
+                            &error)) {
+        err << "cable: cannot write \"" << file << "\": " << error << '\n';
+        err.flush();
+        return 1;
+    }
+    out << "cable: wrote " << file << " (" << cable::kDiagramWidth << "x" << diagram.Height()
+        << ", " << diagram.ConnectorCount() << " connectors, " << diagram.WireCount()
+        << " wires)\n";
+    out.flush();
+    return 0;
+}
