@@ -1,0 +1,103 @@
+#include "app_core.h"
+#include <QMetaObject>
+#include <QThread>
+
+namespace orven {
+
+TAppCore::TAppCore(QObject* parent) : QObject(parent)
+{
+    Meters.Build();
+    NetworkProfile = LoadNetworkProfile();
+}
+
+TAppCore::~TAppCore() = default;
+
+void TAppCore::SetStatusText(const QString& text)
+{
+    std::lock_guard lock(m_statusLock);
+    m_statusText = text;
+}
+
+QString TAppCore::StatusText() const
+{
+    std::lock_guard lock(m_statusLock);
+    return m_statusText;
+}
+
+void TAppCore::StoreProgress(int maximum, int position)
+{
+    m_storedMax = maximum;
+    m_storedPos = position;
+}
+
+void TAppCore::ExtendProgress(int n) { m_storedMax += n; }
+
+void TAppCore::RefreshStatus()
+{
+    if (m_view)
+        m_view->ShowStatusText(StatusText());
+}
+
+void TAppCore::RefreshProgress()
+{
+    const int max = m_storedMax;
+    const int pos = m_storedPos;
+    if (max == 0 && pos == 0) {
+        m_progress = TProgressState{0, 0, true, false};
+    } else {
+        m_progress.Running = false;
+        m_progress.TextVisible = true;
+        m_progress.Maximum = max;
+        m_progress.Position = qMin(pos, max);
+    }
+    if (m_view)
+        m_view->ShowProgress(m_progress);
+}
+
+void TAppCore::AdvanceProgress()
+{
+    if (m_progress.Position < m_progress.Maximum) {
+        ++m_progress.Position;
+        if (m_view)
+            m_view->ShowProgress(m_progress);
+    }
+}
+
+void TAppCore::BeginBusy()
+{
+    m_busy = true;
+    m_progress.Position = 0;
+    if (m_view) {
+        m_view->ShowProgress(m_progress);
+        m_view->BeginBusy();
+    }
+}
+
+void TAppCore::EndBusy()
+{
+    m_busy = false;
+    if (m_view)
+        m_view->EndBusy();
+}
+
+void TAppCore::CloseWaitDialog()
+{
+    if (m_view)
+        m_view->CloseWaitDialog();
+}
+
+void TAppCore::Synchronize(const std::function<void()>& routine)
+{
+    if (QThread::currentThread() == thread()) {
+        routine();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [&routine] { routine(); }, Qt::BlockingQueuedConnection);
+}
+
+void TAppCore::Queue(std::function<void()> routine)
+{
+    QMetaObject::invokeMethod(this, std::move(routine), Qt::QueuedConnection);
+}
+
+} // namespace orven

@@ -1,0 +1,135 @@
+#include "job.h"
+#include "clock.h"
+#include "secrets.h"
+
+namespace orven {
+
+TJob::TJob(TAppCore& app, IPanelOps* panel) : App(app), Panel(panel) {}
+
+void TJob::run()
+{
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        // Jobs catch their own errors; this only keeps a stray one from ending the program.
+        ShowStatus(DescribeException(e));
+        CleanUp();
+    }
+}
+
+QString TJob::DescribeException(const std::exception& e)
+{
+    if (auto failed = dynamic_cast<const TCommandFailed*>(&e))
+        return failed->Command;
+    return QString::fromUtf8(e.what());
+}
+
+void TJob::ShowStatus(const std::optional<QString>& text, bool withCommand)
+{
+    if (text)
+        StatusText = *text;
+    QString shown = StatusText;
+    if (withCommand)
+        shown += QLatin1Char(' ') + LastCommand;
+    App.SetStatusText(MaskSecrets(shown));
+    Sync([this] { App.RefreshStatus(); });
+}
+
+void TJob::SetProgress(int maximum, int position)
+{
+    App.StoreProgress(maximum, position);
+    Sync([this] { App.RefreshProgress(); });
+}
+
+void TJob::StepProgress()
+{
+    Sync([this] { App.AdvanceProgress(); });
+}
+
+void TJob::ExtendProgress(int n)
+{
+    App.ExtendProgress(n);
+    Sync([this] { App.RefreshProgress(); });
+}
+
+bool TJob::RunCommand(const QString& command, int lineIndex, bool abortOnFailure, bool showCommand,
+                      int timeoutMs, bool step, int pauseMs, QString& reply)
+{
+    LastCommand = command;
+    if (showCommand)
+        ShowStatus(std::nullopt, true);
+    const bool result = App.Link.SendCommand(command, lineIndex, timeoutMs, reply);
+    if (abortOnFailure && !result)
+        throw TCommandFailed(command);
+    if (step)
+        StepProgress();
+    if (pauseMs > 0)
+        Clock::Sleep(pauseMs);
+    return result;
+}
+
+bool TJob::RunCommand(const QString& command, QString& reply)
+{
+    return RunCommand(command, 1, true, false, 5000, true, 100, reply);
+}
+
+void TJob::EndJob()
+{
+    if (!Panel)
+        return;
+    Sync([this] { Panel->UnlockPanel(); });
+    Sync([this] { Panel->DisableWriteButton(); });
+}
+
+void TJob::CloseWaitDialog()
+{
+    Sync([this] { App.CloseWaitDialog(); });
+}
+
+bool TJob::WaitForDevice(int attemptLimit)
+{
+    ShowStatus("Установка связи с устройством...");
+    int attempts = 0;
+    App.SetDetectedDevice(0);
+    while (App.DetectedDevice() == 0) {
+        if (Terminated()) {
+            ShowStatus("Ожидание прервано");
+            return false;
+        }
+        if (App.Link.DetectDevice() == 0) {
+            ++attempts;
+            if (attempts >= attemptLimit) {
+                ShowStatus("Не удалось подключиться к устройству");
+                CloseWaitDialog();
+                return false;
+            }
+        }
+    }
+    Clock::Sleep(100);
+    if (Terminated()) {
+        ShowStatus("Ожидание прервано");
+        return false;
+    }
+    CloseWaitDialog();
+    return true;
+}
+
+bool TJob::CheckDevice(std::initializer_list<int> accepted)
+{
+    for (int code : accepted)
+        if (App.DetectedDevice() == code)
+            return true;
+    ShowStatus("Выбрано некорректное устройство");
+    return false;
+}
+
+void TJob::CleanUp()
+{
+    App.Link.ClosePort();
+    if (Panel && Panel->Destroying())
+        return;
+    SetProgress(1, 1);
+    EndJob();
+}
+
+} // namespace orven

@@ -1,0 +1,80 @@
+#pragma once
+#include "app_core.h"
+#include <QThread>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace orven {
+
+// The panel operations every job may run (on the user-interface thread).
+// A family's panel interface extends it with its own operations.
+class IPanelOps {
+public:
+    virtual ~IPanelOps() = default;
+    virtual void LockPanel() = 0;
+    virtual void UnlockPanel() = 0;
+    virtual void DisableWriteButton() = 0;
+    // Set while the panel is being destroyed: a job then leaves it alone.
+    virtual bool Destroying() const { return false; }
+};
+
+// A required command failed; the message is the command text.
+class TCommandFailed : public std::runtime_error {
+public:
+    explicit TCommandFailed(const QString& command)
+        : std::runtime_error(command.toStdString()), Command(command) {}
+    QString Command;
+};
+
+// Base of every device job: runs on its own thread, reports through the
+// application core and reaches its panel only through synchronised calls.
+class TJob : public QThread {
+    Q_OBJECT
+public:
+    TJob(TAppCore& app, IPanelOps* panel);
+
+    QString StatusText;
+    QString LastCommand;
+
+    // Shows `text` (or the previous text when none), optionally followed by the
+    // last command.
+    void ShowStatus(const std::optional<QString>& text, bool withCommand = false);
+    void ShowStatus(const char* text) { ShowStatus(QString::fromUtf8(text)); }
+    void SetProgress(int maximum, int position);
+    void StepProgress();
+    void ExtendProgress(int n);
+    bool RunCommand(const QString& command, int lineIndex, bool abortOnFailure, bool showCommand,
+                    int timeoutMs, bool step, int pauseMs, QString& reply);
+    // Line 1, 5000 ms, abort on failure, command not shown, one step, 100 ms pause.
+    bool RunCommand(const QString& command, QString& reply);
+    void EndJob();
+
+    // Runs a routine on the user-interface thread and waits for it.
+    void Sync(const std::function<void()>& routine) { App.Synchronize(routine); }
+    bool Terminated() const { return isInterruptionRequested(); }
+    void CloseWaitDialog();
+
+    // The wait for the device's start-up banner, after ConnectPort and
+    // ConfigPort. False when the job must end (status already shown).
+    bool WaitForDevice(int attemptLimit);
+    // Shows "Выбрано некорректное устройство" when the recognised device is not
+    // one of `accepted`; false then.
+    bool CheckDevice(std::initializer_list<int> accepted);
+    // The common clean-up: port closed, full bar, panel handed back (skipped
+    // while the panel is being destroyed).
+    void CleanUp();
+
+    TAppCore& App;
+    IPanelOps* Panel;
+
+protected:
+    virtual void Execute() = 0;
+    // Text shown for an exception other than a failed command.
+    static QString DescribeException(const std::exception& e);
+
+private:
+    void run() final;
+};
+
+} // namespace orven

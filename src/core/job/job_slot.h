@@ -1,0 +1,33 @@
+#pragma once
+#include "job.h"
+#include <QObject>
+
+namespace orven {
+
+// A panel's reference to one running job. The job frees itself when its body
+// ends; its termination handler clears this reference on the user-interface
+// thread, so no reference to a freed job remains.
+class TJobSlot : public QObject {
+    Q_OBJECT
+public:
+    explicit TJobSlot(QObject* parent = nullptr) : QObject(parent) {}
+    ~TJobSlot() override;
+
+    // Starts `job` (free-on-terminate) and keeps the reference.
+    void Start(TJob* job);
+    TJob* Job() const { return m_job; }
+    bool Running() const { return m_job != nullptr; }
+    // Asks the job to stop and waits, serving user-interface events and sleeping
+    // `pollMs` between checks, until the termination handler has run.
+    void Stop(int pollMs = 50);
+    // Waits the same way for the job to end by itself.
+    void Wait(int pollMs = 10);
+
+signals:
+    void Finished();
+
+private:
+    TJob* m_job = nullptr;
+};
+
+} // namespace orven

@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+namespace orven {
+
+// Commands whose value is a secret (passwords, PINs). A family adds its own.
+void AddSecretCommand(const QString& prefix);
+// Every "<secret prefix><value>" in `text` with the value (to the end of its
+// line: a value may hold blanks) replaced by "****".
+QString MaskSecrets(const QString& text);
+
+} // namespace orven

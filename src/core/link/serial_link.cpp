@@ -1,0 +1,243 @@
+#include "serial_link.h"
+#include "clock.h"
+#include "line_codes.h"
+#include "shell/detect.h"
+
+namespace orven {
+
+namespace {
+const QString kEnforaBanner = QStringLiteral("AT-Command Interpreter ready");
+}
+
+TSerialLink::TSerialLink() = default;
+TSerialLink::~TSerialLink() = default;
+
+void TSerialLink::SetSelectedPort(const QString& port)
+{
+    std::lock_guard lock(m_nameLock);
+    m_selectedPort = port;
+}
+
+QString TSerialLink::SelectedPort() const
+{
+    std::lock_guard lock(m_nameLock);
+    return m_selectedPort;
+}
+
+bool TSerialLink::IsOpen() const
+{
+    std::lock_guard lock(m_portLock);
+    return m_port && m_port->IsOpen();
+}
+
+bool TSerialLink::ConnectPort()
+{
+    std::unique_lock lock(m_portLock);
+    if (m_port && m_port->IsOpen()) {
+        m_portReady = true;
+        return true;
+    }
+    m_portReady = false;
+    const QString name = SelectedPort();
+    if (name.isEmpty())
+        return false;
+    m_port = TPortRegistry::Instance().Create(name);
+    if (!m_port->Open() || m_port->LastError() != 0) {
+        m_port.reset();
+        return false;
+    }
+    // The port reports "connected" as soon as the open succeeds.
+    m_portReady = m_port->IsOpen();
+    for (int sleeps = 0; !m_portReady; ++sleeps) {
+        if (sleeps == 10) {
+            m_port->Close();
+            m_port.reset();
+            lock.unlock();
+            if (m_onNotReady)
+                m_onNotReady();
+            return false;
+        }
+        Clock::Sleep(500);
+        m_portReady = m_port->IsOpen();
+    }
+    m_pending.clear();
+    m_lastEnd = 0;
+    return true;
+}
+
+void TSerialLink::ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QChar parity)
+{
+    std::lock_guard lock(m_portLock);
+    if (!m_port)
+        return;
+    TLineSettings s;
+    s.Baud = baud;
+    s.DataBits = dataBits;
+    const char p = parity.toUpper().toLatin1();
+    s.Parity = (p == 'O' || p == 'E') ? p : 'N';
+    s.StopBits = stopBits == 2 ? 2 : 1;
+    m_port->Configure(s);
+}
+
+void TSerialLink::ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex,
+                                    qint32 parityIndex)
+{
+    ConfigPort(IndexToSpeed(speedIndex), IndexToDataBits(dataBitsIndex), IndexToStopBits(stopBitsIndex),
+               IndexToParity(parityIndex));
+}
+
+void TSerialLink::ClosePort()
+{
+    std::lock_guard lock(m_portLock);
+    m_portReady = false;
+    if (m_port) {
+        m_port->Close();
+        m_port.reset();
+    }
+    m_pending.clear();
+}
+
+QByteArray TSerialLink::ReadBlock(int maxBytes, int timeoutMs)
+{
+    QByteArray out;
+    if (!m_port)
+        return out;
+    while (out.size() < maxBytes) {
+        out += m_port->Read(maxBytes - out.size());
+        if (out.size() >= maxBytes)
+            break;
+        if (!m_port->WaitForData(timeoutMs))
+            break;
+    }
+    if (m_port->Lost())
+        m_port->Close();
+    return out;
+}
+
+bool TSerialLink::ReadLine(QString& line, int timeoutMs)
+{
+    while (true) {
+        // A line ends at CR, LF, CR LF or LF CR: the byte that completes a pair
+        // with the previous line end is dropped.
+        if (m_lastEnd && !m_pending.isEmpty()) {
+            const char c = m_pending[0];
+            if ((m_lastEnd == '\r' && c == '\n') || (m_lastEnd == '\n' && c == '\r'))
+                m_pending.remove(0, 1);
+            m_lastEnd = 0;
+            continue;
+        }
+        for (int i = 0; i < m_pending.size(); ++i) {
+            const char c = m_pending[i];
+            if (c == '\r' || c == '\n') {
+                line = QString::fromLatin1(m_pending.constData(), i);
+                m_pending.remove(0, i + 1);
+                m_lastEnd = c;
+                return true;
+            }
+        }
+        if (!m_port || !m_port->IsOpen() || !m_port->WaitForData(timeoutMs))
+            return false;
+        m_pending += m_port->Read(4096);
+    }
+}
+
+TSerialLink::TAtResult TSerialLink::AtExchange(const QString& command, int timeoutMs)
+{
+    TAtResult result;
+    if (!m_port || !m_port->IsOpen())
+        return result;
+    const QByteArray bytes = command.toLatin1() + '\r';
+    if (m_port->Write(bytes) != bytes.size()) {
+        if (m_port->Lost())
+            m_port->Close();
+        return result;
+    }
+    QString line;
+    while (ReadLine(line, timeoutMs)) {
+        if (line == command)
+            continue;  // echo
+        result.answer += line + QStringLiteral("\r\n");
+        if (line == QLatin1String("OK")) {
+            result.ok = true;
+            return result;
+        }
+        if (line == QLatin1String("ERROR"))
+            return result;
+    }
+    if (m_port->Lost())
+        m_port->Close();
+    return result;
+}
+
+bool TSerialLink::SendCommand(const QString& command, int lineIndex, int timeoutMs, QString& reply)
+{
+    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')))
+        return false;
+    std::lock_guard lock(m_portLock);
+    m_replyLines.clear();
+    if (m_port && m_port->IsOpen()) {
+        m_port->Purge();
+        m_pending.clear();
+    }
+    const TAtResult r = AtExchange(command, Clock::Timeout(timeoutMs));
+    reply = r.answer;
+    if (reply.contains(kEnforaBanner)) {
+        reply = kEnforaBanner;
+        return true;
+    }
+    if (!r.ok)
+        return false;
+    m_replyLines = reply.split(QStringLiteral("\r\n"));
+    if (!m_replyLines.isEmpty() && m_replyLines.last().isEmpty())
+        m_replyLines.removeLast();  // after the final CR LF
+    const int n = m_replyLines.size();
+    if (lineIndex == -1 && n > 0)
+        return true;
+    if (lineIndex >= 0 && lineIndex < n) {
+        reply = m_replyLines[lineIndex];
+        if (reply.isEmpty() && lineIndex + 1 < n)
+            reply = m_replyLines[lineIndex + 1];
+        return reply != QLatin1String("ERROR");
+    }
+    reply.clear();
+    return false;
+}
+
+int TSerialLink::ExchangeBuffer(const QByteArray& send, QByteArray& receive, int receiveLength, int timeoutMs)
+{
+    std::lock_guard lock(m_portLock);
+    if (!m_port || !m_port->IsOpen())
+        return 0;
+    const qint64 written = m_port->Write(send);
+    if (written != send.size() || m_port->LastError() != 0) {
+        if (m_port->Lost())
+            m_port->Close();
+        return 0;
+    }
+    receive = ReadBlock(receiveLength, Clock::Timeout(timeoutMs));
+    return receive.size();
+}
+
+int TSerialLink::ReceiveBuffer(QByteArray& buffer, int length, int timeoutMs)
+{
+    std::lock_guard lock(m_portLock);
+    buffer = ReadBlock(length, Clock::Timeout(timeoutMs));
+    return buffer.size();
+}
+
+int TSerialLink::DetectDevice()
+{
+    std::lock_guard lock(m_portLock);
+    int code = 0;
+    if (m_port && m_port->IsOpen()) {
+        m_port->Purge();
+        m_pending.clear();
+        Clock::Sleep(10);
+        const QByteArray got = ReadBlock(65, Clock::Timeout(200));
+        code = DeviceCodeFromBanner(got);
+    }
+    DetectedDevice = code;
+    return code;
+}
+
+} // namespace orven

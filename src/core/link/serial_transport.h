@@ -1,0 +1,57 @@
+#pragma once
+#include "transport.h"
+#include <QSerialPort>
+
+namespace orven {
+
+// A serial device by name or path (COM3, ttyUSB0, /dev/pts/4). Create it on the
+// thread that uses it.
+class TSerialTransport : public ITransport {
+public:
+    explicit TSerialTransport(const QString& port);
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool Configure(const TLineSettings& settings) override;
+    void Purge() override;
+    qint64 Write(const QByteArray& data) override;
+    bool WaitForData(int ms) override;
+    QByteArray Read(qint64 maxBytes) override;
+    bool Lost() const override { return m_lost; }
+    int LastError() const override;
+    QString ErrorString() const override { return m_port.errorString(); }
+
+private:
+    void CheckLost();
+    QSerialPort m_port;
+    bool m_lost = false;
+};
+
+// The host side of an in-process link to a simulated device; hands the device
+// the line settings the host picks.
+class TSimTransport : public ITransport {
+public:
+    explicit TSimTransport(std::shared_ptr<IDeviceEndpoint> device);
+    ~TSimTransport() override;
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override { return m_open; }
+    bool Configure(const TLineSettings& settings) override;
+    void Purge() override;
+    qint64 Write(const QByteArray& data) override;
+    bool WaitForData(int ms) override;
+    QByteArray Read(qint64 maxBytes) override;
+    bool Lost() const override { return m_lost; }
+    int LastError() const override { return m_error; }
+    QString ErrorString() const override;
+
+private:
+    void Pull();
+    std::shared_ptr<IDeviceEndpoint> m_device;
+    QByteArray m_buffer;
+    bool m_open = false;
+    bool m_lost = false;
+    int m_error = 0;
+};
+
+} // namespace orven

@@ -1,0 +1,293 @@
+#include "serial_transport.h"
+#include <QElapsedTimer>
+#include <QMap>
+#include <QSerialPortInfo>
+#include <QStringList>
+#include <QThread>
+#include <mutex>
+
+namespace orven {
+
+qint64 MonotonicMs()
+{
+    static QElapsedTimer timer = [] { QElapsedTimer t; t.start(); return t; }();
+    return timer.elapsed();
+}
+
+// ---- serial ports -------------------------------------------------------------
+
+TSerialTransport::TSerialTransport(const QString& port)
+{
+    m_port.setPortName(port);
+}
+
+bool TSerialTransport::Open()
+{
+    m_lost = false;
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    return true;
+}
+
+void TSerialTransport::Close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool TSerialTransport::IsOpen() const { return m_port.isOpen(); }
+
+bool TSerialTransport::Configure(const TLineSettings& s)
+{
+    bool ok = m_port.setBaudRate(s.Baud);
+    ok = m_port.setDataBits(s.DataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8) && ok;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    if (s.Parity == 'O' || s.Parity == 'o')
+        parity = QSerialPort::OddParity;
+    else if (s.Parity == 'E' || s.Parity == 'e')
+        parity = QSerialPort::EvenParity;
+    ok = m_port.setParity(parity) && ok;
+    ok = m_port.setStopBits(s.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
+    ok = m_port.setFlowControl(QSerialPort::NoFlowControl) && ok;
+    return ok;
+}
+
+void TSerialTransport::Purge()
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.clear(QSerialPort::AllDirections);
+    m_port.readAll();
+}
+
+void TSerialTransport::CheckLost()
+{
+    if (m_port.error() == QSerialPort::ResourceError) {
+        m_lost = true;
+        m_port.close();
+    }
+}
+
+qint64 TSerialTransport::Write(const QByteArray& data)
+{
+    if (!m_port.isOpen() || m_lost)
+        return -1;
+    qint64 n = m_port.write(data);
+    if (n > 0 && !m_port.waitForBytesWritten(1000) && m_port.bytesToWrite() > 0)
+        n = data.size() - m_port.bytesToWrite();
+    CheckLost();
+    return m_lost ? -1 : n;
+}
+
+bool TSerialTransport::WaitForData(int ms)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.bytesAvailable() > 0)
+        return true;
+    const bool got = m_port.waitForReadyRead(ms);
+    if (!got)
+        CheckLost();
+    return got || m_port.bytesAvailable() > 0;
+}
+
+QByteArray TSerialTransport::Read(qint64 maxBytes)
+{
+    return m_port.isOpen() ? m_port.read(maxBytes) : QByteArray();
+}
+
+int TSerialTransport::LastError() const
+{
+    const auto e = m_port.error();
+    return e == QSerialPort::NoError || e == QSerialPort::TimeoutError ? 0 : int(e);
+}
+
+// ---- in-process link ------------------------------------------------------------
+
+TSimTransport::TSimTransport(std::shared_ptr<IDeviceEndpoint> device) : m_device(std::move(device)) {}
+
+TSimTransport::~TSimTransport() { Close(); }
+
+bool TSimTransport::Open()
+{
+    if (m_device->Dropped()) {
+        m_error = 2;  // device missing
+        return false;
+    }
+    m_open = true;
+    m_lost = false;
+    m_error = 0;
+    m_buffer.clear();
+    m_device->HostOpened();
+    return true;
+}
+
+void TSimTransport::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_buffer.clear();
+    m_device->HostClosed();
+}
+
+bool TSimTransport::Configure(const TLineSettings& settings)
+{
+    if (!m_open)
+        return false;
+    m_device->HostLineSettings(settings);
+    return true;
+}
+
+void TSimTransport::Pull()
+{
+    if (!m_open)
+        return;
+    m_buffer += m_device->TakeDue(MonotonicMs());
+    if (m_device->Dropped() && m_buffer.isEmpty()) {
+        m_lost = true;
+        m_error = 9;  // resource error
+        m_open = false;
+    }
+}
+
+void TSimTransport::Purge()
+{
+    Pull();
+    m_buffer.clear();
+}
+
+qint64 TSimTransport::Write(const QByteArray& data)
+{
+    Pull();
+    if (!m_open || m_lost)
+        return -1;
+    m_device->FromHost(data);
+    return data.size();
+}
+
+bool TSimTransport::WaitForData(int ms)
+{
+    const qint64 deadline = MonotonicMs() + ms;
+    while (true) {
+        Pull();
+        if (!m_buffer.isEmpty())
+            return true;
+        if (!m_open)
+            return false;
+        const qint64 now = MonotonicMs();
+        if (now >= deadline)
+            return false;
+        const qint64 due = m_device->NextDue();
+        const qint64 until = (due >= 0 && due < deadline) ? due : deadline;
+        QThread::msleep(static_cast<unsigned long>(qMax<qint64>(1, until - now)));
+    }
+}
+
+QByteArray TSimTransport::Read(qint64 maxBytes)
+{
+    Pull();
+    const QByteArray out = m_buffer.left(maxBytes);
+    m_buffer.remove(0, out.size());
+    return out;
+}
+
+QString TSimTransport::ErrorString() const
+{
+    return m_error ? QStringLiteral("device not available") : QString();
+}
+
+// ---- port registry ----------------------------------------------------------------
+
+struct TPortRegistry::Impl {
+    mutable std::mutex mutex;
+    QStringList paths;
+    QList<QPair<QString, std::shared_ptr<IDeviceEndpoint>>> virtuals;
+    std::function<QStringList()> lister;
+};
+
+TPortRegistry::TPortRegistry() : d(std::make_shared<Impl>())
+{
+    d->lister = [] {
+        QStringList names;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            names << info.portName();
+        return names;
+    };
+}
+
+TPortRegistry& TPortRegistry::Instance()
+{
+    static TPortRegistry registry;
+    return registry;
+}
+
+void TPortRegistry::AddPath(const QString& path)
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->paths.contains(path))
+        d->paths << path;
+}
+
+void TPortRegistry::AddVirtual(const QString& name, std::shared_ptr<IDeviceEndpoint> device)
+{
+    std::lock_guard lock(d->mutex);
+    for (auto& v : d->virtuals)
+        if (v.first == name) {
+            v.second = std::move(device);
+            return;
+        }
+    d->virtuals.append({name, std::move(device)});
+}
+
+void TPortRegistry::Clear()
+{
+    std::lock_guard lock(d->mutex);
+    d->paths.clear();
+    d->virtuals.clear();
+}
+
+void TPortRegistry::SetSystemPortLister(std::function<QStringList()> lister)
+{
+    std::lock_guard lock(d->mutex);
+    d->lister = std::move(lister);
+}
+
+QStringList TPortRegistry::Ports() const
+{
+    std::function<QStringList()> lister;
+    QStringList out;
+    {
+        std::lock_guard lock(d->mutex);
+        lister = d->lister;
+    }
+    if (lister)
+        out = lister();
+    std::lock_guard lock(d->mutex);
+    for (const QString& p : d->paths)
+        if (!out.contains(p))
+            out << p;
+    for (const auto& v : d->virtuals)
+        if (!out.contains(v.first))
+            out << v.first;
+    return out;
+}
+
+std::shared_ptr<IDeviceEndpoint> TPortRegistry::VirtualDevice(const QString& name) const
+{
+    std::lock_guard lock(d->mutex);
+    for (const auto& v : d->virtuals)
+        if (v.first == name)
+            return v.second;
+    return nullptr;
+}
+
+std::unique_ptr<ITransport> TPortRegistry::Create(const QString& port) const
+{
+    if (auto device = VirtualDevice(port))
+        return std::make_unique<TSimTransport>(device);
+    return std::make_unique<TSerialTransport>(port);
+}
+
+} // namespace orven

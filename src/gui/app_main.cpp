@@ -1,0 +1,39 @@
+// orven-config: the configurator's window.
+#include "models.h"
+#include "shell/main.h"
+#include <QApplication>
+#include <QCommandLineParser>
+
+using namespace orven;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orven-config"));
+    QApplication::setApplicationDisplayName(QString());
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("ORVEN device configurator."));
+    p.addHelpOption();
+    p.addOptions({
+        {"demo", "Offer built-in simulated devices on virtual ports (no hardware needed)."},
+        {"port", "Offer this serial device path in the port menu (repeatable).", "path"},
+        {"screenshot", "Save a picture of the window to this file and quit.", "file"},
+    });
+    p.process(app);
+    if (p.isSet("demo"))
+        for (const auto& [name, model] : sim::DemoDevices())
+            TPortRegistry::Instance().AddVirtual(name, model);
+    for (const QString& path : p.values("port"))
+        TPortRegistry::Instance().AddPath(path);
+
+    TForm1 window;
+    window.show();
+    if (p.isSet("screenshot")) {
+        const QString file = p.value("screenshot");
+        QTimer::singleShot(500, &window, [&window, file] {
+            window.grab().save(file);
+            QApplication::quit();
+        });
+    }
+    return app.exec();
+}

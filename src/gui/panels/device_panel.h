@@ -1,0 +1,68 @@
+#pragma once
+#include "job/app_core.h"
+#include "job/job.h"
+#include "job/job_slot.h"
+#include <QFrame>
+#include <functional>
+
+namespace orven {
+class TfWriteSetWait;
+
+// What a settings panel needs from the main window.
+class TPanelHost {
+public:
+    virtual ~TPanelHost() = default;
+    virtual TAppCore& App() = 0;
+    virtual TfWriteSetWait* WaitDialog() = 0;
+    // The main window's save / open dialogs for network-settings files; an empty
+    // name means the user cancelled.
+    virtual QString AskSaveFileName() = 0;
+    virtual QString AskOpenFileName() = 0;
+};
+
+// Base of the six device panels: the shared panel operations and the panel's
+// references to its running read and write jobs.
+class TDevicePanel : public QFrame, public IPanelOps {
+    Q_OBJECT
+public:
+    TDevicePanel(TPanelHost& host, QWidget* parent);
+    ~TDevicePanel() override;
+
+    virtual void ResetFrame() {}
+    virtual void EnablePortControls() {}
+    virtual void DisablePortControls() {}
+    virtual void ResetHighlights() {}
+    // Stops the running read job and waits for it, serving user-interface events.
+    virtual void StopReadThread() { ReadJob.Stop(); }
+
+    void LockPanel() override;
+    void UnlockPanel() override;
+    void DisableWriteButton() override {}
+    bool Destroying() const override { return m_destroying; }
+
+    TJobSlot ReadJob;
+    TJobSlot WriteJob;
+
+protected:
+    // The box that a running job disables (the whole panel by default).
+    virtual QWidget* OuterBox() { return this; }
+    // Starts `job` as the panel's read job and shows the reboot-wait dialog.
+    void StartReadJobWithWait(TJob* job);
+    TPanelHost& Host;
+    bool m_destroying = false;
+};
+
+// A panel of a family whose settings are not built yet: an empty frame.
+class TPlaceholderPanel : public TDevicePanel {
+    Q_OBJECT
+public:
+    TPlaceholderPanel(TPanelHost& host, QWidget* parent, const QString& caption);
+};
+
+#define ORVEN_PLACEHOLDER_PANEL(Name, Caption)                                              \
+    class Name : public TPlaceholderPanel {                                                 \
+    public:                                                                                 \
+        Name(TPanelHost& host, QWidget* parent) : TPlaceholderPanel(host, parent, Caption) {} \
+    };
+
+} // namespace orven

@@ -1,0 +1,404 @@
+#include "main.h"
+#include "write_set_wait_unit.h"
+#include "line_codes.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+#if __has_include("help_speed_unit.h")
+#include "help_cable_unit.h"
+#include "help_settings_unit.h"
+#include "help_speed_unit.h"
+#define ORVEN_HAVE_HELP 1
+#endif
+
+namespace orven {
+
+const char* const kAppTitle = "Программа по настройке устройств ООО «ORVEN» v3.4.7";
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    App_.SetView(nullptr);
+}
+
+QAction* TForm1::AddDevice(const QString& caption, int index, void (TForm1::*handler)())
+{
+    QAction* a = miDevice->addAction(caption);
+    a->setCheckable(true);
+    a->setData(index);
+    m_deviceGroup->addAction(a);
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+}
+
+void TForm1::FormCreate()
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPixelSize(16);
+    setFont(f);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    // Menus.
+    miComPort = menuBar()->addMenu(QStringLiteral("Сом-порт: не выбран"));
+    miComPort->setObjectName(QStringLiteral("miComPort"));
+    miComPort->addAction(QStringLiteral("MenuItem1"))->setObjectName(QStringLiteral("MenuItem1"));
+    PortGroup = new QActionGroup(this);
+    PortGroup->setExclusive(true);
+    connect(miComPort, &QMenu::aboutToShow, this, &TForm1::miComPortClick);
+
+    miDevice = menuBar()->addMenu(QStringLiteral("Устройство: Enfora1318"));
+    miDevice->setObjectName(QStringLiteral("miDevice"));
+    m_deviceGroup = new QActionGroup(this);
+    m_deviceGroup->setExclusive(true);
+    miEnfora = AddDevice(QStringLiteral("Enfora1318"), 0, &TForm1::miEnforaClick);
+    miSorel = AddDevice(QStringLiteral("ORVEN Sorel"), 2, &TForm1::miSorelClick);
+    miQuill = AddDevice(QStringLiteral("ORVEN Dorn/Quill"), 1, &TForm1::miQuillClick);
+    miVanta = AddDevice(QStringLiteral("ORVEN Vanta"), 3, &TForm1::miVantaClick);
+    miVantaLite = AddDevice(QStringLiteral("ORVEN VantaLite"), 4, &TForm1::miVantaLiteClick);
+    miBrill = AddDevice(QStringLiteral("ORVEN Brill"), 5, &TForm1::miBrillClick);
+    miHalden = AddDevice(QStringLiteral("ORVEN Halden"), 6, &TForm1::miHaldenClick);
+    miAssv30 = AddDevice(QStringLiteral("Взлет АССВ030 Ядро"), 7, &TForm1::miAssv30Click);
+    miAssv030Firmware = AddDevice(QStringLiteral("Взлет АССВ030 Прошивка"), 8, &TForm1::miAssv030FirmwareClick);
+    miPultTibor = AddDevice(QStringLiteral("Пульт Tibor"), 9, &TForm1::miPultTiborClick);
+
+    // Help sits at the right end of the menu bar.
+    miHelp = new QMenu(QStringLiteral("Справка"), this);
+    miHelp->setObjectName(QStringLiteral("miHelp"));
+    miHelpItemSpeed = miHelp->addAction(QStringLiteral("Скорости обмена приборов учета"));
+    miHelpItem = miHelp->addAction(QStringLiteral("Порядок настройки устройств"));
+    miHelpItem->setVisible(false);
+    miHelpItemCables = miHelp->addAction(QStringLiteral("Расшивки кабелей"));
+    miHelpItemCables->setVisible(false);
+    connect(miHelpItemSpeed, &QAction::triggered, this, &TForm1::miHelpItemSpeedClick);
+    connect(miHelpItem, &QAction::triggered, this, &TForm1::miHelpItemClick);
+    connect(miHelpItemCables, &QAction::triggered, this, &TForm1::miHelpItemCablesClick);
+    miHelpButton = new QToolButton(menuBar());
+    miHelpButton->setText(miHelp->title());
+    miHelpButton->setMenu(miHelp);
+    miHelpButton->setPopupMode(QToolButton::InstantPopup);
+    miHelpButton->setAutoRaise(true);
+    miHelpButton->setFont(f);
+    menuBar()->setCornerWidget(miHelpButton, Qt::TopRightCorner);
+
+    // Panels, progress bar and status bar.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    m_panelArea = new QWidget(central);
+    auto* panelLayout = new QVBoxLayout(m_panelArea);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    FrameQuill = new TFrameQuill(*this, m_panelArea);
+    FrameSorel = new TFrameSorel(*this, m_panelArea);
+    FrameVanta = new TFrameVanta(*this, m_panelArea);
+    FrameAssv030 = new TFrameAssv030(*this, m_panelArea);
+    FrameHalden = new TFrameHalden(*this, m_panelArea);
+    FrameTibor = new TFrameTibor(*this, m_panelArea);
+    for (TDevicePanel* p : Panels()) {
+        panelLayout->addWidget(p, 0, Qt::AlignLeft | Qt::AlignTop);
+        p->setVisible(p == FrameSorel);
+    }
+    column->addWidget(m_panelArea, 0, Qt::AlignLeft | Qt::AlignTop);
+    ProgressBar = new QProgressBar(central);
+    ProgressBar->setFixedHeight(18);
+    ProgressBar->setMaximum(12);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    auto* barRow = new QHBoxLayout();
+    barRow->setContentsMargins(5, 0, 5, 0);
+    barRow->addWidget(ProgressBar);
+    column->addLayout(barRow);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    setCentralWidget(central);
+
+    QFont small = f;
+    small.setPixelSize(13);
+    statusBar()->setFont(small);
+    statusBar()->setFixedHeight(24);
+    statusBar()->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(statusBar());
+    StatusPanel1 = new QLabel(statusBar());
+    StatusPanel1->setFixedWidth(70);
+    StatusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar()->addWidget(StatusPanel0, 1);
+    statusBar()->addPermanentWidget(StatusPanel1);
+
+    miEnfora->setChecked(true);
+    App_.SelectedDevice = 0;
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    App_.SetView(this);
+    App_.Link.SetSelectedPort(QString());
+    App_.Link.SetPortNotReadyHandler([this] {
+        // Rebuilt on the user-interface thread; the menu is rebuilt anyway when opened.
+        App_.Queue([this] { miComPortClick(); });
+    });
+    for (TDevicePanel* p : {static_cast<TDevicePanel*>(FrameVanta), static_cast<TDevicePanel*>(FrameSorel),
+                            static_cast<TDevicePanel*>(FrameAssv030), static_cast<TDevicePanel*>(FrameHalden),
+                            static_cast<TDevicePanel*>(FrameQuill)})
+        p->DisablePortControls();
+    ShowStatusText(QString());
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Загрузка сетевых настроек"), QDir::currentPath(),
+                                  QStringLiteral("*.ini"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    SaveDialog1 = new QFileDialog(this, QStringLiteral("Сохранение сетевых настроек"), QDir::currentPath(),
+                                  QStringLiteral("*.ini"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("ini"));
+
+    fWriteSetWait = new TfWriteSetWait(this);
+#ifdef ORVEN_HAVE_HELP
+    fHelpSpeed = new TfHelpSpeed(this);
+    fHelpSet = new TfHelpSet(this);
+    fHelpCable = new TfHelpCable(this);
+#endif
+}
+
+QList<TDevicePanel*> TForm1::Panels() const
+{
+    return {FrameQuill, FrameSorel, FrameVanta, FrameAssv030, FrameHalden, FrameTibor};
+}
+
+TDevicePanel* TForm1::ShownPanel() const
+{
+    for (TDevicePanel* p : Panels())
+        if (p->isVisibleTo(const_cast<TForm1*>(this)))
+            return p;
+    return nullptr;
+}
+
+QString TForm1::AskSaveFileName()
+{
+    if (FileNameOverride)
+        return FileNameOverride(true);
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return QString();
+    return SaveDialog1->selectedFiles().constFirst();
+}
+
+QString TForm1::AskOpenFileName()
+{
+    if (FileNameOverride)
+        return FileNameOverride(false);
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return QString();
+    return OpenDialog1->selectedFiles().constFirst();
+}
+
+// ---- reporting ----------------------------------------------------------------------
+
+void TForm1::ShowStatusText(const QString& text) { StatusPanel0->setText(text); }
+
+void TForm1::ShowProgress(const TProgressState& s)
+{
+    if (s.Running) {
+        ProgressBar->setTextVisible(false);
+        ProgressBar->setRange(0, 0);
+        return;
+    }
+    ProgressBar->setRange(0, s.Maximum);
+    ProgressBar->setValue(s.Position);
+    ProgressBar->setTextVisible(s.TextVisible);
+}
+
+void TForm1::CloseWaitDialog() { fWriteSetWait->CloseWaitDialog(); }
+
+void TForm1::BeginBusy()
+{
+    miComPort->setEnabled(false);
+    miComPort->menuAction()->setEnabled(false);
+    miDevice->menuAction()->setEnabled(false);
+    miHelpButton->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(statusBar()), static_cast<QWidget*>(this),
+                       static_cast<QWidget*>(ProgressBar)})
+        w->setCursor(Qt::WaitCursor);
+    Timer1->stop();
+    Timer1StartTimer();
+    Timer1->start();
+}
+
+void TForm1::EndBusy()
+{
+    miComPort->setEnabled(true);
+    miComPort->menuAction()->setEnabled(true);
+    miDevice->menuAction()->setEnabled(true);
+    miHelpButton->setEnabled(true);
+    for (QWidget* w : {static_cast<QWidget*>(statusBar()), static_cast<QWidget*>(this),
+                       static_cast<QWidget*>(ProgressBar)})
+        w->unsetCursor();
+    Timer1Timer();
+    Timer1->stop();
+}
+
+void TForm1::Timer1StartTimer() { m_busyStart = QDateTime::currentDateTime(); }
+
+void TForm1::Timer1Timer()
+{
+    const qint64 s = m_busyStart.msecsTo(QDateTime::currentDateTime()) / 1000;
+    StatusPanel1->setText(QStringLiteral("%1:%2:%3 ")
+                              .arg(s / 3600)
+                              .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(s % 60, 2, 10, QLatin1Char('0')));
+}
+
+// ---- COM port -----------------------------------------------------------------------
+
+void TForm1::miComPortClick()
+{
+    const QStringList names = TPortRegistry::Instance().Ports();
+    QString remembered;
+    for (QAction* a : miComPort->actions())
+        if (a->isChecked()) {
+            remembered = a->text();
+            break;
+        }
+    const QList<QAction*> old = miComPort->actions();
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        miComPort->removeAction(*it);
+        PortGroup->removeAction(*it);
+        (*it)->deleteLater();
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        QAction* item = new QAction(names[i], miComPort);
+        item->setObjectName(QStringLiteral("ComPort%1").arg(i));
+        item->setEnabled(true);
+        item->setCheckable(true);
+        item->setChecked(false);
+        PortGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { MenuPortClick(item); });
+        miComPort->addAction(item);
+        if (item->text() == remembered)
+            item->setChecked(true);
+    }
+}
+
+void TForm1::StopLinkJobs()
+{
+    FrameVanta->StopReadThread();
+    FrameAssv030->StopReadThread();
+    FrameHalden->StopReadThread();
+}
+
+void TForm1::MenuPortClick(QAction* item)
+{
+    StopLinkJobs();
+    item->setChecked(true);
+    miComPort->setTitle(QStringLiteral("Сом-порт: ") + item->text());
+    App_.Link.SetSelectedPort(item->text());
+    for (TDevicePanel* p : {static_cast<TDevicePanel*>(FrameVanta), static_cast<TDevicePanel*>(FrameSorel),
+                            static_cast<TDevicePanel*>(FrameAssv030), static_cast<TDevicePanel*>(FrameHalden),
+                            static_cast<TDevicePanel*>(FrameQuill)})
+        p->EnablePortControls();
+}
+
+// ---- device switch ------------------------------------------------------------------
+
+void TForm1::SwitchDevice(QAction* item, int index, TDevicePanel* target)
+{
+    if (App_.SelectedDevice == index) {
+        item->setChecked(true);
+        return;
+    }
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    FrameVanta->ResetHighlights();
+    FrameAssv030->ResetHighlights();
+    FrameHalden->ResetHighlights();
+    StopLinkJobs();
+    StatusPanel0->clear();
+    setEnabled(true);
+    QCoreApplication::processEvents();
+
+    miDevice->setTitle(QStringLiteral("Устройство: ") + item->text());
+    target->ResetFrame();
+    if (target == FrameVanta) {
+        FrameVanta->SetDeviceType(index == 3   ? TFrameVanta::Vanta
+                                  : index == 4 ? TFrameVanta::VantaLite
+                                               : TFrameVanta::Brill);
+    }
+    target->show();
+    for (TDevicePanel* p : Panels())
+        if (p != target)
+            p->hide();
+    App_.SelectedDevice = index;
+    item->setChecked(true);
+    adjustSize();
+    if (QScreen* screen = this->screen()) {
+        const QRect g = screen->geometry();
+        move((g.width() - width()) / 2, (g.height() - height()) / 2);
+    }
+}
+
+void TForm1::miEnforaClick() { SwitchDevice(miEnfora, 0, FrameSorel); }
+void TForm1::miSorelClick() { SwitchDevice(miSorel, 2, FrameSorel); }
+void TForm1::miQuillClick() { SwitchDevice(miQuill, 1, FrameQuill); }
+void TForm1::miVantaClick() { SwitchDevice(miVanta, 3, FrameVanta); }
+void TForm1::miVantaLiteClick() { SwitchDevice(miVantaLite, 4, FrameVanta); }
+void TForm1::miBrillClick() { SwitchDevice(miBrill, 5, FrameVanta); }
+void TForm1::miHaldenClick() { SwitchDevice(miHalden, 6, FrameHalden); }
+void TForm1::miAssv30Click() { SwitchDevice(miAssv30, 7, FrameAssv030); }
+void TForm1::miAssv030FirmwareClick() { SwitchDevice(miAssv030Firmware, 8, FrameSorel); }
+void TForm1::miPultTiborClick() { SwitchDevice(miPultTibor, 9, FrameTibor); }
+
+// ---- help ---------------------------------------------------------------------------
+
+void TForm1::miHelpItemSpeedClick()
+{
+#ifdef ORVEN_HAVE_HELP
+    const TMeterTable& t = App_.Meters;
+    for (int i = 1; i <= t.MeterCount - 2; ++i) {
+        const TStructSetDevice& e = t.MeterTable[i];
+        fHelpSpeed->AddMeterRow(e.Name, QString::number(e.Speed), QString::number(IndexToDataBits(e.DataBitsIndex)),
+                                QString::number(IndexToStopBits(e.StopBitsIndex)),
+                                QString(IndexToParity(e.ParityIndex)));
+    }
+    fHelpSpeed->show();
+    fHelpSpeed->raise();
+#endif
+}
+
+void TForm1::miHelpItemClick()
+{
+#ifdef ORVEN_HAVE_HELP
+    fHelpSet->show();
+    fHelpSet->raise();
+#endif
+}
+
+void TForm1::miHelpItemCablesClick()
+{
+#ifdef ORVEN_HAVE_HELP
+    fHelpCable->show();
+    fHelpCable->raise();
+#endif
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    // Read jobs that keep a link alive end before the window goes.
+    for (TDevicePanel* p : Panels())
+        p->StopReadThread();
+    if (App_.Busy()) {
+        e->ignore();  // a job is running; it hands the window back when it ends
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+} // namespace orven

@@ -1,0 +1,112 @@
+#pragma once
+#include "job/app_core.h"
+#include "panels/panels.h"
+#include <QActionGroup>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+
+class TfHelpSpeed;
+class TfHelpSet;
+class TfHelpCable;
+
+namespace orven {
+class TfWriteSetWait;
+
+// The main window: menus for the COM port, the device type and help, one device
+// panel at a time, the progress bar and the status bar.
+class TForm1 : public QMainWindow, public IAppView, public TPanelHost {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TAppCore App_;
+    int SelectedDevice() const { return App_.SelectedDevice; }
+    QString SelectedPort() const { return App_.Link.SelectedPort(); }
+
+    // TPanelHost
+    TAppCore& App() override { return App_; }
+    TfWriteSetWait* WaitDialog() override { return fWriteSetWait; }
+    QString AskSaveFileName() override;
+    QString AskOpenFileName() override;
+    // Tests answer the file dialogs here instead of a person.
+    std::function<QString(bool save)> FileNameOverride;
+
+    // IAppView
+    void ShowStatusText(const QString& text) override;
+    void ShowProgress(const TProgressState& state) override;
+    void CloseWaitDialog() override;
+    void BeginBusy() override;
+    void EndBusy() override;
+
+    // Menus and controls.
+    QMenu* miComPort;
+    QMenu* miDevice;
+    QMenu* miHelp;
+    QToolButton* miHelpButton;
+    QAction* miHelpItemSpeed;
+    QAction* miHelpItem;
+    QAction* miHelpItemCables;
+    QAction *miEnfora, *miSorel, *miQuill, *miVanta, *miVantaLite, *miBrill, *miHalden, *miAssv30,
+        *miAssv030Firmware, *miPultTibor;
+    QActionGroup* PortGroup;
+    QProgressBar* ProgressBar;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    QTimer* Timer1;
+    QFileDialog* OpenDialog1;
+    QFileDialog* SaveDialog1;
+
+    TFrameQuill* FrameQuill;
+    TFrameSorel* FrameSorel;
+    TFrameVanta* FrameVanta;
+    TFrameAssv030* FrameAssv030;
+    TFrameHalden* FrameHalden;
+    TFrameTibor* FrameTibor;
+    TfWriteSetWait* fWriteSetWait;
+    TfHelpSpeed* fHelpSpeed = nullptr;
+    TfHelpSet* fHelpSet = nullptr;
+    TfHelpCable* fHelpCable = nullptr;
+
+    QList<TDevicePanel*> Panels() const;
+    TDevicePanel* ShownPanel() const;
+
+public slots:
+    void miComPortClick();
+    void MenuPortClick(QAction* item);
+    void miEnforaClick();
+    void miSorelClick();
+    void miQuillClick();
+    void miVantaClick();
+    void miVantaLiteClick();
+    void miBrillClick();
+    void miHaldenClick();
+    void miAssv30Click();
+    void miAssv030FirmwareClick();
+    void miPultTiborClick();
+    void miHelpItemSpeedClick();
+    void miHelpItemClick();
+    void miHelpItemCablesClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void Timer1StartTimer();
+    void Timer1Timer();
+    QAction* AddDevice(const QString& caption, int index, void (TForm1::*handler)());
+    void SwitchDevice(QAction* item, int index, TDevicePanel* target);
+    void StopLinkJobs();
+    QActionGroup* m_deviceGroup;
+    QWidget* m_panelArea;
+    QDateTime m_busyStart;
+};
+
+} // namespace orven

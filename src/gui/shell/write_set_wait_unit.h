@@ -1,0 +1,48 @@
+#pragma once
+#include <QDateTime>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+namespace orven {
+class TJobSlot;
+
+// "Restart the device" dialog with a countdown, shown modally while a read job
+// listens for the device's start-up banner. Esc stops the job.
+class TfWriteSetWait : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfWriteSetWait(QWidget* parent = nullptr);
+
+    int WaitSeconds = 30;
+    QString Message;
+    bool StoppedByUser = false;
+    // The panel's reference to the job it has just started.
+    TJobSlot* JobReference = nullptr;
+
+    // Shows the dialog modally for `job`; returns when it is closed.
+    void ShowFor(TJobSlot* job);
+    // Run by the job on the user-interface thread.
+    void CloseWaitDialog();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* lblTime;
+    QTimer* Timer1;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void reject() override;
+
+private:
+    void FormCreate();
+    void Timer1StartTimer();
+    void Timer1Timer();
+    QDateTime m_start;
+    bool m_closing = false;
+};
+
+} // namespace orven

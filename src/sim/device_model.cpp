@@ -1,0 +1,190 @@
+#include "device_model.h"
+
+namespace orven::sim {
+
+TDeviceModel::TDeviceModel() = default;
+TDeviceModel::~TDeviceModel() = default;
+
+void TDeviceModel::HostOpened()
+{
+    std::lock_guard lock(m_lock);
+    if (m_faults.Silent || m_dropped)
+        return;
+    m_out.clear();
+    m_out.push_back({MonotonicMs() + m_bannerDelay, m_faults.GarbageBeforeBanner + Banner()});
+}
+
+void TDeviceModel::HostClosed()
+{
+    std::lock_guard lock(m_lock);
+    m_out.clear();
+}
+
+void TDeviceModel::Restart()
+{
+    std::lock_guard lock(m_lock);
+    if (m_faults.Silent || m_dropped)
+        return;
+    m_out.push_back({MonotonicMs(), m_faults.GarbageBeforeBanner + Banner()});
+}
+
+void TDeviceModel::HostLineSettings(const TLineSettings& settings)
+{
+    std::lock_guard lock(m_lock);
+    m_settings = settings;
+}
+
+TLineSettings TDeviceModel::HostSettings() const
+{
+    std::lock_guard lock(m_lock);
+    return m_settings;
+}
+
+void TDeviceModel::FromHost(const QByteArray& data)
+{
+    std::lock_guard lock(m_lock);
+    if (m_dropped || m_faults.Silent)
+        return;
+    if (!AcceptsLine(m_settings))
+        return;
+    OnBytes(data);
+}
+
+QByteArray TDeviceModel::TakeDue(qint64 nowMs)
+{
+    std::lock_guard lock(m_lock);
+    QByteArray out;
+    while (!m_out.empty() && m_out.front().due <= nowMs) {
+        out += m_out.front().data;
+        m_out.pop_front();
+    }
+    return out;
+}
+
+qint64 TDeviceModel::NextDue() const
+{
+    std::lock_guard lock(m_lock);
+    return m_out.empty() ? -1 : m_out.front().due;
+}
+
+bool TDeviceModel::Dropped() const
+{
+    std::lock_guard lock(m_lock);
+    return m_dropped;
+}
+
+void TDeviceModel::Reconnect()
+{
+    std::lock_guard lock(m_lock);
+    m_dropped = false;
+    m_commands = 0;
+}
+
+void TDeviceModel::SetFaults(const TFaults& faults)
+{
+    std::lock_guard lock(m_lock);
+    m_faults = faults;
+}
+
+TFaults TDeviceModel::Faults() const
+{
+    std::lock_guard lock(m_lock);
+    return m_faults;
+}
+
+void TDeviceModel::SetBannerDelay(int ms)
+{
+    std::lock_guard lock(m_lock);
+    m_bannerDelay = ms;
+}
+
+QStringList TDeviceModel::Received() const
+{
+    std::lock_guard lock(m_lock);
+    return m_received;
+}
+
+void TDeviceModel::ClearReceived()
+{
+    std::lock_guard lock(m_lock);
+    m_received.clear();
+}
+
+void TDeviceModel::Send(const QByteArray& data, int extraDelayMs)
+{
+    qint64 due = MonotonicMs() + m_faults.ReplyDelayMs + extraDelayMs;
+    if (!m_out.empty() && m_out.back().due > due)
+        due = m_out.back().due;  // keep the order of output
+    m_out.push_back({due, data});
+}
+
+bool TDeviceModel::NoteCommand(const QString& command)
+{
+    m_received << command;
+    ++m_commands;
+    if (m_faults.DropAfter >= 0 && m_commands > m_faults.DropAfter) {
+        m_dropped = true;
+        m_out.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---- AT devices ---------------------------------------------------------------------
+
+void TAtDeviceModel::SetEcho(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_echo = on;
+}
+
+void TAtDeviceModel::OnBytes(const QByteArray& data)
+{
+    for (char c : data) {
+        if (c == '\n')
+            continue;
+        if (c != '\r') {
+            m_line += c;
+            continue;
+        }
+        const QString command = QString::fromLatin1(m_line);
+        m_line.clear();
+        if (command.isEmpty())
+            continue;
+        if (!NoteCommand(command))
+            return;
+        if (m_echo)
+            Send(command.toLatin1() + '\r');
+        if (!m_faults.ErrorOn.isEmpty() && command == m_faults.ErrorOn) {
+            ReplyError();
+            continue;
+        }
+        OnCommand(command);
+    }
+}
+
+void TAtDeviceModel::ReplyOk() { Send("\r\nOK\r\n"); }
+void TAtDeviceModel::ReplyError() { Send("\r\nERROR\r\n"); }
+
+void TAtDeviceModel::ReplyInfo(const QString& value)
+{
+    Send("\r\n" + Encode(value) + "\r\n\r\nOK\r\n");
+}
+
+void TAtDeviceModel::ReplyLines(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines)
+        out += Encode(l) + "\r\n";
+    Send(out);
+}
+
+void TGenericModel::OnCommand(const QString& command)
+{
+    if (command.compare(QLatin1String("AT"), Qt::CaseInsensitive) == 0)
+        ReplyOk();
+    else
+        ReplyError();
+}
+
+} // namespace orven::sim

@@ -1,0 +1,114 @@
+#pragma once
+#include "link/transport.h"
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <mutex>
+
+namespace orven::sim {
+
+// Faults a simulated device can be told to show.
+struct TFaults {
+    bool Silent = false;             // sends and answers nothing
+    QByteArray GarbageBeforeBanner;  // sent right before the banner
+    QString ErrorOn;                 // this command (exactly) is answered "ERROR"
+    int ReplyDelayMs = 0;            // delay before every reply
+    int DropAfter = -1;              // the link drops after this many commands
+};
+
+// A simulated device behind a serial line. The host side (an in-process link or
+// a pseudo-terminal server) feeds it what the host sends and collects what is
+// due. Restarting it (the host opening the port) makes it send its banner.
+class TDeviceModel : public IDeviceEndpoint {
+public:
+    TDeviceModel();
+    ~TDeviceModel() override;
+
+    void HostOpened() override;
+    void HostClosed() override;
+    void HostLineSettings(const TLineSettings& settings) override;
+    void FromHost(const QByteArray& data) override;
+    QByteArray TakeDue(qint64 nowMs) override;
+    qint64 NextDue() const override;
+    bool Dropped() const override;
+
+    // Configuration (thread-safe).
+    void SetFaults(const TFaults& faults);
+    TFaults Faults() const;
+    void SetBannerDelay(int ms);
+    // The device's start-up banner, sent after the host opens the port.
+    virtual QByteArray Banner() const = 0;
+    // Sends the banner now (as if the user restarted the device).
+    void Restart();
+    // Line settings the host picked last.
+    TLineSettings HostSettings() const;
+    // Every command received, in order.
+    QStringList Received() const;
+    void ClearReceived();
+    // Undo a dropped link (for a model that is reused, e.g. in demo mode).
+    void Reconnect();
+
+protected:
+    // Bytes from the host, under the model lock.
+    virtual void OnBytes(const QByteArray& data) = 0;
+    // The line settings the device listens at; data sent at other settings is
+    // garbled. Default: any.
+    virtual bool AcceptsLine(const TLineSettings&) const { return true; }
+    // Queue output, due after the reply delay (under the model lock).
+    void Send(const QByteArray& data, int extraDelayMs = 0);
+    // Count a command for the drop fault and the log; false when the link dropped.
+    bool NoteCommand(const QString& command);
+    mutable std::recursive_mutex m_lock;
+    TFaults m_faults;
+
+private:
+    struct TOut {
+        qint64 due;
+        QByteArray data;
+    };
+    std::deque<TOut> m_out;
+    int m_bannerDelay = 300;
+    bool m_dropped = false;
+    int m_commands = 0;
+    TLineSettings m_settings;
+    QStringList m_received;
+};
+
+// A device that speaks AT commands: a command ends with CR (LF ignored), is
+// echoed when echo is on, and is answered in lines.
+class TAtDeviceModel : public TDeviceModel {
+public:
+    void SetEcho(bool on);
+
+protected:
+    void OnBytes(const QByteArray& data) override;
+    // Answer one command; under the model lock.
+    virtual void OnCommand(const QString& command) = 0;
+    void ReplyOk();
+    void ReplyError();
+    // An information reply: empty line, the value, empty line, OK.
+    void ReplyInfo(const QString& value);
+    void ReplyLines(const QStringList& lines);
+    QByteArray Encode(const QString& text) const { return text.toLatin1(); }
+
+private:
+    QByteArray m_line;
+    bool m_echo = false;
+};
+
+// A device that sends a chosen banner and answers "AT" with OK, anything else
+// with ERROR.
+class TGenericModel : public TAtDeviceModel {
+public:
+    explicit TGenericModel(QByteArray banner) : m_banner(std::move(banner)) {}
+    QByteArray Banner() const override { return m_banner; }
+
+protected:
+    void OnCommand(const QString& command) override;
+
+private:
+    QByteArray m_banner;
+};
+
+} // namespace orven::sim

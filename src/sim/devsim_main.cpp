@@ -1,0 +1,78 @@
+// orven-devsim: serves a simulated device on a pseudo-terminal and prints the
+// path of its device side.
+#include "models.h"
+#include "pty_server.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <csignal>
+#include <unistd.h>
+
+using namespace orven::sim;
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orven-devsim"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Simulated ORVEN device on a pseudo-terminal."));
+    p.addHelpOption();
+    p.addOptions({
+        {"model", "Device model: " + ModelNames().join(", ") + ".", "name", "generic"},
+        {"banner", "Start-up banner of the generic model.", "text"},
+        {"banner-delay", "Milliseconds from the host's open to the banner.", "ms", "300"},
+        {"echo", "Echo commands."},
+        {"silent", "Send and answer nothing."},
+        {"garbage", "Bytes sent before the banner.", "text"},
+        {"error-on", "Answer this command with ERROR.", "command"},
+        {"reply-delay", "Milliseconds before every reply.", "ms", "0"},
+        {"drop-after", "Drop the link after this many commands.", "n", "-1"},
+        {"link", "Also make a symbolic link to the device side at this path.", "path"},
+    });
+    p.process(app);
+    QTextStream err(stderr);
+    auto model = CreateModel(p.value("model"), p.value("banner"));
+    if (!model) {
+        err << "unknown model: " << p.value("model") << "\n";
+        return 2;
+    }
+    TFaults faults;
+    faults.Silent = p.isSet("silent");
+    faults.GarbageBeforeBanner = p.value("garbage").toLatin1();
+    faults.ErrorOn = p.value("error-on");
+    faults.ReplyDelayMs = p.value("reply-delay").toInt();
+    faults.DropAfter = p.value("drop-after").toInt();
+    model->SetFaults(faults);
+    model->SetBannerDelay(p.value("banner-delay").toInt());
+    if (auto at = std::dynamic_pointer_cast<TAtDeviceModel>(model))
+        at->SetEcho(p.isSet("echo"));
+    TPtyServer server(model);
+    QString error;
+    if (!server.Start(&error)) {
+        err << "cannot create a pseudo-terminal: " << error << "\n";
+        return 1;
+    }
+    const QString link = p.value("link");
+    if (!link.isEmpty()) {
+        QFile::remove(link);
+        if (!QFile::link(server.Path(), link)) {
+            err << "cannot create link " << link << "\n";
+            return 1;
+        }
+    }
+    QTextStream(stdout) << server.Path() << Qt::endl;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop && server.Running())
+        ::usleep(20000);
+    server.Stop();
+    if (!link.isEmpty())
+        QFile::remove(link);
+    return 0;
+}

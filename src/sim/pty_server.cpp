@@ -1,0 +1,102 @@
+#include "pty_server.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#include <cstdlib>
+
+namespace orven::sim {
+
+TPtyServer::TPtyServer(std::shared_ptr<TDeviceModel> model) : m_model(std::move(model)) {}
+
+TPtyServer::~TPtyServer() { Stop(); }
+
+bool TPtyServer::Start(QString* error)
+{
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+        return false;
+    }
+    char name[128] = {};
+    ptsname_r(m_master, name, sizeof name);
+    m_path = QString::fromLocal8Bit(name);
+    // Open and close the device side once, so that "no host" shows as a hang-up
+    // on our side from now on; leave it raw so nothing is echoed back.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave >= 0) {
+        termios t{};
+        if (tcgetattr(slave, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(slave, TCSANOW, &t);
+        }
+        ::close(slave);
+    }
+    m_running = true;
+    m_thread = std::thread([this] { Loop(); });
+    return true;
+}
+
+void TPtyServer::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}
+
+void TPtyServer::Loop()
+{
+    bool hostOpen = false;
+    char buf[4096];
+    while (!m_stop) {
+        if (m_pull || m_model->Dropped()) {
+            ::close(m_master);
+            m_master = -1;
+            break;
+        }
+        pollfd p{m_master, POLLIN, 0};
+        const qint64 due = m_model->NextDue();
+        int wait = 5;
+        if (due >= 0)
+            wait = int(qBound(qint64(0), due - MonotonicMs(), qint64(5)));
+        const int r = ::poll(&p, 1, wait);
+        const bool hangUp = r > 0 && (p.revents & POLLHUP);
+        if (hangUp) {
+            if (hostOpen) {
+                hostOpen = false;
+                m_model->HostClosed();
+            }
+            // Drain what the closed host left, then idle.
+            ::usleep(5000);
+            continue;
+        }
+        if (!hostOpen) {
+            hostOpen = true;
+            m_model->HostOpened();
+        }
+        if (r > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n > 0)
+                m_model->FromHost(QByteArray(buf, int(n)));
+        }
+        const QByteArray out = m_model->TakeDue(MonotonicMs());
+        qsizetype off = 0;
+        while (off < out.size()) {
+            const ssize_t n = ::write(m_master, out.constData() + off, size_t(out.size() - off));
+            if (n <= 0)
+                break;
+            off += n;
+        }
+    }
+    m_running = false;
+}
+
+} // namespace orven::sim
