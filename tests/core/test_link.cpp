@@ -1,4 +1,234 @@
+// The serial link against a scripted device on a real pseudo-terminal (and on
+// the in-process link where line settings matter).
+#include "clock.h"
+#include "link/serial_link.h"
+#include "pty_server.h"
+#include "scripted_peer.h"
+#include <QElapsedTimer>
 #include <QTest>
-class T : public QObject { Q_OBJECT private slots: void none() {} };
-QTEST_MAIN(T)
+#include <QThread>
+#include <thread>
+
+using namespace orven;
+using namespace orven::test;
+
+class TestLink : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void atExchange_data();
+    void atExchange();
+    void timeoutIsPerWait();
+    void commandWithLineEndRefused();
+    void deviceVanishesMidExchange();
+    void connectPort();
+    void lineSettingsReachDevice();
+    void blockExchange();
+    void detectDevice();
+
+private:
+    std::shared_ptr<TScriptedPeer> m_peer;
+    std::unique_ptr<sim::TPtyServer> m_server;
+    std::unique_ptr<TSerialLink> m_link;
+    void OpenPty();
+};
+
+void TestLink::init()
+{
+    m_peer = std::make_shared<TScriptedPeer>();
+    m_peer->SetBannerDelay(0);
+    m_link = std::make_unique<TSerialLink>();
+}
+
+void TestLink::cleanup()
+{
+    if (m_link)
+        m_link->ClosePort();
+    m_link.reset();
+    m_server.reset();
+    TPortRegistry::Instance().Clear();
+}
+
+void TestLink::OpenPty()
+{
+    m_server = std::make_unique<sim::TPtyServer>(m_peer);
+    QVERIFY(m_server->Start());
+    m_link->SetSelectedPort(m_server->Path());
+    QVERIFY(m_link->ConnectPort());
+    m_link->ConfigPort(115200, 8, 1, QLatin1Char('N'));
+    QTest::qWait(30);  // the banner the device sends on open
+}
+
+void TestLink::atExchange_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("reply");
+    const QByteArray info = "\r\nAPN: internet\r\n\r\nOK\r\n";
+    QTest::newRow("information reply") << info << false << 1 << true << "APN: internet";
+    QTest::newRow("echo dropped") << info << true << 1 << true << "APN: internet";
+    QTest::newRow("LF line ends") << QByteArray("\nAPN: internet\n\nOK\n") << false << 1 << true << "APN: internet";
+    QTest::newRow("CR line ends") << QByteArray("\rAPN: internet\r\rOK\r") << false << 1 << true << "APN: internet";
+    QTest::newRow("LF CR line ends") << QByteArray("\n\rAPN: internet\n\r\n\rOK\n\r") << false << 1 << true
+                                     << "APN: internet";
+    QTest::newRow("whole answer") << info << true << -1 << true << "\r\nAPN: internet\r\n\r\nOK\r\n";
+    QTest::newRow("line 0 of info") << info << false << 0 << true << "APN: internet";
+    QTest::newRow("only OK, line 1") << QByteArray("OK\r\n") << false << 1 << false << "";
+    QTest::newRow("only OK, line 0") << QByteArray("OK\r\n") << false << 0 << true << "OK";
+    QTest::newRow("empty line 1 then OK") << QByteArray("\r\n\r\nOK\r\n") << false << 1 << true << "OK";
+    QTest::newRow("past the end") << info << false << 7 << false << "";
+    QTest::newRow("ERROR") << QByteArray("\r\nERROR\r\n") << false << 1 << false << "\r\nERROR\r\n";
+    QTest::newRow("ERROR after text") << QByteArray("\r\nAPN: x\r\nERROR\r\n") << false << 1 << false
+                                      << "\r\nAPN: x\r\nERROR\r\n";
+    QTest::newRow("banner with ERROR") << QByteArray("\r\nAT-Command Interpreter ready\r\nERROR\r\n") << false << 1
+                                       << true << "AT-Command Interpreter ready";
+    QTest::newRow("banner without OK") << QByteArray("AT-Command Interpreter ready\r\n") << false << 3 << true
+                                       << "AT-Command Interpreter ready";
+    QTest::newRow("no line end before silence") << QByteArray("\r\nAPN: x") << false << 1 << false << "\r\n";
+    QTest::newRow("silence") << QByteArray() << false << 1 << false << "";
+    QTest::newRow("lower-case ok is no OK") << QByteArray("\r\nok\r\n") << false << 1 << false << "\r\nok\r\n";
+}
+
+void TestLink::atExchange()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, echo);
+    QFETCH(int, line);
+    QFETCH(bool, result);
+    QFETCH(QString, reply);
+    m_peer->Echo = echo;
+    if (!answer.isEmpty())
+        m_peer->Script["AT$APN?"] = {{0, answer}};
+    OpenPty();
+    QString got = "untouched";
+    QCOMPARE(m_link->SendCommand("AT$APN?", line, 300, got), result);
+    QCOMPARE(got, reply);
+    QCOMPARE(m_peer->Received(), QStringList{"AT$APN?"});
+    // The next exchange is not disturbed by what the last one left behind.
+    m_peer->Script["AT"] = {{0, "\r\nOK\r\n"}};
+    QVERIFY(m_link->SendCommand("AT", 0, 300, got));
+}
+
+void TestLink::timeoutIsPerWait()
+{
+    // Pieces 200 ms apart: a 300 ms time-out per wait is enough although the
+    // whole answer takes 800 ms; a 120 ms one is not.
+    m_peer->Script["AT$VERSION?"] = {{200, "\r\nVERSION"}, {200, ": 1.2.3.4\r\n"}, {200, "\r\n"}, {200, "OK\r\n"}};
+    OpenPty();
+    QString reply;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(m_link->SendCommand("AT$VERSION?", 1, 300, reply));
+    QCOMPARE(reply, QStringLiteral("VERSION: 1.2.3.4"));
+    QVERIFY(t.elapsed() >= 750);
+    QVERIFY(!m_link->SendCommand("AT$VERSION?", 1, 120, reply));
+}
+
+void TestLink::commandWithLineEndRefused()
+{
+    m_peer->Script["AT"] = {{0, "\r\nOK\r\n"}};
+    OpenPty();
+    QString reply = "x";
+    QVERIFY(!m_link->SendCommand("AT$APN=a\rAT$SAVE", 1, 300, reply));
+    QVERIFY(!m_link->SendCommand("AT$APN=a\nAT$SAVE", 1, 300, reply));
+    QVERIFY(m_link->SendCommand("AT", 0, 300, reply));
+    QCOMPARE(m_peer->Received(), QStringList{"AT"});  // nothing else was sent
+}
+
+void TestLink::deviceVanishesMidExchange()
+{
+    m_peer->Script["AT$APN?"] = {{0, "\r\nAPN"}, {2000, ": x\r\n\r\nOK\r\n"}};
+    OpenPty();
+    std::thread puller([this] {
+        QThread::msleep(150);
+        m_server->Pull();
+    });
+    QString reply;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!m_link->SendCommand("AT$APN?", 1, 5000, reply));
+    puller.join();
+    QVERIFY2(t.elapsed() < 3000, "a vanished device ends the exchange at once");
+    QVERIFY(!m_link->IsOpen());
+    // Later exchanges fail at once too.
+    QVERIFY(!m_link->SendCommand("AT", 1, 5000, reply));
+    QByteArray block;
+    QCOMPARE(m_link->ExchangeBuffer("x", block, 4, 100), 0);
+}
+
+void TestLink::connectPort()
+{
+    QVERIFY(!m_link->ConnectPort());  // no port chosen
+    m_link->SetSelectedPort("/dev/orven-no-such-port");
+    QVERIFY(!m_link->ConnectPort());
+    QVERIFY(!m_link->IsOpen());
+    TPortRegistry::Instance().AddVirtual("SIM-X", m_peer);
+    m_link->SetSelectedPort("SIM-X");
+    QVERIFY(m_link->ConnectPort());
+    QVERIFY(m_link->ConnectPort());  // already open: not reopened
+    QCOMPARE(m_peer->Opens, 1);
+    m_link->ClosePort();
+    m_link->ClosePort();  // harmless when closed
+    QVERIFY(m_link->ConnectPort());
+    QCOMPARE(m_peer->Opens, 2);
+}
+
+void TestLink::lineSettingsReachDevice()
+{
+    TPortRegistry::Instance().AddVirtual("SIM-X", m_peer);
+    m_link->SetSelectedPort("SIM-X");
+    QVERIFY(m_link->ConnectPort());
+    m_link->ConfigPort(9600, 7, 2, QLatin1Char('e'));
+    QCOMPARE(m_peer->HostSettings(), (TLineSettings{9600, 7, 'E', 2}));
+    m_link->ConfigPort(2400, 8, 3, QLatin1Char('x'));
+    QCOMPARE(m_peer->HostSettings(), (TLineSettings{2400, 8, 'N', 1}));
+    m_link->ConfigPortByIndex(5, 0, 1, 1);
+    QCOMPARE(m_peer->HostSettings(), (TLineSettings{9600, 7, 'O', 2}));
+    m_link->ConfigPortByIndex(12, 1, 0, 7);
+    QCOMPARE(m_peer->HostSettings(), (TLineSettings{230400, 8, 'N', 1}));
+}
+
+void TestLink::blockExchange()
+{
+    m_peer->BlockEcho = true;
+    m_peer->BannerText.clear();
+    OpenPty();
+    QByteArray in;
+    const QByteArray packet("\x01\x03\x00\x10\xff\x00", 6);
+    QCOMPARE(m_link->ExchangeBuffer(packet, in, 6, 300), 6);
+    QCOMPARE(in, packet);
+    // Asking for more than comes: what came, after the time-out.
+    QCOMPARE(m_link->ExchangeBuffer(packet, in, 10, 100), 6);
+    // Asking for less: the rest stays for the next read.
+    QCOMPARE(m_link->ExchangeBuffer(packet, in, 4, 300), 4);
+    QCOMPARE(m_link->ReceiveBuffer(in, 10, 100), 2);
+    QCOMPARE(in, packet.right(2));
+    QCOMPARE(m_link->ReceiveBuffer(in, 10, 50), 0);
+}
+
+void TestLink::detectDevice()
+{
+    m_peer->BannerText = "\r\nORVEN-VANTAL READY\r\n";
+    m_peer->SetBannerDelay(100);
+    m_server = std::make_unique<sim::TPtyServer>(m_peer);
+    QVERIFY(m_server->Start());
+    m_link->SetSelectedPort(m_server->Path());
+    QVERIFY(m_link->ConnectPort());
+    int code = 0;
+    for (int i = 0; i < 10 && code == 0; ++i)
+        code = m_link->DetectDevice();
+    QCOMPARE(code, 6);
+    QCOMPARE(m_link->DetectedDevice.load(), 6);
+    // Nothing more comes: the next attempt gives 0 after its 200 ms read.
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(m_link->DetectDevice(), 0);
+    QVERIFY(t.elapsed() >= 190);
+    QCOMPARE(m_link->DetectedDevice.load(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestLink)
 #include "test_link.moc"

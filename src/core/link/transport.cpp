@@ -63,7 +63,10 @@ void TSerialTransport::Purge()
 
 void TSerialTransport::CheckLost()
 {
-    if (m_port.error() == QSerialPort::ResourceError) {
+    // A device that has gone shows as a resource error, or (a pseudo-terminal
+    // whose other side closed) as a read or write error.
+    const auto e = m_port.error();
+    if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError) {
         m_lost = true;
         m_port.close();
     }
@@ -73,6 +76,7 @@ qint64 TSerialTransport::Write(const QByteArray& data)
 {
     if (!m_port.isOpen() || m_lost)
         return -1;
+    m_port.clearError();
     qint64 n = m_port.write(data);
     if (n > 0 && !m_port.waitForBytesWritten(1000) && m_port.bytesToWrite() > 0)
         n = data.size() - m_port.bytesToWrite();
@@ -86,6 +90,7 @@ bool TSerialTransport::WaitForData(int ms)
         return false;
     if (m_port.bytesAvailable() > 0)
         return true;
+    m_port.clearError();
     const bool got = m_port.waitForReadyRead(ms);
     if (!got)
         CheckLost();
