@@ -61,6 +61,7 @@ private slots:
     void hoverOnFreePinLightsOnlyIt();
     void closeFreesDiagramButKeepsChoices();
     void saveScheme();
+    void typingCyrillicChoosesDevice();
 };
 
 void TestHelpCableWindow::startState()
@@ -285,6 +286,26 @@ void TestHelpCableWindow::saveScheme()
     QVERIFY(QFile(dir.filePath("a.svg")).size() > 1000);
     QVERIFY(!w.SaveScheme(dir.filePath("no/such/dir/a.png"), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestHelpCableWindow::typingCyrillicChoosesDevice()
+{
+    // Typing the first letter in the closed list picks the item like a
+    // mouse choice does and fills the interface list.
+    TfHelpCable w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.cbDevice->setFocus();
+    QTest::sendKeyEvent(QTest::Click, w.cbDevice, Qt::Key_unknown, QString("П"), Qt::NoModifier);
+    QCOMPARE(w.cbDevice->currentText(), QString("ПК"));
+    QVERIFY(!w.cbDevPort->isHidden());
+    QCOMPARE(Items(w.cbDevPort), QStringList{"RS232 (DB9)"});
+
+    // Arrow keys on the closed interface list rebuild the diagram.
+    w.cbDevPort->setFocus();
+    QTest::keyClick(w.cbDevPort, Qt::Key_Down);
+    QCOMPARE(w.cbDevPort->currentText(), QString("RS232 (DB9)"));
+    QVERIFY(w.Diagram.PortSlots[0]);
 }
 
 QTEST_MAIN(TestHelpCableWindow)
