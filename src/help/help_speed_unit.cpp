@@ -72,8 +72,9 @@ void TfHelpSpeed::AddMeterRow(const QString& Name, const QString& Speed, const Q
 
 void TfHelpSpeed::showEvent(QShowEvent* event)
 {
-    // Centred over the main window each time it is opened.
-    if (QWidget* owner = parentWidget()) {
+    // Centred over the main window the first time it is opened.
+    if (QWidget* owner = parentWidget(); owner && !placed_) {
+        placed_ = true;
         const QRect frame = owner->frameGeometry();
         move(frame.center() - rect().center());
     }
