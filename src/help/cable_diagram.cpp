@@ -178,7 +178,7 @@ struct PinRef {
 PinRef Pin(int slot, int pin) { return {slot, pin, nullptr}; }
 PinRef Named(int slot, const char* name) { return {slot, 0, name}; }
 
-struct WireSpec {
+struct WireDef {
     QColor color;
     std::vector<PinRef> pins;
     int offset = 0;
@@ -193,16 +193,16 @@ constexpr int AUX = SlotAuxSupply;
 constexpr int TERM = SlotTerminal;
 constexpr int SUP = SlotSupply12V;
 
-WireSpec Wire(const QColor& c, std::vector<PinRef> pins, int offset = 0, bool dashed = false)
+WireDef Wire(const QColor& c, std::vector<PinRef> pins, int offset = 0, bool dashed = false)
 {
-    return WireSpec{c, std::move(pins), offset, dashed};
+    return WireDef{c, std::move(pins), offset, dashed};
 }
-WireSpec Dashed(const QColor& c, std::vector<PinRef> pins, int offset = 0)
+WireDef Dashed(const QColor& c, std::vector<PinRef> pins, int offset = 0)
 {
-    return WireSpec{c, std::move(pins), offset, true};
+    return WireDef{c, std::move(pins), offset, true};
 }
 
-void AddConverterInput(std::vector<WireSpec>& w, Side side)
+void AddConverterInput(std::vector<WireDef>& w, Side side)
 {
     const QColor G = WireGreen(), B = WireBlue(), K = WireBlack(), R = WireRed();
     if (side == SideF) {
@@ -218,10 +218,10 @@ void AddConverterInput(std::vector<WireSpec>& w, Side side)
     }
 }
 
-std::vector<WireSpec> WiringW1(Side side)
+std::vector<WireDef> WiringW1(Side side)
 {
     const QColor G = WireGreen(), B = WireBlue(), K = WireBlack();
-    std::vector<WireSpec> w;
+    std::vector<WireDef> w;
     // Pins of the device side that go to the meter's RX, TX and GND.
     int slot = DEV, rx = 0, tx = 0, gnd = 0;
     switch (side) {
@@ -243,10 +243,10 @@ std::vector<WireSpec> WiringW1(Side side)
     return w;
 }
 
-std::vector<WireSpec> WiringW2(Side side)
+std::vector<WireDef> WiringW2(Side side)
 {
     const QColor G = WireGreen(), B = WireBlue(), K = WireBlack(), R = WireRed();
-    std::vector<WireSpec> w;
+    std::vector<WireDef> w;
     switch (side) {
     case SideA:
         w.push_back(Wire(G, {Pin(DEV, 2), Pin(MET, 2), Pin(TERM, 1)}));
@@ -297,10 +297,10 @@ std::vector<WireSpec> WiringW2(Side side)
     return w;
 }
 
-std::vector<WireSpec> WiringW3(Side side, bool converter)
+std::vector<WireDef> WiringW3(Side side, bool converter)
 {
     const QColor G = WireGreen(), B = WireBlue(), K = WireBlack(), R = WireRed();
-    std::vector<WireSpec> w;
+    std::vector<WireDef> w;
     switch (side) {
     case SideA:
         w.push_back(Wire(G, {Pin(DEV, 2), Pin(MET, 2)}));
@@ -354,10 +354,10 @@ std::vector<WireSpec> WiringW3(Side side, bool converter)
 // "КМ-5(РМ-5)": an RS485 meter. An RS232 device side goes through the
 // converter (device side K2, meter side K3); an RS485 device side is wired
 // straight to the meter.
-std::vector<WireSpec> WiringW4(Side side)
+std::vector<WireDef> WiringW4(Side side)
 {
     const QColor G = WireGreen(), B = WireBlue(), K = WireBlack(), R = WireRed();
-    std::vector<WireSpec> w;
+    std::vector<WireDef> w;
     auto toConverter = [&](int rx, int tx, int gnd) {
         w.push_back(Wire(G, {Pin(DEV, rx), Pin(CI, 6)}));
         w.push_back(Wire(B, {Pin(DEV, tx), Pin(CI, 5)}));
@@ -527,24 +527,24 @@ void TCableDiagram::AddWires(const QString& device, const QString& d, const QStr
     if (device.isEmpty() || !PortSlots[SlotDevice])
         return;
     const Side side = SideOf(device, d);
-    std::vector<WireSpec> specs;
+    std::vector<WireDef> defs;
     switch (GroupOf(m, p)) {
-    case W1: specs = WiringW1(side); break;
-    case W2: specs = WiringW2(side); break;
-    case W3: specs = WiringW3(side, converterShown_); break;
-    case W4: specs = WiringW4(side); break;
+    case W1: defs = WiringW1(side); break;
+    case W2: defs = WiringW2(side); break;
+    case W3: defs = WiringW3(side, converterShown_); break;
+    case W4: defs = WiringW4(side); break;
     case GroupNone: break;
     }
 
     int next = 0;
-    for (const WireSpec& spec : specs) {
+    for (const WireDef& def : defs) {
         if (next >= int(WireSlots.size()))
             break;
         std::array<TPaintGroupElements*, TPaintConnectGroups::MaxGroups> groups{};
-        const int count = std::min<int>(int(spec.pins.size()), TPaintConnectGroups::MaxGroups);
+        const int count = std::min<int>(int(def.pins.size()), TPaintConnectGroups::MaxGroups);
         bool complete = true;
         for (int i = 0; i < count && complete; ++i) {
-            const PinRef& ref = spec.pins[i];
+            const PinRef& ref = def.pins[i];
             const TPaintPort* port = PortSlots[ref.slot].get();
             if (port)
                 groups[i] = ref.name ? port->FindGroup(QString::fromUtf8(ref.name))
@@ -554,8 +554,8 @@ void TCableDiagram::AddWires(const QString& device, const QString& d, const QStr
         if (!complete)
             continue;
         WireSlots[next++] = std::make_unique<TPaintConnectGroups>(
-            Owner, groups.data(), count, spec.color, static_cast<std::uint8_t>(spec.offset),
-            spec.dashed ? psDash : psSolid);
+            Owner, groups.data(), count, def.color, static_cast<std::uint8_t>(def.offset),
+            def.dashed ? psDash : psSolid);
     }
 }
 
