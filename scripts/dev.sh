@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), builds, and runs the configurator or its tests.
+#   scripts/dev.sh demo    build and start the window with simulated devices
+#   scripts/dev.sh test    build and run the whole test suite, then again under
+#                          AddressSanitizer and UndefinedBehaviorSanitizer
+#   scripts/dev.sh build   build only (build/bin)
+#   scripts/dev.sh deps    install the packages only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
+          libxkbcommon-dev libsimpleini-dev libicu-dev socat lrzsz xvfb xauth fonts-liberation
+          fonts-dejavu-core)
+
+deps() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build() {  # build DIR [cmake options...]
+    local dir=$1
+    shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
+
+run_tests() {  # run_tests DIR
+    (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+}
+
+case "${1:-}" in
+deps) deps ;;
+build) deps && build "$ROOT/build" ;;
+demo)
+    deps
+    build "$ROOT/build"
+    shift
+    exec "$ROOT/build/bin/orven-config" --demo "$@"
+    ;;
+test)
+    deps
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    build "$ROOT/build"
+    run_tests "$ROOT/build"
+    echo "== again under AddressSanitizer and UndefinedBehaviorSanitizer =="
+    build "$ROOT/build-asan" -DORVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_tests "$ROOT/build-asan"
+    ;;
+*)
+    sed -n '2,8p' "$0"
+    exit 2
+    ;;
+esac
