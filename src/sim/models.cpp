@@ -1,4 +1,5 @@
 #include "models.h"
+#include "vanta/vanta_model.h"
 
 namespace orven::sim {
 
@@ -7,14 +8,37 @@ std::shared_ptr<TDeviceModel> CreateModel(const QString& name, const QString& ba
     if (name == QLatin1String("generic"))
         return std::make_shared<TGenericModel>(
             (banner.isEmpty() ? QStringLiteral("ORVEN-VANTA READY") : banner).toLatin1() + "\r\n");
+    // Vanta family: "vanta", "vanta-lite", "vantal", "brill", optionally with
+    // ":VERSION" (for example "vanta:5.3.4724.26034").
+    {
+        const QString kind = name.section(QLatin1Char(':'), 0, 0);
+        const QString version = name.section(QLatin1Char(':'), 1);
+        static const QPair<const char*, TVantaModel::TKind> kVanta[] = {
+            {"vanta", TVantaModel::Vanta}, {"vanta-lite", TVantaModel::VantaLite},
+            {"vantal", TVantaModel::VantaL}, {"brill", TVantaModel::Brill}};
+        for (const auto& [n, k] : kVanta)
+            if (kind == QLatin1String(n))
+                return std::make_shared<TVantaModel>(k, version);
+    }
     return nullptr;
 }
 
-QStringList ModelNames() { return {QStringLiteral("generic")}; }
+QStringList ModelNames()
+{
+    return {QStringLiteral("generic"), QStringLiteral("vanta[:VERSION]"), QStringLiteral("vanta-lite[:VERSION]"),
+            QStringLiteral("vantal[:VERSION]"), QStringLiteral("brill[:VERSION]")};
+}
 
 QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
 {
     QList<QPair<QString, std::shared_ptr<TDeviceModel>>> out;
+    for (const auto& [port, kind] : {QPair<const char*, TVantaModel::TKind>{"SIM-Vanta", TVantaModel::Vanta},
+                                     QPair<const char*, TVantaModel::TKind>{"SIM-VantaLite", TVantaModel::VantaLite},
+                                     QPair<const char*, TVantaModel::TKind>{"SIM-Brill", TVantaModel::Brill}}) {
+        auto model = std::make_shared<TVantaModel>(kind);
+        model->SetBannerDelay(1500);  // time for the user to see the restart prompt
+        out.append({QString::fromLatin1(port), model});
+    }
     return out;
 }
 
