@@ -89,6 +89,7 @@ void TForm1::FormCreate()
     miHelpButton->setPopupMode(QToolButton::InstantPopup);
     miHelpButton->setAutoRaise(true);
     miHelpButton->setFont(f);
+    miHelpButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     menuBar()->setCornerWidget(miHelpButton, Qt::TopRightCorner);
 
     // Panels, progress bar and status bar.
@@ -162,12 +163,30 @@ void TForm1::FormCreate()
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setDefaultSuffix(QStringLiteral("ini"));
 
+    FitToContent();
     fWriteSetWait = new TfWriteSetWait(this);
 #ifdef ORVEN_HAVE_HELP
     fHelpSpeed = new TfHelpSpeed(this);
     fHelpSet = new TfHelpSet(this);
     fHelpCable = new TfHelpCable(this);
 #endif
+}
+
+void TForm1::FitToContent()
+{
+    // The window takes the size of the shown panel, and is wide enough for its
+    // menus; the progress bar spans the whole width.
+    int menus = miHelpButton->sizeHint().width() + 16;
+    for (QMenu* m : {miComPort, miDevice})
+        menus += menuBar()->fontMetrics().horizontalAdvance(m->title()) + 24;
+    ProgressBar->setMinimumWidth(qMax(0, menus - 10));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_panelArea->layout()->activate();
+    centralWidget()->layout()->activate();
+    const QSize content = centralWidget()->sizeHint();
+    const int width = qMax(content.width(), menus);
+    const int height = menuBar()->sizeHint().height() + content.height() + statusBar()->height();
+    setFixedSize(width, height);
 }
 
 QList<TDevicePanel*> TForm1::Panels() const
@@ -338,7 +357,7 @@ void TForm1::SwitchDevice(QAction* item, int index, TDevicePanel* target)
             p->hide();
     App_.SelectedDevice = index;
     item->setChecked(true);
-    adjustSize();
+    FitToContent();
     if (QScreen* screen = this->screen()) {
         const QRect g = screen->geometry();
         move((g.width() - width()) / 2, (g.height() - height()) / 2);

@@ -104,6 +104,7 @@ private:
     QAction* AddDevice(const QString& caption, int index, void (TForm1::*handler)());
     void SwitchDevice(QAction* item, int index, TDevicePanel* target);
     void StopLinkJobs();
+    void FitToContent();
     QActionGroup* m_deviceGroup;
     QWidget* m_panelArea;
     QDateTime m_busyStart;

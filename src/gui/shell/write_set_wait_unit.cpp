@@ -59,8 +59,9 @@ void TfWriteSetWait::ShowFor(TJobSlot* job)
         FormCreate();
         return;
     }
+    adjustSize();
     if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+        move(parentWidget()->geometry().center() - QPoint(width() / 2, height() / 2));
     exec();
 }
 
