@@ -9,7 +9,11 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
+#include "help_cable_unit.h"
+#include "help_settings_unit.h"
+#include "help_speed_unit.h"
 
 using namespace orven;
 
@@ -25,6 +29,7 @@ private slots:
     void waitDialogClosedByJob();
     void escStopsTheJob();
     void countdownRestarts();
+    void helpMenu();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -229,6 +234,23 @@ void TestWindow::countdownRestarts()
         dialog->close();
     });
     dialog->ShowFor(nullptr);
+}
+
+void TestWindow::helpMenu()
+{
+    // The speed help gets one row per meter type, without the advanced-settings
+    // entry and without the second "СПТ-941"; asking twice adds nothing.
+    for (int i = 0; i < 2; ++i) {
+        m_form->miHelpItemSpeed->trigger();
+        QVERIFY(m_form->fHelpSpeed->isVisible());
+        QVERIFY(!m_form->fHelpSpeed->isModal());
+        QCOMPARE(m_form->fHelpSpeed->sgHelpSpeed->rowCount(), 50);
+    }
+    QCOMPARE(m_form->fHelpSpeed->sgHelpSpeed->item(0, 0)->text(), QStringLiteral("По умолчанию"));
+    m_form->miHelpItem->trigger();
+    QVERIFY(m_form->fHelpSet->isVisible());
+    m_form->miHelpItemCables->trigger();
+    QVERIFY(m_form->fHelpCable->isVisible());
 }
 
 QTEST_MAIN(TestWindow)
