@@ -1,0 +1,212 @@
+#include "vanta_session.h"
+#include "line_codes.h"
+#include "vanta/async_vantanew.h"
+#include <QCoreApplication>
+#include <QThread>
+
+namespace orven {
+
+using namespace vc;
+
+TVantaSession::TVantaSession(TAppCore& app, std::shared_ptr<TVantaPanelLogic> panel)
+    : App(app), Panel(std::move(panel))
+{
+}
+
+TVantaSession::~TVantaSession()
+{
+    Stop();
+    WriteJob.Wait();
+}
+
+bool TVantaSession::Read()
+{
+    Panel->ClearSettings();
+    Panel->ResetHighlights();
+    Panel->LockPanel();
+    QCoreApplication::processEvents();
+    ReadJob.Stop();
+    const int shown = Panel->ShownReads();
+    ReadJob.Start(new TReadConfVantanewThread(App, Panel));
+    while (ReadJob.Running() && !(Panel->ShownReads() > shown && Panel->Control(pVanta).Enabled)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(2);
+    }
+    return Panel->ShownReads() > shown && ReadJob.Running();
+}
+
+bool TVantaSession::Write()
+{
+    Panel->DisableWriteButton();
+    Panel->LockPanel();
+    QCoreApplication::processEvents();
+    ReadJob.Stop();
+    WriteJob.Start(new TWriteConfVantanewThread(App, Panel));
+    WriteJob.Wait();
+    return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
+}
+
+void TVantaSession::Stop() { ReadJob.Stop(); }
+
+// ---- fields of the command line -----------------------------------------------------
+
+namespace {
+
+struct TField {
+    const char* name;
+    int control;
+    enum { Edit, Box, Mode, Active, Meter, Port } kind;
+    int port;
+};
+
+const TField kFields[] = {
+    {"Apn", eApnVanta, TField::Edit, 0},
+    {"Server", eServer1Vanta, TField::Edit, 0},
+    {"TcpPort", eTCPportVanta, TField::Edit, 0},
+    {"Login", eLoginVanta, TField::Edit, 0},
+    {"Password", ePasswordVanta, TField::Edit, 0},
+    {"Keepalive", eKeepaliveVanta, TField::Edit, 0},
+    {"CTimeout", eCTimeountVanta, TField::Edit, 0},
+    {"Wpwrup", eWpwrupVanta, TField::Edit, 0},
+    {"Inittime", eInittimeVanta, TField::Edit, 0},
+    {"Pwrdntime", ePwrdntimeVanta, TField::Edit, 0},
+    {"DevMode", cbDevmodeVanta, TField::Mode, 0},
+    {"ActivePort", cbActiveportVanta, TField::Active, 0},
+    {"Monitor", cbOnOffMonitorVanta, TField::Box, 0},
+    {"SmsPinOn", cbOnOffSmspinVanta, TField::Box, 0},
+    {"SimPinOn", cbOnOffSimpinVanta, TField::Box, 0},
+    {"SmsPin", eSmspinVanta, TField::Edit, 0},
+    {"SimPin", eSimpinVanta, TField::Edit, 0},
+    {"Port1Meter", sDevice1Vanta, TField::Meter, 1},
+    {"Port2Meter", sDevice2Vanta, TField::Meter, 2},
+    {"Port1", sSpeed1Vanta, TField::Port, 1},
+    {"Port2", sSpeed2Vanta, TField::Port, 2},
+};
+
+bool WholeNumber(const QString& text, int& value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+} // namespace
+
+QStringList VantaFieldNames()
+{
+    QStringList names;
+    for (const TField& f : kFields)
+        names << QString::fromLatin1(f.name);
+    return names;
+}
+
+bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QString& value, QString& reason)
+{
+    const TField* f = nullptr;
+    for (const TField& c : kFields)
+        if (field == QLatin1String(c.name))
+            f = &c;
+    if (!f) {
+        reason = QStringLiteral("unknown field %1 (fields: %2)").arg(field, VantaFieldNames().join(QStringLiteral(", ")));
+        return false;
+    }
+    const QString name = QString::fromLatin1(f->name);
+    const int id = f->control;
+    const TVantaControlState& c = panel.Control(id);
+    auto disabled = [&] {
+        reason = QStringLiteral("%1 is not available for this device or working mode").arg(name);
+        return false;
+    };
+    switch (f->kind) {
+    case TField::Edit: {
+        if (!panel.IsEnabled(id))
+            return disabled();
+        if (c.MaxLength > 0 && value.size() > c.MaxLength) {
+            reason = QStringLiteral("%1 takes at most %2 characters").arg(name).arg(c.MaxLength);
+            return false;
+        }
+        for (QChar ch : value)
+            if (ch.unicode() < 32 || ch.unicode() == 127 || !TVantaPanelLogic::KeyAllowed(id, ch)) {
+                reason = QStringLiteral("%1 does not take one of the characters given").arg(name);
+                return false;
+            }
+        panel.SetText(id, value);
+        return true;
+    }
+    case TField::Box: {
+        if (value != QLatin1String("1") && value != QLatin1String("0")) {
+            reason = QStringLiteral("%1 takes 1 or 0").arg(name);
+            return false;
+        }
+        if (!panel.IsEnabled(id))
+            return disabled();
+        panel.SetChecked(id, value == QLatin1String("1"));
+        return true;
+    }
+    case TField::Mode:
+    case TField::Active:
+    case TField::Meter: {
+        int n = 0;
+        const int offset = f->kind == TField::Active ? 1 : 0;
+        if (!WholeNumber(value, n) || n - offset < 0 || n - offset >= c.Items.size()) {
+            reason = QStringLiteral("%1 takes a number from %2 to %3").arg(name).arg(offset).arg(c.Items.size() - 1 + offset);
+            return false;
+        }
+        if (!panel.IsEnabled(id))
+            return disabled();
+        panel.SelectItem(id, n - offset);
+        return true;
+    }
+    case TField::Port: {
+        const QStringList parts = value.split(QLatin1Char(','));
+        const int lists[4] = {id, id + 1, id + 2, id + 3};  // speed, data bits, stop bits, parity
+        int speed = -1, bits = -1, stop = -1, parity = -1;
+        if (parts.size() == 4) {
+            int n = 0;
+            const int s = WholeNumber(parts[0], n) ? SpeedToIndex(n) : -1;
+            speed = s >= 0 && s < panel.Control(lists[0]).Items.size() ? s : -1;
+            bits = WholeNumber(parts[1], n) ? DataBitsToIndex(n) : -1;
+            parity = ParityToIndex(parts[2]);
+            stop = WholeNumber(parts[3], n) ? StopBitsToIndex(n) : -1;
+        }
+        if (speed < 0 || bits < 0 || stop < 0 || parity < 0) {
+            reason = QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
+            return false;
+        }
+        for (int l : lists)
+            if (!panel.IsEnabled(l)) {
+                reason = QStringLiteral("%1 can be set only with the meter type \"Расширенные настройки\"").arg(name);
+                return false;
+            }
+        panel.SelectItem(lists[0], speed);
+        panel.SelectItem(lists[1], bits);
+        panel.SelectItem(lists[2], stop);
+        panel.SelectItem(lists[3], parity);
+        return true;
+    }
+    }
+    return false;
+}
+
+QString VantaWriteRefusal(const TVantaPanelLogic& panel)
+{
+    static const char* const kInvalid[] = {"Apn", "Server", "Keepalive", "CTimeout", "TcpPort",
+                                           "Wpwrup", "Inittime", "Pwrdntime", "SmsPin", "SimPin"};
+    QStringList bad;
+    for (int i = 0; i < kVantaInvalidCount; ++i)
+        if (panel.Invalid()[i])
+            bad << QString::fromLatin1(kInvalid[i]);
+    if (!bad.isEmpty())
+        return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral(", ")));
+    if (panel.Control(sDevice1Vanta).ItemIndex == 0)
+        return QStringLiteral("no meter type chosen for port 1");
+    if (panel.App.SelectedDevice == 3 && panel.Control(sDevice2Vanta).ItemIndex == 0)
+        return QStringLiteral("no meter type chosen for port 2");
+    if (!panel.CanWrite())
+        return QStringLiteral("nothing changed");
+    return QString();
+}
+
+} // namespace orven

@@ -1,0 +1,39 @@
+#pragma once
+#include "job/job_slot.h"
+#include "vanta/vanta_panel_logic.h"
+#include <memory>
+
+namespace orven {
+
+// The Read and Write buttons of the Vanta panel without a window: what the
+// command line, the benchmark and the tests use. User-interface thread only.
+class TVantaSession {
+public:
+    TVantaSession(TAppCore& app, std::shared_ptr<TVantaPanelLogic> panel);
+    ~TVantaSession();
+
+    // As the Read button (without the reboot-wait dialog): returns once the
+    // read has been shown and the panel handed back (true), or once the job
+    // has ended without that (false). The job then keeps the link alive.
+    bool Read();
+    // As the Write button: stops the read job, writes, waits for the end.
+    // True when the job reported success.
+    bool Write();
+    // Stops the read job that keeps the link alive.
+    void Stop();
+
+    TAppCore& App;
+    std::shared_ptr<TVantaPanelLogic> Panel;
+    TJobSlot ReadJob;
+    TJobSlot WriteJob;
+};
+
+// One "FIELD=VALUE" of the command line, applied as the panel's user would
+// type or pick it. False with the reason when the panel would not take it.
+bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QString& value, QString& reason);
+// The names ApplyVantaField knows.
+QStringList VantaFieldNames();
+// After the values: why the panel would not write (empty when it would).
+QString VantaWriteRefusal(const TVantaPanelLogic& panel);
+
+} // namespace orven
