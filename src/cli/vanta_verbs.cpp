@@ -2,6 +2,7 @@
 // or Brill the way its settings panel does.
 #include "cli_host.h"
 #include "cli_verbs.h"
+#include "clock.h"
 #include "job/app_core.h"
 #include "vanta/vanta_session.h"
 #include <QJsonDocument>
@@ -71,6 +72,11 @@ struct TCliVanta {
     TCliVanta(QTextStream& err, int menu, TVantaPanelLogic::TDeviceType type, const QString& port)
         : View(err), Panel(std::make_shared<TVantaPanelLogic>(App)), Session(App, Panel)
     {
+        // Simulated devices need no pauses; a test run may shorten them.
+        bool scaled = false;
+        const double scale = qEnvironmentVariable("ORVEN_PAUSE_SCALE").toDouble(&scaled);
+        if (scaled && scale >= 0 && scale <= 1)
+            Clock::SetPauseScale(scale);
         App.SetView(&View);
         App.SelectedDevice = menu;
         Panel->ResetFrame();

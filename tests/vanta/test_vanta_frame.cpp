@@ -1,0 +1,138 @@
+// The Vanta panel in the main window, offscreen, against a simulated Vanta:
+// pick the device and port through the window's handlers, read (the reboot-wait
+// dialog is closed by the job when the banner comes), edit, write, read back.
+#include "clock.h"
+#include "link/transport.h"
+#include "shell/main.h"
+#include "shell/write_set_wait_unit.h"
+#include "vanta/frame_vanta.h"
+#include "vanta/vanta_model.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orven;
+using sim::TVantaModel;
+
+class TestVantaFrame : public QObject {
+    Q_OBJECT
+
+    static bool ShownChanged(QLabel* l)
+    {
+        return l->font().bold() && l->palette().color(QPalette::WindowText) == QColor(0, 125, 0);
+    }
+    static bool ShownInvalid(QLineEdit* e)
+    {
+        return e->palette().color(QPalette::Base) == QColor(255, 62, 62)
+               && e->palette().color(QPalette::Text) == QColor(Qt::white);
+    }
+    static void Retype(QLineEdit* e, const char* text)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, QString::fromUtf8(text));
+    }
+    static void Read(TForm1& form, int reads)
+    {
+        TFrameVanta* f = form.FrameVanta;
+        // Shows the reboot-wait dialog modally; the job closes it on the banner.
+        QTest::mouseClick(f->bReadSetVanta, Qt::LeftButton);
+        QVERIFY(!form.fWriteSetWait->isVisible());
+        QTRY_VERIFY(f->Logic->ShownReads() == reads && f->pVanta->isEnabled());
+        QCOMPARE(form.StatusPanel0->text(), QStringLiteral("Чтение конфигурации завершено успешно"));
+    }
+
+private slots:
+    void initTestCase() { Clock::SetPauseScale(0); }
+
+    void readEditWriteReadBack()
+    {
+        auto device = std::make_shared<TVantaModel>(TVantaModel::Vanta);
+        device->SetBannerDelay(150);
+        TPortRegistry::Instance().AddVirtual(QStringLiteral("SIM-GuiVanta"), device);
+        TForm1 form;
+        form.show();
+        form.miComPortClick();
+        QAction* port = nullptr;
+        for (QAction* a : form.miComPort->actions())
+            if (a->text() == QLatin1String("SIM-GuiVanta"))
+                port = a;
+        QVERIFY(port);
+        form.MenuPortClick(port);
+        form.miVantaClick();
+        TFrameVanta* f = form.FrameVanta;
+        QVERIFY(f->isVisible());
+        QVERIFY(!f->pNetworkSetVanta->isEnabled());
+        QVERIFY(f->bReadSetVanta->isEnabled());
+        QVERIFY(!f->bWriteSetVanta->isEnabled());
+
+        Read(form, 1);
+        QCOMPARE(f->eApnVanta->text(), QStringLiteral("internet"));
+        QCOMPARE(f->sDevice1Vanta->currentText(), QStringLiteral("СПТ-961"));
+        QVERIFY(!f->sSpeed1Vanta->isEnabled());
+        QVERIFY(f->pNetworkSetVanta->isEnabled());
+        QVERIFY(!f->bWriteSetVanta->isEnabled());
+
+        // The APN filter drops "_"; the change shows on the caption.
+        Retype(f->eApnVanta, "m2m_x.ru");
+        QCOMPARE(f->eApnVanta->text(), QStringLiteral("m2mx.ru"));
+        QVERIFY(ShownChanged(f->findChild<QLabel*>("lApnVanta")));
+        QVERIFY(f->bWriteSetVanta->isEnabled());
+        // An empty server address is invalid and blocks writing.
+        Retype(f->eServer1Vanta, "");
+        QVERIFY(ShownInvalid(f->eServer1Vanta));
+        QVERIFY(!f->bWriteSetVanta->isEnabled());
+        QTest::keyClicks(f->eServer1Vanta, "srv.test");
+        QVERIFY(!ShownInvalid(f->eServer1Vanta));
+        QVERIFY(f->bWriteSetVanta->isEnabled());
+        // Keep-alive takes digits only.
+        Retype(f->eKeepaliveVanta, "9x0");
+        QCOMPARE(f->eKeepaliveVanta->text(), QStringLiteral("90"));
+
+        QTest::mouseClick(f->bWriteSetVanta, Qt::LeftButton);
+        QTRY_COMPARE(form.StatusPanel0->text(), QStringLiteral("Запись настроек завершилась успешно"));
+        QTRY_VERIFY(!f->WriteJob.Running());
+        QVERIFY(!ShownChanged(f->findChild<QLabel*>("lApnVanta")));
+        QVERIFY(!f->bWriteSetVanta->isEnabled());
+        QCOMPARE(device->SavedValue("APN"), QStringLiteral("m2mx.ru"));
+        QCOMPARE(device->SavedValue("SERVER1"), QStringLiteral("srv.test"));
+        QCOMPARE(device->SavedValue("KEEPALIVE"), QStringLiteral("90"));
+
+        Read(form, 2);
+        QCOMPARE(f->eApnVanta->text(), QStringLiteral("m2mx.ru"));
+        QCOMPARE(f->eServer1Vanta->text(), QStringLiteral("srv.test"));
+        QVERIFY(!ShownChanged(f->findChild<QLabel*>("lApnVanta")));
+
+        // Network settings through the pop-up menu.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("vanta.ini");
+        form.FileNameOverride = [&](bool) { return file; };
+        QStringList shown;
+        f->ShowMessage = [&](const TVantaMessage& m) { shown << m.Caption + "/" + m.Text; };
+        f->miSaveNetworkSetVanta->trigger();
+        Retype(f->eApnVanta, "other.apn");
+        f->miLoadNetworkSetVanta->trigger();
+        QCOMPARE(shown, (QStringList{"Информация/Настройки успешно сохранены!", "Информация/Настройки успешно загружены!"}));
+        QCOMPARE(f->eApnVanta->text(), QStringLiteral("m2mx.ru"));
+
+        // Choosing the port again, or another device, ends the keep-alive.
+        QVERIFY(f->ReadJob.Running());
+        form.MenuPortClick(port);
+        QVERIFY(!f->ReadJob.Running());
+        QVERIFY(!f->pNetworkSetVanta->isEnabled());
+        Read(form, 3);
+        QVERIFY(f->ReadJob.Running());
+        form.miBrillClick();
+        QVERIFY(!f->ReadJob.Running());
+        QCOMPARE(f->findChild<QLabel*>("lSetPort1Vanta")->text(), QStringLiteral("Настройки порта RS232:"));
+        QVERIFY(!f->pNetworkSetVanta->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestVantaFrame)
+#include "test_vanta_frame.moc"
