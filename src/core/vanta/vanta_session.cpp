@@ -2,7 +2,6 @@
 #include "line_codes.h"
 #include "vanta/async_vantanew.h"
 #include <QCoreApplication>
-#include <QThread>
 
 namespace orven {
 
@@ -13,10 +12,23 @@ TVantaSession::TVantaSession(TAppCore& app, std::shared_ptr<TVantaPanelLogic> pa
 {
 }
 
+namespace {
+
+// Serves the job's synchronised calls as they come (no polling delay) until
+// `done` holds. The job's end is itself an event, so this never waits forever.
+template <typename Done>
+void ServeUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
 TVantaSession::~TVantaSession()
 {
     Stop();
-    WriteJob.Wait();
+    ServeUntil([this] { return !WriteJob.Running(); });
 }
 
 bool TVantaSession::Read()
@@ -25,13 +37,10 @@ bool TVantaSession::Read()
     Panel->ResetHighlights();
     Panel->LockPanel();
     QCoreApplication::processEvents();
-    ReadJob.Stop();
+    Stop();
     const int shown = Panel->ShownReads();
     ReadJob.Start(new TReadConfVantanewThread(App, Panel));
-    while (ReadJob.Running() && !(Panel->ShownReads() > shown && Panel->Control(pVanta).Enabled)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(2);
-    }
+    ServeUntil([&] { return !ReadJob.Running() || (Panel->ShownReads() > shown && Panel->Control(pVanta).Enabled); });
     return Panel->ShownReads() > shown && ReadJob.Running();
 }
 
@@ -40,13 +49,18 @@ bool TVantaSession::Write()
     Panel->DisableWriteButton();
     Panel->LockPanel();
     QCoreApplication::processEvents();
-    ReadJob.Stop();
+    Stop();
     WriteJob.Start(new TWriteConfVantanewThread(App, Panel));
-    WriteJob.Wait();
+    ServeUntil([this] { return !WriteJob.Running(); });
     return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
 }
 
-void TVantaSession::Stop() { ReadJob.Stop(); }
+void TVantaSession::Stop()
+{
+    if (ReadJob.Running())
+        ReadJob.Job()->requestInterruption();
+    ServeUntil([this] { return !ReadJob.Running(); });
+}
 
 // ---- fields of the command line -----------------------------------------------------
 
