@@ -10,7 +10,6 @@ namespace orven {
 // start-up banner, hands it to the panel, and then keeps the device in
 // configuration mode until it is asked to stop or the link breaks.
 class TReadConfVantanewThread : public TJob {
-    Q_OBJECT
 public:
     TReadConfVantanewThread(TAppCore& app, std::shared_ptr<IVantaPanelOps> panel);
 
@@ -38,7 +37,6 @@ private:
 
 // Writes the changed settings in a fixed order and makes the device store them.
 class TWriteConfVantanewThread : public TReadConfVantanewThread {
-    Q_OBJECT
 public:
     using TReadConfVantanewThread::TReadConfVantanewThread;
 
