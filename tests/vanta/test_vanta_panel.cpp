@@ -293,6 +293,12 @@ private slots:
             QVERIFY2(next >= at, qPrintable(k));
             at = next;
         }
+        // The Windows-style file (BOM, CRLF) loads like any other.
+        TShown other(5, kDevBrill, 1);
+        QCOMPARE(other.Panel.LoadNetworkSettings(file).Kind, TVantaMessage::Information);
+        QCOMPARE(C(other, eApnVanta).Text, QStringLiteral("точка.доступа"));
+        QVERIFY(C(other, cbOnOffSmspinVanta).Checked);
+        QCOMPARE(C(other, eServer1Vanta).Text, QStringLiteral("10.0.0.1"));
     }
 
     void loadAsTyped()

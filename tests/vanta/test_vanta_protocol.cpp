@@ -258,7 +258,19 @@ private slots:
         TVantaBench b(nullptr, 3, server.Path());
         b.Device = device;
         QVERIFY(b.Session.Read());
+        QList<int> pauses;
+        std::mutex lock;
+        Clock::SetPauseObserver([&](int ms) {
+            std::lock_guard g(lock);
+            pauses << ms;
+        });
         QTRY_VERIFY(b.Device->Received().count("AT") >= 2);
+        Clock::SetPauseObserver({});
+        // "AT" with its 100 ms pause, then 1000 ms, again and again.
+        QVERIFY(pauses.size() >= 2);
+        for (int i = 0; i + 1 < pauses.size(); ++i)
+            QCOMPARE(pauses[i], i % 2 == 0 ? pauses[0] : (pauses[0] == 100 ? 1000 : 100));
+        QVERIFY(pauses.contains(100) && pauses.contains(1000));
         server.Pull();
         QTRY_VERIFY_WITH_TIMEOUT(!b.Session.ReadJob.Running(), 10000);
         QCOMPARE(b.View.Statuses.last(), QStringLiteral("Соединение с устройством разорвано"));
