@@ -1,7 +1,8 @@
 // orven-bench-vanta: a full Vanta read and write against the simulated device,
 // with the device answering at once. Prints the time taken beside the sum of
-// the pauses the protocol prescribes; the difference is the program's own cost
-// (link, threads, synchronised calls) plus the banner listening time-out.
+// the waits the protocol prescribes (pauses and the banner read's listening
+// time-out); the difference is the program's own cost (link, threads,
+// synchronised calls).
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -20,6 +21,7 @@ namespace {
 struct TRun {
     qint64 totalMs = 0;
     qint64 pausesMs = 0;
+    qint64 waitsMs = 0;
     bool ok = false;
 };
 
@@ -45,7 +47,9 @@ TRun RunOnce(const QString& port, const std::shared_ptr<sim::TVantaModel>& devic
     panel->EnablePortControls();
 
     std::atomic<qint64> pauses{0};
+    std::atomic<qint64> waits{0};
     Clock::SetPauseObserver([&pauses](int ms) { pauses += ms; });
+    Clock::SetWaitObserver([&waits](int ms) { waits += ms; });
     QElapsedTimer t;
     t.start();
     TRun run;
@@ -57,7 +61,9 @@ TRun RunOnce(const QString& port, const std::shared_ptr<sim::TVantaModel>& devic
     run.ok = run.ok && session.Write();
     run.totalMs = t.elapsed();
     Clock::SetPauseObserver({});
+    Clock::SetWaitObserver({});
     run.pausesMs = pauses;
+    run.waitsMs = waits;
     return run;
 }
 
@@ -76,14 +82,16 @@ int main(int argc, char** argv)
             const TRun r = RunOnce(QStringLiteral("BENCH-%1").arg(i), device, pty);
             if (!r.ok)
                 ++failures;
-            const double overhead = r.pausesMs > 0 ? 100.0 * double(r.totalMs - r.pausesMs) / double(r.pausesMs) : 0;
-            // The banner comes 20 ms after the open; the listening read then
-            // ends after its prescribed 200 ms without further data.
-            const qint64 banner = 20 + 200;
-            const double own = r.pausesMs > 0 ? 100.0 * double(r.totalMs - r.pausesMs - banner) / double(r.pausesMs) : 0;
-            out << (pty ? "pty       " : "in-process") << "  read+write " << r.totalMs << " ms, prescribed pauses "
-                << r.pausesMs << " ms, overhead " << QString::number(overhead, 'f', 1) << " % ("
-                << QString::number(own, 'f', 1) << " % without the " << banner << " ms banner wait)"
+            // Prescribed: the protocol's pauses and the banner read's listening
+            // time-out; the device itself takes its 20 ms banner delay.
+            const qint64 prescribed = r.pausesMs + r.waitsMs;
+            const qint64 deviceMs = 20;
+            const double overhead =
+                prescribed > 0 ? 100.0 * double(r.totalMs - prescribed - deviceMs) / double(prescribed) : 0;
+            out << (pty ? "pty       " : "in-process") << "  read+write " << r.totalMs << " ms, prescribed "
+                << prescribed << " ms (pauses " << r.pausesMs << ", listening time-outs " << r.waitsMs
+                << "), device " << deviceMs << " ms, overhead " << r.totalMs - prescribed - deviceMs << " ms = "
+                << QString::number(overhead, 'f', 1) << " %"
                 << (r.ok ? "" : "  (FAILED)") << Qt::endl;
         }
     }

@@ -10,6 +10,7 @@ std::atomic<double> g_pauseScale{1.0};
 std::atomic<double> g_timeoutScale{1.0};
 std::mutex g_observerMutex;
 std::function<void(int)> g_observer;
+std::function<void(int)> g_waitObserver;
 }
 
 void Clock::Sleep(int ms)
@@ -42,6 +43,19 @@ void Clock::SetPauseObserver(std::function<void(int)> observer)
 {
     std::lock_guard lock(g_observerMutex);
     g_observer = std::move(observer);
+}
+
+void Clock::NoteWait(int ms)
+{
+    std::lock_guard lock(g_observerMutex);
+    if (g_waitObserver)
+        g_waitObserver(ms);
+}
+
+void Clock::SetWaitObserver(std::function<void(int)> observer)
+{
+    std::lock_guard lock(g_observerMutex);
+    g_waitObserver = std::move(observer);
 }
 
 } // namespace orven

@@ -18,6 +18,10 @@ public:
     static double PauseScale();
     // Observer of every prescribed pause (value before scaling); empty to remove.
     static void SetPauseObserver(std::function<void(int)> observer);
+    // A prescribed listening time-out that ran out as the protocol expects (the
+    // banner read), reported to its own observer (value before scaling).
+    static void NoteWait(int ms);
+    static void SetWaitObserver(std::function<void(int)> observer);
 };
 
 } // namespace orven

@@ -30,6 +30,7 @@ private slots:
     void escStopsTheJob();
     void countdownRestarts();
     void helpMenu();
+    void destroyedWhileJobRuns();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -251,6 +252,23 @@ void TestWindow::helpMenu()
     QVERIFY(m_form->fHelpSet->isVisible());
     m_form->miHelpItemCables->trigger();
     QVERIFY(m_form->fHelpCable->isVisible());
+}
+
+void TestWindow::destroyedWhileJobRuns()
+{
+    // The window goes while a read job listens: the job ends first, nothing it
+    // uses is freed under it.
+    auto model = sim::CreateModel("generic");
+    sim::TFaults f;
+    f.Silent = true;
+    model->SetFaults(f);
+    TPortRegistry::Instance().AddVirtual("SIM-Test", model);
+    m_form->App_.Link.SetSelectedPort("SIM-Test");
+    auto* panel = m_form->FrameSorel;
+    panel->ReadJob.Start(new TDetectJob(m_form->App_, panel, 1000));
+    QTest::qWait(300);
+    QVERIFY(panel->ReadJob.Running());
+    m_form.reset();
 }
 
 QTEST_MAIN(TestWindow)

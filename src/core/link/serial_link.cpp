@@ -234,6 +234,8 @@ int TSerialLink::DetectDevice()
         m_pending.clear();
         Clock::Sleep(10);
         const QByteArray got = ReadBlock(65, Clock::Timeout(200));
+        if (got.size() < 65)
+            Clock::NoteWait(200);  // the listening read ended in its time-out
         code = DeviceCodeFromBanner(got);
     }
     DetectedDevice = code;

@@ -1,6 +1,6 @@
 #pragma once
 // The device panels of the main window. A family that has no settings panel
-// yet shows an empty frame of its class.
+// yet shows an empty frame of its class; a family's own panel lives in its folder.
 #include "device_panel.h"
 
 namespace orven {
@@ -11,16 +11,4 @@ ORVEN_PLACEHOLDER_PANEL(TFrameHalden, QStringLiteral("ORVEN Halden"))
 ORVEN_PLACEHOLDER_PANEL(TFrameTibor, QStringLiteral("Пульт Tibor"))
 } // namespace orven
 
-#if __has_include("vanta/frame_vanta.h")
 #include "vanta/frame_vanta.h"
-#else
-namespace orven {
-class TFrameVanta : public TPlaceholderPanel {
-public:
-    TFrameVanta(TPanelHost& host, QWidget* parent)
-        : TPlaceholderPanel(host, parent, QStringLiteral("ORVEN Vanta / VantaLite / Brill")) {}
-    enum TDeviceType { Vanta, VantaLite, Brill };
-    void SetDeviceType(TDeviceType) {}
-};
-} // namespace orven
-#endif

@@ -28,6 +28,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    // Jobs end before what they use goes: read jobs are stopped and a running
+    // write is let finish; then the panels go, and after them the link and the
+    // rest of what the window owns.
+    for (TDevicePanel* p : Panels()) {
+        p->StopReadThread();
+        p->WriteJob.Wait();
+    }
+    for (TDevicePanel* p : Panels())
+        delete p;
     App_.SetView(nullptr);
 }
 
