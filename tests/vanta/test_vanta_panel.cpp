@@ -211,6 +211,39 @@ private slots:
         QVERIFY(s.Panel.IsEnabled(eApnVanta));
     }
 
+    // The active-port mark: only in working modes 1 and 2 and after a read
+    // that reported a port; no selection counts as port 0.
+    void activePort_data()
+    {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("pending");
+        QTest::newRow("same port") << 5 << "1" << 1 << 0 << false << "";
+        QTest::newRow("other port") << 5 << "1" << 2 << 1 << true << "2";
+        QTest::newRow("no selection") << 5 << "1" << 1 << -1 << true << "0";
+        QTest::newRow("nothing read") << 5 << "" << 1 << -1 << false << "";
+        QTest::newRow("orvenNet") << 3 << "2" << 0 << -1 << false << "";
+    }
+
+    void activePort()
+    {
+        QFETCH(int, menu);
+        QFETCH(QString, read);
+        QFETCH(int, mode);
+        QFETCH(int, item);
+        QFETCH(bool, changed);
+        QFETCH(QString, pending);
+        TShown s(menu, menu == 3 ? kDevVanta : kDevBrill, 1, [&](TSettingsVanta& r) { r.ActivePort = read; });
+        s.Panel.SelectItem(cbDevmodeVanta, mode);
+        s.Panel.SelectItem(cbActiveportVanta, item);
+        QCOMPARE(C(s, lActiveportVanta).Marked, changed);
+        QCOMPARE(s.Panel.Changed()[chActivePort], changed);
+        QCOMPARE(s.Panel.NewSettings().ActivePort, pending);
+    }
+
     void meterTypes()
     {
         TShown s(3, kDevVanta, 1, [](TSettingsVanta& r) { r.Profile2 = 0; });

@@ -461,8 +461,8 @@ void TVantaPanelLogic::cbActiveportVantaChange()
         port(0, true);
         port(1, true);
     }
-    if ((mode == 1 || mode == 2) && !m_read.ActivePort.isEmpty() && index >= 0
-        && !SameNumber(index + 1, m_read.ActivePort)) {
+    // No selection counts as port 0, which differs from any port read.
+    if ((mode == 1 || mode == 2) && !m_read.ActivePort.isEmpty() && !SameNumber(index + 1, m_read.ActivePort)) {
         SetMark(lActiveportVanta, chActivePort, true);
         m_new.ActivePort = QString::number(index + 1);
     } else {
