@@ -90,6 +90,11 @@ private slots:
         QTest::keyClicks(f->eServer1Vanta, "srv.test");
         QVERIFY(!ShownInvalid(f->eServer1Vanta));
         QVERIFY(f->bWriteSetVanta->isEnabled());
+        // A PIN shows as stars.
+        Retype(f->eSimpinVanta, "12");
+        QCOMPARE(f->eSimpinVanta->displayText(), QStringLiteral("**"));
+        Retype(f->eSimpinVanta, "");
+        QVERIFY(f->bWriteSetVanta->isEnabled());
         // Keep-alive takes digits only.
         Retype(f->eKeepaliveVanta, "9x0");
         QCOMPARE(f->eKeepaliveVanta->text(), QStringLiteral("90"));

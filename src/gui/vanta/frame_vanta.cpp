@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -27,6 +28,18 @@ public:
 
 private:
     int m_max;
+};
+
+// The PIN edits show every character as "*".
+class TStarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 QFont PanelFont(int px, bool heading = false)
@@ -170,12 +183,15 @@ void TFrameVanta::Build()
     netRow(ePwrdntimeVanta, label(lPwrdntimeVanta, "lPwrdntimeVanta", pNetworkSetVanta));
     cbActiveportVanta = list(int(vc::cbActiveportVanta), "cbActiveportVanta", pNetworkSetVanta);
     netRow(cbActiveportVanta, label(lActiveportVanta, "lActiveportVanta", pNetworkSetVanta));
+    auto* starStyle = new TStarPasswordStyle();
+    starStyle->setParent(this);
     auto pinRow = [&](QCheckBox* onOff, QLineEdit* pin, QLabel* caption) {
         auto* pair = new QHBoxLayout();
         pair->setContentsMargins(0, 0, 0, 0);
         pair->addWidget(onOff);
         pin->setFixedWidth(71);
         pin->setEchoMode(QLineEdit::Password);
+        pin->setStyle(starStyle);
         pair->addWidget(pin);
         net->addLayout(pair, row, 0);
         net->addWidget(caption, row, 1);
