@@ -113,7 +113,10 @@ private slots:
         QCOMPARE(f->eServer1Vanta->text(), QStringLiteral("srv.test"));
         QVERIFY(!ShownChanged(f->findChild<QLabel*>("lApnVanta")));
 
-        // Network settings through the pop-up menu.
+        // Network settings through the pop-up menu, which the icon opens.
+        QTest::mouseClick(f->Image1, Qt::LeftButton);
+        QVERIFY(f->PopupMenu1->isVisible());
+        f->PopupMenu1->hide();
         QTemporaryDir dir;
         const QString file = dir.filePath("vanta.ini");
         form.FileNameOverride = [&](bool) { return file; };
@@ -136,6 +139,9 @@ private slots:
         QVERIFY(!f->ReadJob.Running());
         QCOMPARE(f->findChild<QLabel*>("lSetPort1Vanta")->text(), QStringLiteral("Настройки порта RS232:"));
         QVERIFY(!f->pNetworkSetVanta->isEnabled());
+        // The icon in the disabled box opens nothing.
+        QTest::mouseClick(f->Image1, Qt::LeftButton);
+        QVERIFY(!f->PopupMenu1->isVisible());
     }
 };
 

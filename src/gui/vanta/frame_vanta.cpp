@@ -346,7 +346,9 @@ void TFrameVanta::Refresh()
 bool TFrameVanta::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
-        Image1Click();
+        // A disabled icon (its box disabled, or a job running) takes no clicks.
+        if (Image1->isEnabled())
+            Image1Click();
         return true;
     }
     if ((watched == eApnVanta || watched == eKeepaliveVanta) && event->type() == QEvent::KeyPress) {
