@@ -1,6 +1,5 @@
 #include "job_slot.h"
 #include <QCoreApplication>
-#include <QThread>
 
 namespace orven {
 
@@ -25,21 +24,23 @@ void TJobSlot::Start(TJob* job)
     job->start();
 }
 
-void TJobSlot::Stop(int pollMs)
+void TJobSlot::Stop()
 {
     if (!m_job)
         return;
     m_job->requestInterruption();
-    Wait(pollMs);
+    Wait();
 }
 
-void TJobSlot::Wait(int pollMs)
+void TJobSlot::Wait()
 {
-    while (m_job) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (m_job)
-            QThread::msleep(pollMs);
-    }
+    ServeEventsUntil([this] { return m_job == nullptr; });
+}
+
+void ServeEventsUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace orven

@@ -1,6 +1,7 @@
 #pragma once
 #include "job.h"
 #include <QObject>
+#include <functional>
 
 namespace orven {
 
@@ -17,11 +18,11 @@ public:
     void Start(TJob* job);
     TJob* Job() const { return m_job; }
     bool Running() const { return m_job != nullptr; }
-    // Asks the job to stop and waits, serving user-interface events and sleeping
-    // `pollMs` between checks, until the termination handler has run.
-    void Stop(int pollMs = 50);
+    // Asks the job to stop and waits, serving user-interface events (the job's
+    // synchronised calls among them), until the termination handler has run.
+    void Stop();
     // Waits the same way for the job to end by itself.
-    void Wait(int pollMs = 10);
+    void Wait();
 
 signals:
     void Finished();
@@ -29,5 +30,9 @@ signals:
 private:
     TJob* m_job = nullptr;
 };
+
+// Serves user-interface events as they come until `done()` holds. Meant for
+// waits on a job: every step a job reports, and its end, is an event.
+void ServeEventsUntil(const std::function<bool()>& done);
 
 } // namespace orven

@@ -109,8 +109,6 @@ QByteArray TSerialLink::ReadBlock(int maxBytes, int timeoutMs)
         if (!m_port->WaitForData(timeoutMs))
             break;
     }
-    if (m_port->Lost())
-        m_port->Close();
     return out;
 }
 
@@ -147,11 +145,8 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QString& command, int timeo
     if (!m_port || !m_port->IsOpen())
         return result;
     const QByteArray bytes = command.toLatin1() + '\r';
-    if (m_port->Write(bytes) != bytes.size()) {
-        if (m_port->Lost())
-            m_port->Close();
+    if (m_port->Write(bytes) != bytes.size())
         return result;
-    }
     QString line;
     while (ReadLine(line, timeoutMs)) {
         if (line == command)
@@ -164,8 +159,6 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QString& command, int timeo
         if (line == QLatin1String("ERROR"))
             return result;
     }
-    if (m_port->Lost())
-        m_port->Close();
     return result;
 }
 
@@ -209,11 +202,8 @@ int TSerialLink::ExchangeBuffer(const QByteArray& send, QByteArray& receive, int
     if (!m_port || !m_port->IsOpen())
         return 0;
     const qint64 written = m_port->Write(send);
-    if (written != send.size() || m_port->LastError() != 0) {
-        if (m_port->Lost())
-            m_port->Close();
+    if (written != send.size() || m_port->LastError() != 0)
         return 0;
-    }
     receive = ReadBlock(receiveLength, Clock::Timeout(timeoutMs));
     return receive.size();
 }

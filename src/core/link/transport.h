@@ -32,7 +32,8 @@ public:
     // Waits up to `ms` for unread data; true when some is there.
     virtual bool WaitForData(int ms) = 0;
     virtual QByteArray Read(qint64 maxBytes) = 0;
-    // The device has gone (cable pulled, peer closed).
+    // The device has gone (cable pulled, peer closed); the transport has then
+    // closed itself.
     virtual bool Lost() const = 0;
     // 0 after a successful operation.
     virtual int LastError() const = 0;

@@ -12,23 +12,10 @@ TVantaSession::TVantaSession(TAppCore& app, std::shared_ptr<TVantaPanelLogic> pa
 {
 }
 
-namespace {
-
-// Serves the job's synchronised calls as they come (no polling delay) until
-// `done` holds. The job's end is itself an event, so this never waits forever.
-template <typename Done>
-void ServeUntil(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-} // namespace
-
 TVantaSession::~TVantaSession()
 {
     Stop();
-    ServeUntil([this] { return !WriteJob.Running(); });
+    WriteJob.Wait();
 }
 
 bool TVantaSession::Read()
@@ -40,7 +27,7 @@ bool TVantaSession::Read()
     Stop();
     const int shown = Panel->ShownReads();
     ReadJob.Start(new TReadConfVantanewThread(App, Panel));
-    ServeUntil([&] { return !ReadJob.Running() || (Panel->ShownReads() > shown && Panel->Control(pVanta).Enabled); });
+    ServeEventsUntil([&] { return !ReadJob.Running() || (Panel->ShownReads() > shown && Panel->Control(pVanta).Enabled); });
     return Panel->ShownReads() > shown && ReadJob.Running();
 }
 
@@ -51,15 +38,13 @@ bool TVantaSession::Write()
     QCoreApplication::processEvents();
     Stop();
     WriteJob.Start(new TWriteConfVantanewThread(App, Panel));
-    ServeUntil([this] { return !WriteJob.Running(); });
+    WriteJob.Wait();
     return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
 }
 
 void TVantaSession::Stop()
 {
-    if (ReadJob.Running())
-        ReadJob.Job()->requestInterruption();
-    ServeUntil([this] { return !ReadJob.Running(); });
+    ReadJob.Stop();
 }
 
 // ---- fields of the command line -----------------------------------------------------

@@ -247,15 +247,24 @@ void TForm1::ShowProgress(const TProgressState& s)
 
 void TForm1::CloseWaitDialog() { fWriteSetWait->CloseWaitDialog(); }
 
+void TForm1::SetBusyLook(bool busy)
+{
+    for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction()})
+        menu->setEnabled(!busy);
+    miComPort->setEnabled(!busy);
+    miHelpButton->setEnabled(!busy);
+    for (QWidget* w : {static_cast<QWidget*>(statusBar()), static_cast<QWidget*>(this),
+                       static_cast<QWidget*>(ProgressBar)}) {
+        if (busy)
+            w->setCursor(Qt::WaitCursor);
+        else
+            w->unsetCursor();
+    }
+}
+
 void TForm1::BeginBusy()
 {
-    miComPort->setEnabled(false);
-    miComPort->menuAction()->setEnabled(false);
-    miDevice->menuAction()->setEnabled(false);
-    miHelpButton->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(statusBar()), static_cast<QWidget*>(this),
-                       static_cast<QWidget*>(ProgressBar)})
-        w->setCursor(Qt::WaitCursor);
+    SetBusyLook(true);
     Timer1->stop();
     Timer1StartTimer();
     Timer1->start();
@@ -263,13 +272,7 @@ void TForm1::BeginBusy()
 
 void TForm1::EndBusy()
 {
-    miComPort->setEnabled(true);
-    miComPort->menuAction()->setEnabled(true);
-    miDevice->menuAction()->setEnabled(true);
-    miHelpButton->setEnabled(true);
-    for (QWidget* w : {static_cast<QWidget*>(statusBar()), static_cast<QWidget*>(this),
-                       static_cast<QWidget*>(ProgressBar)})
-        w->unsetCursor();
+    SetBusyLook(false);
     Timer1Timer();
     Timer1->stop();
 }

@@ -105,6 +105,7 @@ private:
     void SwitchDevice(QAction* item, int index, TDevicePanel* target);
     void StopLinkJobs();
     void FitToContent();
+    void SetBusyLook(bool busy);
     QActionGroup* m_deviceGroup;
     QWidget* m_panelArea;
     QDateTime m_busyStart;
