@@ -11,13 +11,20 @@ void TDeviceModel::HostOpened()
     if (m_faults.Silent || m_dropped)
         return;
     m_out.clear();
-    m_out.push_back({MonotonicMs() + m_bannerDelay, m_faults.GarbageBeforeBanner + Banner()});
+    ScheduleBanner(MonotonicMs() + m_bannerDelay);
+}
+
+void TDeviceModel::ScheduleBanner(qint64 at)
+{
+    m_out.push_back({at, m_faults.GarbageBeforeBanner + Banner()});
+    m_nextBanner = m_bannerRepeat > 0 ? at + m_bannerRepeat : -1;
 }
 
 void TDeviceModel::HostClosed()
 {
     std::lock_guard lock(m_lock);
     m_out.clear();
+    m_nextBanner = -1;
 }
 
 void TDeviceModel::Restart()
@@ -25,7 +32,7 @@ void TDeviceModel::Restart()
     std::lock_guard lock(m_lock);
     if (m_faults.Silent || m_dropped)
         return;
-    m_out.push_back({MonotonicMs(), m_faults.GarbageBeforeBanner + Banner()});
+    ScheduleBanner(MonotonicMs());
 }
 
 void TDeviceModel::HostLineSettings(const TLineSettings& settings)
@@ -53,6 +60,8 @@ void TDeviceModel::FromHost(const QByteArray& data)
 QByteArray TDeviceModel::TakeDue(qint64 nowMs)
 {
     std::lock_guard lock(m_lock);
+    if (m_nextBanner >= 0 && m_nextBanner <= nowMs && !m_dropped && !m_faults.Silent)
+        ScheduleBanner(m_nextBanner);
     QByteArray out;
     while (!m_out.empty() && m_out.front().due <= nowMs) {
         out += m_out.front().data;
@@ -64,7 +73,10 @@ QByteArray TDeviceModel::TakeDue(qint64 nowMs)
 qint64 TDeviceModel::NextDue() const
 {
     std::lock_guard lock(m_lock);
-    return m_out.empty() ? -1 : m_out.front().due;
+    qint64 due = m_out.empty() ? -1 : m_out.front().due;
+    if (m_nextBanner >= 0 && (due < 0 || m_nextBanner < due))
+        due = m_nextBanner;
+    return due;
 }
 
 bool TDeviceModel::Dropped() const
@@ -98,6 +110,12 @@ void TDeviceModel::SetBannerDelay(int ms)
     m_bannerDelay = ms;
 }
 
+void TDeviceModel::SetBannerRepeat(int ms)
+{
+    std::lock_guard lock(m_lock);
+    m_bannerRepeat = ms;
+}
+
 QStringList TDeviceModel::Received() const
 {
     std::lock_guard lock(m_lock);
@@ -121,6 +139,7 @@ void TDeviceModel::Send(const QByteArray& data, int extraDelayMs)
 bool TDeviceModel::NoteCommand(const QString& command)
 {
     m_received << command;
+    m_nextBanner = -1;  // spoken to: no more banners
     ++m_commands;
     if (m_faults.DropAfter >= 0 && m_commands > m_faults.DropAfter) {
         m_dropped = true;

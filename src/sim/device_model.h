@@ -37,6 +37,10 @@ public:
     void SetFaults(const TFaults& faults);
     TFaults Faults() const;
     void SetBannerDelay(int ms);
+    // Until the host sends its first command the device repeats its banner
+    // this often (0: once only), so a host that starts listening late, or
+    // purges its input as it starts, still hears it.
+    void SetBannerRepeat(int ms);
     // The device's start-up banner, sent after the host opens the port.
     virtual QByteArray Banner() const = 0;
     // Sends the banner now (as if the user restarted the device).
@@ -68,7 +72,10 @@ private:
         QByteArray data;
     };
     std::deque<TOut> m_out;
+    void ScheduleBanner(qint64 at);
     int m_bannerDelay = 300;
+    int m_bannerRepeat = 1000;
+    qint64 m_nextBanner = -1;  // when the banner is sent again; -1: not any more
     bool m_dropped = false;
     int m_commands = 0;
     TLineSettings m_settings;

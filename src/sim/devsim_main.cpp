@@ -27,6 +27,7 @@ int main(int argc, char** argv)
         {"model", "Device model: " + ModelNames().join(", ") + ".", "name", "generic"},
         {"banner", "Start-up banner of the generic model.", "text"},
         {"banner-delay", "Milliseconds from the host's open to the banner.", "ms", "300"},
+        {"banner-repeat", "Repeat the banner this often until the first command (0: once).", "ms", "1000"},
         {"echo", "Echo commands."},
         {"silent", "Send and answer nothing."},
         {"garbage", "Bytes sent before the banner.", "text"},
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     faults.DropAfter = p.value("drop-after").toInt();
     model->SetFaults(faults);
     model->SetBannerDelay(p.value("banner-delay").toInt());
+    model->SetBannerRepeat(p.value("banner-repeat").toInt());
     if (auto at = std::dynamic_pointer_cast<TAtDeviceModel>(model))
         at->SetEcho(p.isSet("echo"));
     TPtyServer server(model);

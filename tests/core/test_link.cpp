@@ -213,6 +213,7 @@ void TestLink::detectDevice()
 {
     m_peer->BannerText = "\r\nORVEN-VANTAL READY\r\n";
     m_peer->SetBannerDelay(100);
+    m_peer->SetBannerRepeat(0);
     m_server = std::make_unique<sim::TPtyServer>(m_peer);
     QVERIFY(m_server->Start());
     m_link->SetSelectedPort(m_server->Path());
