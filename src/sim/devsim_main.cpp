@@ -60,21 +60,18 @@ int main(int argc, char** argv)
         err << "cannot create a pseudo-terminal: " << error << "\n";
         return 1;
     }
-    const QString link = p.value("link");
-    if (!link.isEmpty()) {
-        QFile::remove(link);
-        if (!QFile::link(server.Path(), link)) {
-            err << "cannot create link " << link << "\n";
-            return 1;
-        }
-    }
-    QTextStream(stdout) << server.Path() << Qt::endl;
+    // Handled before the path is printed, so a stop right after still removes the link.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    TPtyLink link;
+    if (p.isSet("link") && !link.Make(server.Path(), p.value("link"), &error)) {
+        err << "cannot create link " << p.value("link") << ": " << error << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << server.Path() << Qt::endl;
     while (!g_stop && server.Running())
         ::usleep(20000);
     server.Stop();
-    if (!link.isEmpty())
-        QFile::remove(link);
+    link.Remove();
     return 0;
 }

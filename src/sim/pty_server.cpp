@@ -1,7 +1,9 @@
 #include "pty_server.h"
+#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -97,6 +99,63 @@ void TPtyServer::Loop()
         }
     }
     m_running = false;
+}
+
+namespace {
+
+// The target of the symbolic link at `path`, or nothing when it is none.
+bool ReadLink(const QByteArray& path, QByteArray& target)
+{
+    QByteArray buf(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(path.constData(), buf.data(), size_t(buf.size()));
+    if (n < 0 || n >= buf.size())
+        return false;
+    target = buf.left(n);
+    return true;
+}
+
+} // namespace
+
+bool TPtyLink::Make(const QString& target, const QString& path, QString* error)
+{
+    Remove();
+    const QByteArray p = QFile::encodeName(path), t = QFile::encodeName(target);
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::symlink(t.constData(), p.constData()) == 0) {
+            struct stat st {};
+            if (::lstat(p.constData(), &st) != 0)
+                return fail(QString::fromLocal8Bit(strerror(errno)));
+            m_path = p, m_target = t, m_dev = st.st_dev, m_ino = st.st_ino, m_made = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        QByteArray old;
+        if (!ReadLink(p, old))
+            return fail(QStringLiteral("the path exists and is not a symbolic link; it is left as it is"));
+        if (!old.startsWith("/dev/pts/"))
+            return fail(QStringLiteral("the path is a symbolic link to %1, not to a pseudo-terminal; it is left as it is")
+                            .arg(QFile::decodeName(old)));
+        ::unlink(p.constData());  // a stale link of an earlier run
+    }
+    return fail(QStringLiteral("the path keeps being taken"));
+}
+
+void TPtyLink::Remove()
+{
+    if (!m_made)
+        return;
+    m_made = false;
+    struct stat st {};
+    QByteArray now;
+    if (::lstat(m_path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_dev == m_dev
+        && st.st_ino == m_ino && ReadLink(m_path, now) && now == m_target)
+        ::unlink(m_path.constData());
 }
 
 } // namespace orven::sim

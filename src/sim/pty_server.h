@@ -32,4 +32,25 @@ private:
     std::atomic<bool> m_running{false};
 };
 
+// A symbolic link to the device side, for hosts that want a fixed path. It
+// never removes anything but a link: a stale link to a pseudo-terminal (left
+// by an earlier run) is replaced, anything else at the path is refused. On
+// Remove() or destruction the link goes only if it is still the one made here.
+class TPtyLink {
+public:
+    TPtyLink() = default;
+    ~TPtyLink() { Remove(); }
+    TPtyLink(const TPtyLink&) = delete;
+    TPtyLink& operator=(const TPtyLink&) = delete;
+    bool Make(const QString& target, const QString& path, QString* error = nullptr);
+    void Remove();
+
+private:
+    QByteArray m_path;
+    QByteArray m_target;
+    unsigned long long m_dev = 0;
+    unsigned long long m_ino = 0;
+    bool m_made = false;
+};
+
 } // namespace orven::sim
