@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+namespace orven {
+
+// A settings file the user exports and imports: INI text in UTF-8, shared
+// with other programs and other device families, each owning its section.
+//
+// The text is kept line for line. Writing a key replaces the value of its
+// first occurrence in the section, or adds the key at the end of the section
+// (or the section at the end of the file); every other byte stays as it was:
+// other sections, comments, odd lines, repeated keys, byte-order mark and
+// line ends. Section and key names match as ASCII without case; values are
+// read trimmed of spaces and tabs, the first occurrence of a key winning.
+//
+// A file that is not INI text (binary, control characters, not UTF-8, or not
+// beginning with a section) is refused, so it is never overwritten. Saving
+// replaces the file whole or leaves it untouched.
+class TSettingsIniFile {
+public:
+    TSettingsIniFile();
+    ~TSettingsIniFile();
+    TSettingsIniFile(const TSettingsIniFile&) = delete;
+    TSettingsIniFile& operator=(const TSettingsIniFile&) = delete;
+
+    // Reads the file. A missing file is an error when `mustExist`, else an
+    // empty document. False with the reason in `error` on failure.
+    bool Open(const QString& fileName, bool mustExist, QString& error);
+    bool HasSection(const QString& section) const;
+    // A missing key gives the empty text.
+    QString ReadString(const QString& section, const QString& key) const;
+    // On exactly when the value begins with "1".
+    bool ReadBool(const QString& section, const QString& key) const;
+    // Refuses (false, the document unchanged) a name or value that cannot be
+    // written as one INI line: control characters, line breaks, a key with
+    // "=". A refused write makes the next Save fail, so a partly written set
+    // of values never reaches the disk.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteBool(const QString& section, const QString& key, bool value);
+    // Writes the text to the file through a temporary file in its folder.
+    // On failure the old file is untouched and `error` tells why.
+    bool Save(QString& error);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace orven
