@@ -239,6 +239,8 @@ void TestRules::secretsMasked_data()
     QTest::newRow("query untouched") << "AT$PASSW?" << "AT$PASSW?";
     QTest::newRow("login untouched") << "AT$LOGIN=user" << "AT$LOGIN=user";
     QTest::newRow("empty value") << "AT$PASSW=" << "AT$PASSW=";
+    QTest::newRow("line breaks in value") << "ошибка, команда:AT$PASSW=ab\r\ncd\n[x]" << "ошибка, команда:AT$PASSW=****";
+    QTest::newRow("control characters") << "AT$SIMPIN=1\x1b\x1a" "2" << "AT$SIMPIN=****";
 }
 
 void TestRules::secretsMasked()

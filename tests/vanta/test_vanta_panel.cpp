@@ -212,7 +212,7 @@ private slots:
     }
 
     // The active-port mark: only in working modes 1 and 2 and after a read
-    // that reported a port; no selection counts as port 0.
+    // that reported a port; no selection is no choice.
     void activePort_data()
     {
         QTest::addColumn<int>("menu");
@@ -223,7 +223,7 @@ private slots:
         QTest::addColumn<QString>("pending");
         QTest::newRow("same port") << 5 << "1" << 1 << 0 << false << "";
         QTest::newRow("other port") << 5 << "1" << 2 << 1 << true << "2";
-        QTest::newRow("no selection") << 5 << "1" << 1 << -1 << true << "0";
+        QTest::newRow("no selection") << 5 << "1" << 1 << -1 << false << "";
         QTest::newRow("nothing read") << 5 << "" << 1 << -1 << false << "";
         QTest::newRow("orvenNet") << 3 << "2" << 0 << -1 << false << "";
     }
@@ -264,6 +264,125 @@ private slots:
         s.Panel.SelectItem(sDevice2Vanta, 0);
         QVERIFY(!s.Panel.CanWrite());
         QCOMPARE(VantaWriteRefusal(s.Panel), QStringLiteral("no meter type chosen for port 2"));
+    }
+
+    // A meter-type choice is a change when the meter or the port parameters it
+    // brings differ from what the read showed, whatever profile was reported.
+    void meterChoiceAgainstShownPort_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<int>("meterRead");
+        QTest::addColumn<int>("speedRead");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("pending");
+        QTest::newRow("profile 11 at 2400, СПТ-961 chosen") << 11 << 52 << 2400 << 11 << true << 11;
+        QTest::newRow("profile unreadable, СПТ-961 chosen") << -1 << 52 << 9600 << 11 << true << 11;
+        QTest::newRow("profile unreadable, free settings kept") << -1 << 52 << 9600 << 52 << false << -1;
+        QTest::newRow("same meter as read") << 11 << 11 << 9600 << 11 << false << -1;
+        QTest::newRow("profile 0, free settings kept") << 0 << 52 << 9600 << 52 << false << -1;
+    }
+
+    void meterChoiceAgainstShownPort()
+    {
+        QFETCH(int, profile);
+        QFETCH(int, meterRead);
+        QFETCH(int, speedRead);
+        QFETCH(int, chosen);
+        QFETCH(bool, changed);
+        QFETCH(int, pending);
+        TShown s(5, kDevBrill, 1, [&](TSettingsVanta& r) {
+            r.Profile1 = profile, r.MeterIndex1 = meterRead, r.Speed1 = speedRead;
+        });
+        s.Panel.SelectItem(sDevice1Vanta, chosen);
+        QCOMPARE(C(s, lSetPort1Vanta).Marked, changed);
+        QCOMPARE(s.Panel.Changed()[chPort1], changed);
+        QCOMPARE(s.Panel.NewSettings().Profile1, pending);
+        if (changed)
+            QCOMPARE(s.Panel.BuildPortString(1), QStringLiteral("9600,8,N,1,200,5000"));
+    }
+
+    // A changed port whose lists lack a selection cannot be written: the
+    // port string would be malformed.
+    void portWithoutSelectionIsInvalid()
+    {
+        TShown s(5, kDevBrill, 1, [](TSettingsVanta& r) { r.MeterIndex1 = 52, r.Profile1 = 52, r.Speed1 = 230400; });
+        QCOMPARE(C(s, sSpeed1Vanta).ItemIndex, -1);
+        QVERIFY(!C(s, sSpeed1Vanta).Invalid);
+        s.Panel.SelectItem(sParity1Vanta, 2);
+        QVERIFY(C(s, lSetPort1Vanta).Marked);
+        QVERIFY(C(s, sSpeed1Vanta).Invalid);
+        QVERIFY(!C(s, sParity1Vanta).Invalid);
+        QVERIFY(!s.Panel.CanWrite());
+        QVERIFY(VantaWriteRefusal(s.Panel).contains(QStringLiteral("Port1")));
+        s.Panel.SelectItem(sSpeed1Vanta, 5);
+        QVERIFY(!C(s, sSpeed1Vanta).Invalid);
+        QVERIFY(s.Panel.CanWrite());
+        QCOMPARE(s.Panel.BuildPortString(1), QStringLiteral("9600,8,E,1,200,5000"));
+    }
+
+    // Hostile values, however they arrive: typed or pasted, loaded from a
+    // settings file, or given on the command line. The field turns invalid (or
+    // the file is refused), Write stays off, nothing is cut, and no reason
+    // repeats the value.
+    void hostileValues_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QString>("field");    // command-line name
+        QTest::addColumn<QString>("fileKey");  // empty: a settings file cannot carry the value
+        QTest::addColumn<QString>("value");
+        QTest::newRow("ESC and Ctrl-Z in server") << int(eServer1Vanta) << "Server" << "" << "srv\x1b\x1a";
+        QTest::newRow("CR LF in password") << int(ePasswordVanta) << "Password" << "" << "pa\r\nss";
+        QTest::newRow("NUL in password") << int(ePasswordVanta) << "Password" << "" << QString("ab") + QChar(0) + "c";
+        QTest::newRow("DEL in login") << int(eLoginVanta) << "Login" << "" << "ab\x7f";
+        QTest::newRow("Cyrillic login") << int(eLoginVanta) << "Login" << "Login" << "пользователь";
+        QTest::newRow("2 MB APN") << int(eApnVanta) << "Apn" << "Apn" << QString(2 * 1024 * 1024, 'a');
+        QTest::newRow("APN with Cyrillic and blank") << int(eApnVanta) << "Apn" << "Apn" << "интернет пример";
+        QTest::newRow("APN with underscore") << int(eApnVanta) << "Apn" << "Apn" << "m2m_net";
+        QTest::newRow("9-digit SIM PIN") << int(eSimpinVanta) << "SimPin" << "SIMPin" << "123456789";
+        QTest::newRow("60-character server") << int(eServer1Vanta) << "Server" << "eServer" << QString(60, 'x');
+        QTest::newRow("33-character password") << int(ePasswordVanta) << "Password" << "Password" << QString(33, 'p');
+        QTest::newRow("keep-alive with letters") << int(eKeepaliveVanta) << "Keepalive" << "Keepalive" << "6O";
+    }
+
+    void hostileValues()
+    {
+        QFETCH(int, edit);
+        QFETCH(QString, field);
+        QFETCH(QString, fileKey);
+        QFETCH(QString, value);
+        auto refused = [&](const TShown& s, const char* path) {
+            const QByteArray where = QByteArray(path) + ": " + QTest::currentDataTag();
+            QVERIFY2(C(s, edit).Invalid, where);
+            QVERIFY2(C(s, edit).Text == value, where);  // nothing cut or replaced
+            QVERIFY2(!s.Panel.CanWrite(), where);
+            const QString refusal = VantaWriteRefusal(s.Panel);
+            QVERIFY2(refusal.contains(field), qPrintable(refusal));
+            QVERIFY2(value.size() < 2 || !refusal.contains(value), where);
+        };
+        {  // typed or pasted
+            TShown s(5, kDevBrill, 1);
+            s.Panel.SetText(edit, value);
+            refused(s, "typed");
+        }
+        if (!fileKey.isEmpty()) {  // loaded from a settings file
+            QTemporaryDir dir;
+            QFile f(dir.filePath("hostile.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Network setting Vanta]\nSIM=1\n" + fileKey.toUtf8() + "=" + value.toUtf8() + "\n");
+            f.close();
+            TShown s(5, kDevBrill, 1);
+            QCOMPARE(s.Panel.LoadNetworkSettings(f.fileName()).Kind, TVantaMessage::Information);
+            refused(s, "loaded");
+        }
+        {  // command line: refused before anything is opened, and by the panel alike
+            QString reason;
+            QVERIFY(!CheckVantaField(field, value, reason));
+            QVERIFY2(reason.startsWith(field) && !reason.contains(value), qPrintable(reason));
+            TShown s(5, kDevBrill, 1);
+            QVERIFY(!ApplyVantaField(s.Panel, field, value, reason));
+            QVERIFY(!s.Panel.CanWrite());
+        }
     }
 
     void keyFilters_data()

@@ -132,7 +132,8 @@ private slots:
             QString reason;
             QVERIFY2(ApplyVantaField(*b.Panel, e.section('=', 0, 0), e.section('=', 1), reason), qPrintable(reason));
         }
-        QCOMPARE(VantaWriteRefusal(*b.Panel), QStringLiteral("nothing changed"));
+        QCOMPARE(VantaWriteRefusal(*b.Panel), QString());
+        QVERIFY(VantaNothingToWrite(*b.Panel));
     }
 
     void readEnds_data()
@@ -206,6 +207,42 @@ private slots:
             QVERIFY2(!s.contains("gdata") && !s.contains("4321"), qPrintable(s));
         QCOMPARE(b.Device->SavedValue("APN"), QStringLiteral("internet"));
         QVERIFY(!b.App.Busy());
+    }
+
+    // A value the device cannot take, however it got into the pending record,
+    // stops the write before its first command: the device is never left
+    // half-written, and the value shows nowhere.
+    void writeCheckedBeforeFirstCommand_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CR LF in password") << int(chPassword) << "pa\r\nss";
+        QTest::newRow("Ctrl-Z in server") << int(chServer) << "srv\x1a";
+        QTest::newRow("Cyrillic login") << int(chLogin) << "пользователь";
+        QTest::newRow("9-digit SIM PIN") << int(chSimPin) << "123456789";
+    }
+
+    void writeCheckedBeforeFirstCommand()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, value);
+        TVantaBench b(MakeDevice(TVantaModel::Brill), 5, NextPort());
+        QVERIFY(b.Session.Read());
+        QString reason;
+        QVERIFY(ApplyVantaField(*b.Panel, "Apn", "changed.apn", reason));
+        TSettingsVanta& next = b.Panel->NewSettings();
+        (change == chPassword ? next.Password : change == chServer ? next.Server
+                              : change == chLogin  ? next.Login : next.SimPin) = value;
+        b.Panel->Changed()[change] = true;
+        const int sent = b.Commands().size();
+        QVERIFY(!b.Session.Write());
+        QCOMPARE(b.Commands().size(), sent);
+        QVERIFY2(b.View.Statuses.last().startsWith(QStringLiteral("Запись не выполнена")), qPrintable(b.View.Statuses.last()));
+        for (const QString& st : b.View.Statuses)
+            QVERIFY2(!st.contains(value), qPrintable(st));
+        QCOMPARE(b.Device->SavedValue("APN"), QStringLiteral("internet"));
+        QVERIFY(!b.App.Busy());
+        QVERIFY(!b.App.Link.IsOpen());
     }
 
     // How a port's profile and parameters show: as the meter, or as free settings.

@@ -27,12 +27,12 @@ QString MaskSecrets(const QString& text)
     for (const QString& prefix : Prefixes()) {
         int from = 0;
         while ((from = out.indexOf(prefix, from, Qt::CaseInsensitive)) >= 0) {
+            // A secret is the last thing of a text it appears in (the failed
+            // command ends the status text), and it may hold anything: every
+            // character after the prefix is hidden, line breaks included.
             const int start = from + prefix.size();
-            int end = start;
-            while (end < out.size() && out[end] != QLatin1Char('\r') && out[end] != QLatin1Char('\n'))
-                ++end;
-            if (end > start)
-                out.replace(start, end - start, QStringLiteral("****"));
+            if (start < out.size())
+                out.replace(start, out.size() - start, QStringLiteral("****"));
             from = start;
         }
     }

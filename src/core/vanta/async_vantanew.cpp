@@ -270,18 +270,143 @@ void TWriteConfVantanewThread::Send(const QString& command)
     RunCommand(command, reply);
 }
 
+namespace {
+
+// One step of a write: a command, or a new progress position.
+struct TWriteStep {
+    QString Command;    // empty: progress step
+    int Progress = 0;
+};
+
+// What the panel hands the write job: the pending and the read records, the
+// change marks and each port's string and meter-list selection.
+struct TWriteInput {
+    TSettingsVanta Next, Read;
+    TVantaChanges Changed{};
+    QString PortString[2];
+    int MeterIndex[2] = {0, 0};
+    int MeterCount[2] = {0, 0};
+};
+
+// The commands of a write in their fixed order, each value checked before
+// anything is sent: a value the device cannot take leaves `refused` naming the
+// setting, and nothing of the write goes out.
+QList<TWriteStep> PlanWrite(const TWriteInput& in, int device, QString& refused)
+{
+    QList<TWriteStep> steps;
+    const TVantaChanges& changed = in.Changed;
+    const TSettingsVanta& next = in.Next;
+    auto progress = [&](int position) { steps.append({QString(), position}); };
+    auto send = [&](const QString& prefix, const QString& value, TVantaChange change, const char* what) {
+        if (refused.isEmpty() && !CheckVantaValue(change, value).isEmpty())
+            refused = QString::fromUtf8(what);
+        steps.append({prefix + value, 0});
+    };
+    if (changed[chApn])
+        send(QStringLiteral("AT$APN="), next.Apn, chApn, "APN");
+    progress(1);
+    if (changed[chKeepalive])
+        send(QStringLiteral("AT$KEEPALIVE="), next.Keepalive, chKeepalive, "Keepalive");
+    progress(2);
+    if (changed[chServer]) {
+        const QString mode = changed[chDevMode] ? next.DevMode : in.Read.DevMode;
+        send(mode == QLatin1String("2") ? QStringLiteral("AT$SERVER2=") : QStringLiteral("AT$SERVER1="), next.Server,
+             chServer, "адрес сервера");
+    }
+    progress(3);
+    if ((changed[chLogin] || changed[chPassword]) && (next.Login.isEmpty() || next.Password.isEmpty()))
+        steps.append({QStringLiteral("AT$PPPCLR"), 0});
+    progress(4);
+    // The credentials of the last read are sent again, so that the one
+    // "AT$PPPCLR" cleared along with the other comes back.
+    const QString login = changed[chLogin] ? next.Login : in.Read.Login;
+    if (!login.isEmpty())
+        send(QStringLiteral("AT$LOGIN="), login, chLogin, "логин");
+    progress(5);
+    const QString password = changed[chPassword] ? next.Password : in.Read.Password;
+    if (!password.isEmpty())
+        send(QStringLiteral("AT$PASSW="), password, chPassword, "пароль");
+    progress(6);
+    if (changed[chDevMode])
+        send(QStringLiteral("AT$DEVMODE="), next.DevMode, chDevMode, "режим работы");
+    progress(7);
+    if (changed[chCTimeout])
+        send(QStringLiteral("AT$CTIMEOUT="), next.CTimeout, chCTimeout, "время ожидания подключения");
+    progress(8);
+    if (changed[chTcpPort])
+        send(device == kDevVantaLRef ? QStringLiteral("AT$PROFILE1=") : QStringLiteral("AT$TCPPORT="), next.TcpPort,
+             chTcpPort, "TCP порт");
+    progress(9);
+    if (changed[chWpwrup])
+        send(QStringLiteral("AT$WPWRUP="), next.Wpwrup, chWpwrup, "время ожидания запуска модема");
+    progress(10);
+    if (changed[chInittime])
+        send(QStringLiteral("AT$INITTIME="), next.Inittime, chInittime, "время инициализации");
+    progress(11);
+    if (changed[chPwrdntime])
+        send(QStringLiteral("AT$PWRDNTIME="), next.Pwrdntime, chPwrdntime, "время отключения");
+    progress(12);
+    if (changed[chActivePort])
+        send(QStringLiteral("AT$ACTPORT="), next.ActivePort, chActivePort, "активный порт");
+    progress(13);
+    if (changed[chSimPin])
+        send(QStringLiteral("AT$SIMPIN="), next.SimPin, chSimPin, "пин код Sim-карты");
+    progress(14);
+    if (changed[chSmsPin])
+        send(QStringLiteral("AT$SMSPIN="), next.SmsPin, chSmsPin, "пин код Sms-команд");
+    progress(15);
+    if (changed[chMonitor])
+        send(QStringLiteral("AT$MONITOR="), next.Monitor, chMonitor, "мониторинг");
+    for (int port = 1; port <= 2; ++port) {
+        if (port == 2)
+            progress(18);
+        if (!changed[port == 1 ? chPort1 : chPort2])
+            continue;
+        const QString portString = in.PortString[port - 1];
+        if (refused.isEmpty() && !IsVantaPortString(portString))
+            refused = QStringLiteral("настройки %1-го порта").arg(port);
+        steps.append({QStringLiteral("AT$PORT%1=").arg(port) + portString, 0});
+        if (port == 1 && device == kDevVantaLRef)
+            continue;
+        const qint32 profile = port == 1 ? next.Profile1 : next.Profile2;
+        const int index = in.MeterIndex[port - 1], count = in.MeterCount[port - 1];
+        if (refused.isEmpty() && index != count - 1 && (profile < 0 || profile > 98))
+            refused = QStringLiteral("тип прибора учета %1-го порта").arg(port);
+        steps.append({QStringLiteral("AT$PROFILE%1=").arg(port)
+                          + (index == count - 1 ? QStringLiteral("99") : QString::number(profile)),
+                      0});
+    }
+    progress(20);
+    return steps;
+}
+
+} // namespace
+
 void TWriteConfVantanewThread::Execute()
 {
     Panel([](IVantaPanelOps& p) { p.LockPanel(); });
     SetProgress(0, 0);
-    TSettingsVanta next, read;
-    TVantaChanges changed{};
+    TWriteInput in;
     Panel([&](IVantaPanelOps& p) {
-        next = p.NewSettings();
-        changed = p.Changed();
-        read = p.ReadSettings();
+        in.Next = p.NewSettings();
+        in.Changed = p.Changed();
+        in.Read = p.ReadSettings();
+        for (int port = 1; port <= 2; ++port) {
+            in.PortString[port - 1] = p.BuildPortString(port);
+            in.MeterIndex[port - 1] = p.MeterListIndex(port);
+            in.MeterCount[port - 1] = p.MeterListCount(port);
+        }
     });
     try {
+        // The whole write is checked first: a value the device cannot take
+        // must not leave it half-written.
+        QString refused;
+        const QList<TWriteStep> steps = PlanWrite(in, App.DetectedDevice(), refused);
+        if (!refused.isEmpty()) {
+            ShowStatus(QStringLiteral("Запись не выполнена: недопустимое значение (%1)").arg(refused));
+            CleanUp();
+            return;
+        }
         ShowStatus("Ожидание соединения с com портом...");
         if (!App.Link.ConnectPort()) {
             ShowStatus("Соединение с COM портом не удалось");
@@ -292,82 +417,12 @@ void TWriteConfVantanewThread::Execute()
         App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
         ShowStatus("Запись настроек...");
         SetProgress(21, 0);
-        const int device = App.DetectedDevice();
-        if (changed[chApn])
-            Send(QStringLiteral("AT$APN=") + next.Apn);
-        SetProgress(21, 1);
-        if (changed[chKeepalive])
-            Send(QStringLiteral("AT$KEEPALIVE=") + next.Keepalive);
-        SetProgress(21, 2);
-        if (changed[chServer]) {
-            const QString mode = changed[chDevMode] ? next.DevMode : read.DevMode;
-            Send((mode == QLatin1String("2") ? QStringLiteral("AT$SERVER2=") : QStringLiteral("AT$SERVER1="))
-                 + next.Server);
+        for (const TWriteStep& step : steps) {
+            if (step.Command.isEmpty())
+                SetProgress(21, step.Progress);
+            else
+                Send(step.Command);
         }
-        SetProgress(21, 3);
-        if ((changed[chLogin] || changed[chPassword]) && (next.Login.isEmpty() || next.Password.isEmpty()))
-            Send(QStringLiteral("AT$PPPCLR"));
-        SetProgress(21, 4);
-        // The credentials of the last read are sent again, so that the one
-        // "AT$PPPCLR" cleared along with the other comes back.
-        const QString login = changed[chLogin] ? next.Login : read.Login;
-        if (!login.isEmpty())
-            Send(QStringLiteral("AT$LOGIN=") + login);
-        SetProgress(21, 5);
-        const QString password = changed[chPassword] ? next.Password : read.Password;
-        if (!password.isEmpty())
-            Send(QStringLiteral("AT$PASSW=") + password);
-        SetProgress(21, 6);
-        if (changed[chDevMode])
-            Send(QStringLiteral("AT$DEVMODE=") + next.DevMode);
-        SetProgress(21, 7);
-        if (changed[chCTimeout])
-            Send(QStringLiteral("AT$CTIMEOUT=") + next.CTimeout);
-        SetProgress(21, 8);
-        if (changed[chTcpPort])
-            Send((device == kDevVantaLRef ? QStringLiteral("AT$PROFILE1=") : QStringLiteral("AT$TCPPORT="))
-                 + next.TcpPort);
-        SetProgress(21, 9);
-        if (changed[chWpwrup])
-            Send(QStringLiteral("AT$WPWRUP=") + next.Wpwrup);
-        SetProgress(21, 10);
-        if (changed[chInittime])
-            Send(QStringLiteral("AT$INITTIME=") + next.Inittime);
-        SetProgress(21, 11);
-        if (changed[chPwrdntime])
-            Send(QStringLiteral("AT$PWRDNTIME=") + next.Pwrdntime);
-        SetProgress(21, 12);
-        if (changed[chActivePort])
-            Send(QStringLiteral("AT$ACTPORT=") + next.ActivePort);
-        SetProgress(21, 13);
-        if (changed[chSimPin])
-            Send(QStringLiteral("AT$SIMPIN=") + next.SimPin);
-        SetProgress(21, 14);
-        if (changed[chSmsPin])
-            Send(QStringLiteral("AT$SMSPIN=") + next.SmsPin);
-        SetProgress(21, 15);
-        if (changed[chMonitor])
-            Send(QStringLiteral("AT$MONITOR=") + next.Monitor);
-        for (int port = 1; port <= 2; ++port) {
-            if (port == 2)
-                SetProgress(21, 18);
-            if (!changed[port == 1 ? chPort1 : chPort2])
-                continue;
-            QString portString;
-            int index = 0, count = 0;
-            Panel([&](IVantaPanelOps& p) {
-                portString = p.BuildPortString(port);
-                index = p.MeterListIndex(port);
-                count = p.MeterListCount(port);
-            });
-            Send(QStringLiteral("AT$PORT%1=").arg(port) + portString);
-            if (port == 1 && device == kDevVantaLRef)
-                continue;
-            const qint32 profile = port == 1 ? next.Profile1 : next.Profile2;
-            Send(QStringLiteral("AT$PROFILE%1=").arg(port)
-                 + (index == count - 1 ? QStringLiteral("99") : QString::number(profile)));
-        }
-        SetProgress(21, 20);
         QString reply;
         RunCommand(QStringLiteral("AT$SAVE"), 1, true, false, 5000, true, 1000, reply);
         Panel([](IVantaPanelOps& p) { p.ResetHighlights(); });

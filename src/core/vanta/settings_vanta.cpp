@@ -1,5 +1,6 @@
 #include "settings_vanta.h"
 #include "shell/detect.h"
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace orven {
@@ -14,6 +15,43 @@ TSettingsVanta BlankSettingsVanta()
                       &s.Interval2, &s.WaitTime2})
         *n = 0;
     return s;
+}
+
+TFieldRule VantaValueRule(TVantaChange change)
+{
+    TFieldRule r;
+    switch (change) {
+    case chApn: r.MaxLength = 128; r.Keys = TKeyFilter::Host; break;
+    case chServer:
+    case chLogin:
+    case chPassword: r.MaxLength = 32; break;
+    case chKeepalive: r.MaxLength = 5; r.Keys = TKeyFilter::Digits; break;
+    case chCTimeout:
+    case chTcpPort:
+    case chWpwrup:
+    case chInittime:
+    case chPwrdntime: r.MaxLength = 5; break;
+    case chSmsPin:
+    case chSimPin: r.MaxLength = 4; r.ExactLength = 4; break;
+    case chDevMode:
+    case chActivePort:
+    case chMonitor: r.MaxLength = 1; r.Keys = TKeyFilter::Digits; break;
+    default: break;
+    }
+    return r;
+}
+
+QString CheckVantaValue(TVantaChange change, const QString& value)
+{
+    if ((change == chSmsPin || change == chSimPin) && value == QLatin1String("0"))
+        return QString();
+    return CheckFieldValue(VantaValueRule(change), value);
+}
+
+bool IsVantaPortString(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{3,6},[78],[NOE],[12],[0-9]+,[0-9]+$"));
+    return pattern.match(text).hasMatch();
 }
 
 namespace {

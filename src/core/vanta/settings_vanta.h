@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/value_guard.h"
 #include <QString>
 #include <array>
 #include <mutex>
@@ -59,12 +60,25 @@ enum TVantaChange : int {
 };
 using TVantaChanges = std::array<bool, kVantaChangeCount>;
 
-// The 10 invalid-value marks.
+// The invalid-value marks: the ten of the number and text rules, the two
+// credentials (which only the input guard can refuse), and the two ports (a
+// changed port whose lists lack a selection cannot be written).
 enum TVantaInvalid : int {
     ivApn, ivServer, ivKeepalive, ivCTimeout, ivTcpPort, ivWpwrup, ivInittime, ivPwrdntime, ivSmsPin, ivSimPin,
+    ivLogin, ivPassword, ivPort1, ivPort2,
     kVantaInvalidCount
 };
 using TVantaInvalids = std::array<bool, kVantaInvalidCount>;
+
+// The rule a value of a changed setting must pass before it goes to the
+// device or into a settings file: the same for the panel's edits, the
+// settings-file load, the command line and the write job's last check.
+TFieldRule VantaValueRule(TVantaChange change);
+// Empty when the pending value of `change` may be sent; else why not. A PIN
+// may also be "0" (switch the PIN off).
+QString CheckVantaValue(TVantaChange change, const QString& value);
+// True for a port string the device takes: speed,data bits,parity,stop bits,interval,wait.
+bool IsVantaPortString(const QString& text);
 
 // Firmware version of the device last read: four numbers kept across jobs,
 // 0.0.0.0 at program start.

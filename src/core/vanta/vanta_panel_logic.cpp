@@ -2,6 +2,7 @@
 #include "line_codes.h"
 #include "shell/detect.h"
 #include "shell/text_rules.h"
+#include "shell/value_guard.h"
 #include "vanta/network_ini.h"
 
 namespace orven {
@@ -21,7 +22,7 @@ struct TTextRule {
     int label;
     QString TSettingsVanta::*field;
     int change;
-    int invalid;  // -1: no rule
+    int invalid;
     TRule rule;
 };
 
@@ -30,14 +31,22 @@ const TTextRule kTextRules[] = {
     {eApnVanta, lApnVanta, &TSettingsVanta::Apn, chApn, ivApn, NotEmpty},
     {eServer1Vanta, lServer1Vanta, &TSettingsVanta::Server, chServer, ivServer, NotEmpty},
     {eTCPportVanta, lTCPportVanta, &TSettingsVanta::TcpPort, chTcpPort, ivTcpPort, RuleA},
-    {eLoginVanta, lLoginVanta, &TSettingsVanta::Login, chLogin, -1, NoRule},
-    {ePasswordVanta, lPasswordVanta, &TSettingsVanta::Password, chPassword, -1, NoRule},
+    {eLoginVanta, lLoginVanta, &TSettingsVanta::Login, chLogin, ivLogin, NoRule},
+    {ePasswordVanta, lPasswordVanta, &TSettingsVanta::Password, chPassword, ivPassword, NoRule},
     {eKeepaliveVanta, lKeepaliveVanta, &TSettingsVanta::Keepalive, chKeepalive, ivKeepalive, RuleB},
     {eCTimeountVanta, lCTimeoutVanta, &TSettingsVanta::CTimeout, chCTimeout, ivCTimeout, RuleA},
     {eWpwrupVanta, lWpwrupVanta, &TSettingsVanta::Wpwrup, chWpwrup, ivWpwrup, RuleA},
     {eInittimeVanta, lInittimeVanta, &TSettingsVanta::Inittime, chInittime, ivInittime, RuleA},
     {ePwrdntimeVanta, lPwrdntimeVanta, &TSettingsVanta::Pwrdntime, chPwrdntime, ivPwrdntime, RuleA},
 };
+
+const TTextRule* TextRuleOf(int edit)
+{
+    for (const TTextRule& r : kTextRules)
+        if (r.edit == edit)
+            return &r;
+    return nullptr;
+}
 
 // The box that holds each control (-1: none).
 int ParentOf(int id)
@@ -128,6 +137,44 @@ bool VantaNumberRuleB(const QString& text)
 }
 
 bool VantaPinRefused(const QString& pin) { return pin.size() < 4 || pin == QLatin1String("7394"); }
+
+TFieldRule TVantaPanelLogic::FieldRule(int editId)
+{
+    if (editId == eSmspinVanta)
+        return VantaValueRule(chSmsPin);
+    if (editId == eSimpinVanta)
+        return VantaValueRule(chSimPin);
+    if (const TTextRule* r = TextRuleOf(editId))
+        return VantaValueRule(TVantaChange(r->change));
+    return TFieldRule{};
+}
+
+QString TVantaPanelLogic::InvalidReason(int invalid) const
+{
+    if (invalid < 0 || invalid >= kVantaInvalidCount || !m_invalid[invalid])
+        return QString();
+    if (invalid == ivPort1 || invalid == ivPort2)
+        return QStringLiteral("a port list has no selection");
+    if (invalid == ivSmsPin || invalid == ivSimPin) {
+        const QString text = m_c[invalid == ivSmsPin ? eSmspinVanta : eSimpinVanta].Text;
+        const QString reason = CheckFieldValue(FieldRule(invalid == ivSmsPin ? eSmspinVanta : eSimpinVanta), text);
+        return !reason.isEmpty() ? reason : QStringLiteral("takes 4 characters other than a reserved code");
+    }
+    for (const TTextRule& r : kTextRules) {
+        if (r.invalid != invalid)
+            continue;
+        const QString reason = CheckFieldValue(FieldRule(r.edit), m_c[r.edit].Text);
+        if (!reason.isEmpty())
+            return reason;
+        switch (r.rule) {
+        case NotEmpty: return QStringLiteral("must not be empty");
+        case RuleA: return QStringLiteral("takes a whole number from 1 to 65535");
+        case RuleB: return QStringLiteral("takes a whole number from 0 to 65535");
+        default: break;
+        }
+    }
+    return QStringLiteral("is not valid");
+}
 
 // Groups changes so that the view is told once.
 class TVantaPanelLogic::TUpdate {
@@ -326,11 +373,9 @@ void TVantaPanelLogic::TextChange(int rule)
         SetMark(r.label, r.change, false);
         (m_new.*r.field).clear();
     }
-    if (r.invalid >= 0) {
-        const bool bad = m_changed[r.change] && Breaks(r.rule, text);
-        m_invalid[r.invalid] = bad;
-        m_c[r.edit].Invalid = bad;
-    }
+    const bool bad = m_changed[r.change] && (Breaks(r.rule, text) || !FieldValueAllowed(FieldRule(r.edit), text));
+    m_invalid[r.invalid] = bad;
+    m_c[r.edit].Invalid = bad;
     UpdateWriteButton();
 }
 
@@ -377,7 +422,7 @@ void TVantaPanelLogic::PinEditChange(bool sms)
         SetMark(label, change, false);
         pending.clear();
     }
-    const bool bad = m_changed[change] && on && VantaPinRefused(text);
+    const bool bad = m_changed[change] && on && (VantaPinRefused(text) || !FieldValueAllowed(FieldRule(edit), text));
     m_invalid[invalid] = bad;
     m_c[edit].Invalid = bad;
     UpdateWriteButton();
@@ -461,8 +506,9 @@ void TVantaPanelLogic::cbActiveportVantaChange()
         port(0, true);
         port(1, true);
     }
-    // No selection counts as port 0, which differs from any port read.
-    if ((mode == 1 || mode == 2) && !m_read.ActivePort.isEmpty() && !SameNumber(index + 1, m_read.ActivePort)) {
+    // No selection is no choice: it counts as unchanged.
+    if ((mode == 1 || mode == 2) && index >= 0 && !m_read.ActivePort.isEmpty()
+        && !SameNumber(index + 1, m_read.ActivePort)) {
         SetMark(lActiveportVanta, chActivePort, true);
         m_new.ActivePort = QString::number(index + 1);
     } else {
@@ -491,21 +537,46 @@ void TVantaPanelLogic::DeviceChange(int port)
         allSelected = allSelected && m_c[p.Lists(i)].ItemIndex >= 0;
     m_c[p.caption].Enabled = index > 0 && !App.Link.SelectedPort().isEmpty() && allSelected;
     SetPortListsEnabled(port, index == last);
-    const qint32 profile = port == 1 ? m_read.Profile1 : m_read.Profile2;
+    // A choice counts as a change when the meter type or the port parameters
+    // it brings differ from what the read showed, whatever profile number the
+    // device reported (or when it reported none that could be read).
     qint32& pending = port == 1 ? m_new.Profile1 : m_new.Profile2;
     const bool keepPending = port == 1 && VantaLRef();
-    if (profile != -1) {
-        if (index == profile || (profile == 0 && index == last)) {
-            SetMark(p.caption, port == 1 ? chPort1 : chPort2, false);
-            if (!keepPending)
-                pending = -1;
-        } else {
-            SetMark(p.caption, port == 1 ? chPort1 : chPort2, true);
-            if (!keepPending)
-                pending = index;
-        }
+    if (PortShowsRead(port)) {
+        SetMark(p.caption, port == 1 ? chPort1 : chPort2, false);
+        if (!keepPending)
+            pending = -1;
+    } else {
+        SetMark(p.caption, port == 1 ? chPort1 : chPort2, true);
+        if (!keepPending)
+            pending = index;
     }
+    CheckPortLists(port);
     UpdateWriteButton();
+}
+
+bool TVantaPanelLogic::PortShowsRead(int port) const
+{
+    const TPortControls& p = kPorts[port - 1];
+    const bool one = port == 1;
+    return m_c[p.speed].ItemIndex == SpeedToIndex(one ? m_read.Speed1 : m_read.Speed2)
+           && m_c[p.bits].ItemIndex == DataBitsToIndex(one ? m_read.DataBits1 : m_read.DataBits2)
+           && m_c[p.stopBits].ItemIndex == StopBitsToIndex(one ? m_read.StopBits1 : m_read.StopBits2)
+           && m_c[p.parity].ItemIndex == ParityToIndex(one ? m_read.Parity1 : m_read.Parity2)
+           && m_c[p.device].ItemIndex == (one ? m_read.MeterIndex1 : m_read.MeterIndex2);
+}
+
+void TVantaPanelLogic::CheckPortLists(int port)
+{
+    const TPortControls& p = kPorts[port - 1];
+    const bool changed = m_changed[port == 1 ? chPort1 : chPort2];
+    bool bad = false;
+    for (int i = 0; i < 4; ++i) {
+        TVantaControlState& list = m_c[p.Lists(i)];
+        list.Invalid = changed && list.ItemIndex < 0;
+        bad = bad || list.Invalid;
+    }
+    m_invalid[port == 1 ? ivPort1 : ivPort2] = bad;
 }
 
 void TVantaPanelLogic::EncoderIndexDevice(int port, int index)
@@ -527,18 +598,14 @@ void TVantaPanelLogic::AdvancedSettingsChange(int port)
     TUpdate u(*this);
     const TPortControls& p = kPorts[port - 1];
     const bool one = port == 1;
-    const bool same = m_c[p.speed].ItemIndex == SpeedToIndex(one ? m_read.Speed1 : m_read.Speed2)
-                      && m_c[p.bits].ItemIndex == DataBitsToIndex(one ? m_read.DataBits1 : m_read.DataBits2)
-                      && m_c[p.stopBits].ItemIndex == StopBitsToIndex(one ? m_read.StopBits1 : m_read.StopBits2)
-                      && m_c[p.parity].ItemIndex == ParityToIndex(one ? m_read.Parity1 : m_read.Parity2)
-                      && m_c[p.device].ItemIndex == (one ? m_read.MeterIndex1 : m_read.MeterIndex2);
-    if (same) {
+    if (PortShowsRead(port)) {
         SetMark(p.caption, one ? chPort1 : chPort2, false);
     } else {
         SetMark(p.caption, one ? chPort1 : chPort2, true);
         if (!(one && VantaLRef()))
             (one ? m_new.Profile1 : m_new.Profile2) = m_c[p.device].ItemIndex;
     }
+    CheckPortLists(port);
     UpdateWriteButton();
 }
 
@@ -674,10 +741,13 @@ void TVantaPanelLogic::ResetPorts()
 {
     TUpdate u(*this);
     for (const TPortControls& p : kPorts) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             m_c[p.Lists(i)].ItemIndex = -1;
+            m_c[p.Lists(i)].Invalid = false;
+        }
         m_c[p.device].ItemIndex = 0;
     }
+    m_invalid[ivPort1] = m_invalid[ivPort2] = false;
     DisablePort1Lists();
     DisablePort2Lists();
     m_c[eVersionVanta].Text.clear();
@@ -812,6 +882,9 @@ void TVantaPanelLogic::ClearSettings()
         m_c[r.edit].Invalid = false;
     m_c[eSmspinVanta].Invalid = false;
     m_c[eSimpinVanta].Invalid = false;
+    for (const TPortControls& p : kPorts)
+        for (int i = 0; i < 4; ++i)
+            m_c[p.Lists(i)].Invalid = false;
     for (int id : {eApnVanta, eKeepaliveVanta, eServer1Vanta, eTCPportVanta, eLoginVanta, ePasswordVanta,
                    eInittimeVanta, ePwrdntimeVanta, eWpwrupVanta, eCTimeountVanta, eSimpinVanta, eSmspinVanta})
         PutText(id, QString());

@@ -67,6 +67,11 @@ public:
     bool IsEnabled(int id) const;
     // The edits that typing limits (APN: Latin letters, digits, "-", "."; keep-alive: digits).
     static bool KeyAllowed(int editId, QChar key);
+    // The input guard's rule of an edit: however a value arrives (typed,
+    // pasted, loaded, command line), it is judged by this rule.
+    static TFieldRule FieldRule(int editId);
+    // Why the value behind an invalid mark is refused (empty when not marked).
+    QString InvalidReason(int invalid) const;
 
     // User input, as typed or clicked: each runs the control's handler.
     void SetText(int editId, const QString& text);
@@ -161,6 +166,10 @@ private:
     void PutChecked(int id, bool on);
     void RunHandler(int id);
     void UpdateWriteButton();
+    // The four lists and the meter type of a port show what the read showed.
+    bool PortShowsRead(int port) const;
+    // A changed port whose lists lack a selection is invalid.
+    void CheckPortLists(int port);
     bool VantaLRef() const;
 
     TVantaControlState m_c[vc::kCount];

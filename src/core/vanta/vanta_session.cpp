@@ -101,16 +101,83 @@ QStringList VantaFieldNames()
     return names;
 }
 
-bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QString& value, QString& reason)
+namespace {
+
+const TField* FindField(const QString& field)
 {
-    const TField* f = nullptr;
     for (const TField& c : kFields)
-        if (field == QLatin1String(c.name))
-            f = &c;
+        if (field.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+// A port given as speed,data bits,parity,stop bits: the four list indexes.
+bool ParsePort(const QString& value, int& speed, int& bits, int& parity, int& stop)
+{
+    const QStringList parts = value.split(QLatin1Char(','));
+    speed = bits = parity = stop = -1;
+    if (parts.size() != 4)
+        return false;
+    int n = 0;
+    speed = WholeNumber(parts[0], n) ? SpeedToIndex(n) : -1;
+    bits = WholeNumber(parts[1], n) ? DataBitsToIndex(n) : -1;
+    parity = parts[2].size() == 1 ? ParityToIndex(parts[2]) : -1;
+    stop = WholeNumber(parts[3], n) ? StopBitsToIndex(n) : -1;
+    return speed >= 0 && bits >= 0 && stop >= 0 && parity >= 0;
+}
+
+} // namespace
+
+bool CheckVantaField(const QString& field, const QString& value, QString& reason)
+{
+    const TField* f = FindField(field);
     if (!f) {
         reason = QStringLiteral("unknown field %1 (fields: %2)").arg(field, VantaFieldNames().join(QStringLiteral(", ")));
         return false;
     }
+    const QString name = QString::fromLatin1(f->name);
+    switch (f->kind) {
+    case TField::Edit: {
+        const QString why = CheckFieldValue(TVantaPanelLogic::FieldRule(f->control), value);
+        if (!why.isEmpty()) {
+            reason = QStringLiteral("%1 %2").arg(name, why);
+            return false;
+        }
+        return true;
+    }
+    case TField::Box:
+        if (value != QLatin1String("1") && value != QLatin1String("0")) {
+            reason = QStringLiteral("%1 takes 1 or 0").arg(name);
+            return false;
+        }
+        return true;
+    case TField::Mode:
+    case TField::Active:
+    case TField::Meter: {
+        int n = 0;
+        if (!WholeNumber(value, n)) {
+            reason = QStringLiteral("%1 takes a whole number").arg(name);
+            return false;
+        }
+        return true;
+    }
+    case TField::Port: {
+        int speed, bits, parity, stop;
+        if (!ParsePort(value, speed, bits, parity, stop)) {
+            reason = QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
+            return false;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QString& value, QString& reason)
+{
+    if (!CheckVantaField(field, value, reason))
+        return false;
+    const TField* f = FindField(field);
     const QString name = QString::fromLatin1(f->name);
     const int id = f->control;
     const TVantaControlState& c = panel.Control(id);
@@ -119,31 +186,18 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
         return false;
     };
     switch (f->kind) {
-    case TField::Edit: {
+    case TField::Edit:
         if (!panel.IsEnabled(id))
             return disabled();
-        if (c.MaxLength > 0 && value.size() > c.MaxLength) {
-            reason = QStringLiteral("%1 takes at most %2 characters").arg(name).arg(c.MaxLength);
-            return false;
-        }
-        for (QChar ch : value)
-            if (ch.unicode() < 32 || ch.unicode() == 127 || !TVantaPanelLogic::KeyAllowed(id, ch)) {
-                reason = QStringLiteral("%1 does not take one of the characters given").arg(name);
-                return false;
-            }
+        // The panel judges the value as it judges typing; a refused value
+        // shows as an invalid mark that VantaWriteRefusal names.
         panel.SetText(id, value);
         return true;
-    }
-    case TField::Box: {
-        if (value != QLatin1String("1") && value != QLatin1String("0")) {
-            reason = QStringLiteral("%1 takes 1 or 0").arg(name);
-            return false;
-        }
+    case TField::Box:
         if (!panel.IsEnabled(id))
             return disabled();
         panel.SetChecked(id, value == QLatin1String("1"));
         return true;
-    }
     case TField::Mode:
     case TField::Active:
     case TField::Meter: {
@@ -159,18 +213,10 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
         return true;
     }
     case TField::Port: {
-        const QStringList parts = value.split(QLatin1Char(','));
         const int lists[4] = {id, id + 1, id + 2, id + 3};  // speed, data bits, stop bits, parity
-        int speed = -1, bits = -1, stop = -1, parity = -1;
-        if (parts.size() == 4) {
-            int n = 0;
-            const int s = WholeNumber(parts[0], n) ? SpeedToIndex(n) : -1;
-            speed = s >= 0 && s < panel.Control(lists[0]).Items.size() ? s : -1;
-            bits = WholeNumber(parts[1], n) ? DataBitsToIndex(n) : -1;
-            parity = ParityToIndex(parts[2]);
-            stop = WholeNumber(parts[3], n) ? StopBitsToIndex(n) : -1;
-        }
-        if (speed < 0 || bits < 0 || stop < 0 || parity < 0) {
+        int speed, bits, parity, stop;
+        ParsePort(value, speed, bits, parity, stop);
+        if (speed >= panel.Control(lists[0]).Items.size()) {
             reason = QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
             return false;
         }
@@ -191,21 +237,26 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
 
 QString VantaWriteRefusal(const TVantaPanelLogic& panel)
 {
-    static const char* const kInvalid[] = {"Apn", "Server", "Keepalive", "CTimeout", "TcpPort",
-                                           "Wpwrup", "Inittime", "Pwrdntime", "SmsPin", "SimPin"};
+    static const char* const kInvalid[] = {"Apn",  "Server", "Keepalive", "CTimeout", "TcpPort",
+                                           "Wpwrup", "Inittime", "Pwrdntime", "SmsPin", "SimPin",
+                                           "Login", "Password", "Port1", "Port2"};
+    static_assert(std::size(kInvalid) == kVantaInvalidCount);
     QStringList bad;
     for (int i = 0; i < kVantaInvalidCount; ++i)
         if (panel.Invalid()[i])
-            bad << QString::fromLatin1(kInvalid[i]);
+            bad << QStringLiteral("%1 %2").arg(QString::fromLatin1(kInvalid[i]), panel.InvalidReason(i));
     if (!bad.isEmpty())
-        return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral(", ")));
+        return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral("; ")));
     if (panel.Control(sDevice1Vanta).ItemIndex == 0)
         return QStringLiteral("no meter type chosen for port 1");
     if (panel.App.SelectedDevice == 3 && panel.Control(sDevice2Vanta).ItemIndex == 0)
         return QStringLiteral("no meter type chosen for port 2");
-    if (!panel.CanWrite())
-        return QStringLiteral("nothing changed");
     return QString();
+}
+
+bool VantaNothingToWrite(const TVantaPanelLogic& panel)
+{
+    return VantaWriteRefusal(panel).isEmpty() && !panel.CanWrite();
 }
 
 } // namespace orven

@@ -31,9 +31,16 @@ public:
 // One "FIELD=VALUE" of the command line, applied as the panel's user would
 // type or pick it. False with the reason when the panel would not take it.
 bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QString& value, QString& reason);
+// Before anything is opened: the field exists (names in any letter case) and
+// the value has the field's syntax and passes its input guard. False with the
+// reason otherwise. ApplyVantaField runs the same check first.
+bool CheckVantaField(const QString& field, const QString& value, QString& reason);
 // The names ApplyVantaField knows.
 QStringList VantaFieldNames();
-// After the values: why the panel would not write (empty when it would).
+// After the values: why the panel would not write — each invalid field with
+// its reason, or a port without a meter type (empty when it would write).
 QString VantaWriteRefusal(const TVantaPanelLogic& panel);
+// Nothing refused and nothing changed: a write would send nothing.
+bool VantaNothingToWrite(const TVantaPanelLogic& panel);
 
 } // namespace orven

@@ -328,6 +328,12 @@ void TFrameVanta::Refresh()
                 c->addItems(s.Items);
             }
             c->setCurrentIndex(s.ItemIndex);
+            QPalette p = normal;
+            if (s.Invalid) {
+                p.setColor(QPalette::Button, QColor(255, 62, 62));
+                p.setColor(QPalette::Base, QColor(255, 62, 62));
+            }
+            c->setPalette(p);
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
             const QSignalBlocker block(b);
             b->setChecked(s.Checked);
