@@ -1,4 +1,5 @@
 #include "clock.h"
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <mutex>
@@ -13,18 +14,37 @@ std::function<void(int)> g_observer;
 std::function<void(int)> g_waitObserver;
 }
 
-void Clock::Sleep(int ms)
+bool Clock::Interrupted()
+{
+    QThread* thread = QThread::currentThread();
+    return thread && thread->isInterruptionRequested();
+}
+
+bool Clock::Wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        if (Interrupted())
+            return false;
+        const qint64 left = ms - timer.elapsed();
+        if (left <= 0)
+            return true;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kWaitSliceMs)));
+    }
+}
+
+bool Clock::Sleep(int ms)
 {
     if (ms <= 0)
-        return;
+        return !Interrupted();
     {
         std::lock_guard lock(g_observerMutex);
         if (g_observer)
             g_observer(ms);
     }
     const double scaled = ms * g_pauseScale.load();
-    if (scaled >= 1.0)
-        QThread::msleep(static_cast<unsigned long>(std::lround(scaled)));
+    return Wait(scaled >= 1.0 ? static_cast<int>(std::lround(scaled)) : 0);
 }
 
 int Clock::Timeout(int ms)

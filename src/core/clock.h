@@ -6,12 +6,22 @@ namespace orven {
 
 // All prescribed pauses and time-outs go through here, so that tests can run
 // the protocols faster while still checking the values the protocol asks for.
+// Every wait is cut into slices of at most kWaitSliceMs, and a job thread that
+// has been asked to stop leaves its wait after the current slice.
 class Clock {
 public:
+    static constexpr int kWaitSliceMs = 100;
+
     // Sleep for a prescribed pause (scaled, and reported to the observer).
-    static void Sleep(int ms);
+    // Returns early (false) when the calling job is asked to stop.
+    static bool Sleep(int ms);
     // A prescribed time-out, scaled (never below 1 ms when ms > 0).
     static int Timeout(int ms);
+    // The calling thread has been asked to stop (never on the main thread).
+    static bool Interrupted();
+    // Sleeps `ms` of real time (no scaling, not reported) in slices; false when
+    // interrupted.
+    static bool Wait(int ms);
 
     static void SetPauseScale(double scale);
     static void SetTimeoutScale(double scale);

@@ -11,7 +11,10 @@ void TDeviceModel::HostOpened()
     if (m_faults.Silent || m_dropped)
         return;
     m_out.clear();
-    ScheduleBanner(MonotonicMs() + m_bannerDelay);
+    m_flooding = false;
+    const qint64 now = MonotonicMs();
+    m_nextDrip = m_faults.DripMs > 0 ? now + m_faults.DripMs : -1;
+    ScheduleBanner(now + m_bannerDelay);
 }
 
 void TDeviceModel::ScheduleBanner(qint64 at)
@@ -25,6 +28,8 @@ void TDeviceModel::HostClosed()
     std::lock_guard lock(m_lock);
     m_out.clear();
     m_nextBanner = -1;
+    m_flooding = false;
+    m_nextDrip = -1;
 }
 
 void TDeviceModel::Restart()
@@ -64,18 +69,50 @@ QByteArray TDeviceModel::TakeDue(qint64 nowMs)
         ScheduleBanner(m_nextBanner);
     QByteArray out;
     while (!m_out.empty() && m_out.front().due <= nowMs) {
+        if (m_out.front().drop) {
+            m_dropped = true;
+            m_out.clear();
+            break;
+        }
         out += m_out.front().data;
         m_out.pop_front();
     }
+    if (m_dropped)
+        return out;
+    if (m_flooding)
+        out += FloodPiece();
+    if (m_nextDrip >= 0 && m_nextDrip <= nowMs) {
+        out += '#';
+        m_nextDrip = nowMs + m_faults.DripMs;
+    }
+    return out;
+}
+
+QByteArray TDeviceModel::FloodPiece()
+{
+    // About 1 KiB per call: the host's reads pace the flood.
+    QByteArray out;
+    if (m_faults.FloodBytes) {
+        out.reserve(1024);
+        for (int i = 0; i < 1024; ++i)
+            out += char('A' + (m_floodCount++ % 26));
+        return out;
+    }
+    while (out.size() < 1024)
+        out += "+NOISE: " + QByteArray::number(m_floodCount++) + "\r\n";
     return out;
 }
 
 qint64 TDeviceModel::NextDue() const
 {
     std::lock_guard lock(m_lock);
+    if (m_flooding && !m_dropped)
+        return MonotonicMs();
     qint64 due = m_out.empty() ? -1 : m_out.front().due;
     if (m_nextBanner >= 0 && (due < 0 || m_nextBanner < due))
         due = m_nextBanner;
+    if (m_nextDrip >= 0 && (due < 0 || m_nextDrip < due))
+        due = m_nextDrip;
     return due;
 }
 
@@ -136,6 +173,12 @@ void TDeviceModel::Send(const QByteArray& data, int extraDelayMs)
     m_out.push_back({due, data});
 }
 
+void TDeviceModel::SendDrop(int extraDelayMs)
+{
+    Send(QByteArray(), extraDelayMs);
+    m_out.back().drop = true;
+}
+
 bool TDeviceModel::NoteCommand(const QString& command)
 {
     m_received << command;
@@ -144,6 +187,10 @@ bool TDeviceModel::NoteCommand(const QString& command)
     if (m_faults.DropAfter >= 0 && m_commands > m_faults.DropAfter) {
         m_dropped = true;
         m_out.clear();
+        return false;
+    }
+    if (m_faults.FloodLines || m_faults.FloodBytes) {
+        m_flooding = true;
         return false;
     }
     return true;
@@ -166,14 +213,18 @@ void TAtDeviceModel::OnBytes(const QByteArray& data)
             m_line += c;
             continue;
         }
-        const QString command = QString::fromLatin1(m_line);
+        const QByteArray raw = m_line;
+        const QString command = QString::fromLatin1(raw);
         m_line.clear();
         if (command.isEmpty())
             continue;
-        if (!NoteCommand(command))
-            return;
+        if (!NoteCommand(command)) {
+            if (Dropped())
+                return;
+            continue;
+        }
         if (m_echo)
-            Send(command.toLatin1() + '\r');
+            Send(raw + '\r');
         if (!m_faults.ErrorOn.isEmpty() && command == m_faults.ErrorOn) {
             ReplyError();
             continue;

@@ -15,6 +15,10 @@ struct TFaults {
     QString ErrorOn;                 // this command (exactly) is answered "ERROR"
     int ReplyDelayMs = 0;            // delay before every reply
     int DropAfter = -1;              // the link drops after this many commands
+    // Hostile devices; each stops when the host closes the port.
+    bool FloodLines = false;  // from the first command on: endless lines, never OK or ERROR
+    bool FloodBytes = false;  // from the first command on: endless bytes, never a line end
+    int DripMs = 0;           // from the host's open: one byte of garbage this often (0: off)
 };
 
 // A simulated device behind a serial line. The host side (an in-process link or
@@ -61,8 +65,13 @@ protected:
     virtual bool AcceptsLine(const TLineSettings&) const { return true; }
     // Queue output, due after the reply delay (under the model lock).
     void Send(const QByteArray& data, int extraDelayMs = 0);
-    // Count a command for the drop fault and the log; false when the link dropped.
+    // Queue the link dropping, after the output queued so far (under the model lock).
+    void SendDrop(int extraDelayMs = 0);
+    // Count a command for the drop fault and the log; false when the command
+    // gets no answer (the link dropped, or the device floods instead).
     bool NoteCommand(const QString& command);
+    // Output of a flooding device, one piece per call (under the model lock).
+    QByteArray FloodPiece();
     mutable std::recursive_mutex m_lock;
     TFaults m_faults;
 
@@ -70,6 +79,7 @@ private:
     struct TOut {
         qint64 due;
         QByteArray data;
+        bool drop = false;  // the link drops here
     };
     std::deque<TOut> m_out;
     void ScheduleBanner(qint64 at);
@@ -77,6 +87,9 @@ private:
     int m_bannerRepeat = 1000;
     qint64 m_nextBanner = -1;  // when the banner is sent again; -1: not any more
     bool m_dropped = false;
+    bool m_flooding = false;
+    qint64 m_nextDrip = -1;  // when the next garbage byte is due; -1: none
+    quint64 m_floodCount = 0;
     int m_commands = 0;
     TLineSettings m_settings;
     QStringList m_received;

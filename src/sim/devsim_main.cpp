@@ -34,6 +34,9 @@ int main(int argc, char** argv)
         {"error-on", "Answer this command with ERROR.", "command"},
         {"reply-delay", "Milliseconds before every reply.", "ms", "0"},
         {"drop-after", "Drop the link after this many commands.", "n", "-1"},
+        {"flood-lines", "Answer every command with endless lines, never OK or ERROR."},
+        {"flood-bytes", "Answer every command with endless bytes, never a line end."},
+        {"drip", "From the host's open, send one byte of garbage every MS ms.", "ms", "0"},
         {"link", "Also make a symbolic link to the device side at this path.", "path"},
     });
     p.process(app);
@@ -49,6 +52,9 @@ int main(int argc, char** argv)
     faults.ErrorOn = p.value("error-on");
     faults.ReplyDelayMs = p.value("reply-delay").toInt();
     faults.DropAfter = p.value("drop-after").toInt();
+    faults.FloodLines = p.isSet("flood-lines");
+    faults.FloodBytes = p.isSet("flood-bytes");
+    faults.DripMs = p.value("drip").toInt();
     model->SetFaults(faults);
     model->SetBannerDelay(p.value("banner-delay").toInt());
     model->SetBannerRepeat(p.value("banner-repeat").toInt());

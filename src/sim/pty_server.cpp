@@ -27,6 +27,8 @@ bool TPtyServer::Start(QString* error)
     }
     char name[128] = {};
     ptsname_r(m_master, name, sizeof name);
+    // Writes must not block: a host that stops reading would stall the device.
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_path = QString::fromLocal8Bit(name);
     // Open and close the device side once, so that "no host" shows as a hang-up
     // on our side from now on; leave it raw so nothing is echoed back.
@@ -91,11 +93,18 @@ void TPtyServer::Loop()
         }
         const QByteArray out = m_model->TakeDue(MonotonicMs());
         qsizetype off = 0;
-        while (off < out.size()) {
+        while (off < out.size() && !m_stop && !m_pull) {
             const ssize_t n = ::write(m_master, out.constData() + off, size_t(out.size() - off));
-            if (n <= 0)
+            if (n > 0) {
+                off += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN)
                 break;
-            off += n;
+            // The host is not reading: wait until it does, stop when it has gone.
+            pollfd w{m_master, POLLOUT, 0};
+            if (::poll(&w, 1, 5) > 0 && (w.revents & (POLLHUP | POLLERR)))
+                break;
         }
     }
     m_running = false;

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <mutex>
 
 using namespace orven;
 using namespace orven::test;
@@ -92,6 +94,8 @@ private slots:
     void endings();
     void stopWhileWaiting();
     void stopTakesEffectAfterConnect();
+    void stopEndsLongWait_data();
+    void stopEndsLongWait();
     void userInterfaceStaysResponsive();
     void destroyingPanelIsLeftAlone();
 
@@ -102,14 +106,30 @@ private:
     std::unique_ptr<TRecordingPanel> m_panel;
     std::shared_ptr<TScriptedPeer> m_peer;
     std::unique_ptr<sim::TPtyServer> m_server;
+    QList<int> Pauses();
+    std::mutex m_pauseLock;  // the observer runs on the job threads
     QList<int> m_pauses;
 };
 
+namespace {
+constexpr double kPauseScale = 0.05;
+constexpr double kTimeoutScale = 0.2;
+}
+
 void TestJobs::initTestCase()
 {
-    Clock::SetPauseScale(0.05);
-    Clock::SetTimeoutScale(0.2);
-    Clock::SetPauseObserver([this](int ms) { m_pauses << ms; });
+    Clock::SetPauseScale(kPauseScale);
+    Clock::SetTimeoutScale(kTimeoutScale);
+    Clock::SetPauseObserver([this](int ms) {
+        std::lock_guard lock(m_pauseLock);
+        m_pauses << ms;
+    });
+}
+
+QList<int> TestJobs::Pauses()
+{
+    std::lock_guard lock(m_pauseLock);
+    return m_pauses;
 }
 
 void TestJobs::init()
@@ -120,12 +140,13 @@ void TestJobs::init()
     m_panel = std::make_unique<TRecordingPanel>(*m_app);
     m_peer = std::make_shared<TScriptedPeer>();
     m_peer->SetBannerDelay(50);
-    m_peer->Script["AT"] = {{0, "\r\nOK\r\n"}};
-    m_peer->Script["AT$APN?"] = {{0, "\r\nAPN: internet\r\n\r\nOK\r\n"}};
-    m_peer->Script["AT$BAD?"] = {{0, "\r\nERROR\r\n"}};
+    m_peer->SetScript("AT", {{0, "\r\nOK\r\n"}});
+    m_peer->SetScript("AT$APN?", {{0, "\r\nAPN: internet\r\n\r\nOK\r\n"}});
+    m_peer->SetScript("AT$BAD?", {{0, "\r\nERROR\r\n"}});
     m_server = std::make_unique<sim::TPtyServer>(m_peer);
     QVERIFY(m_server->Start());
     m_app->Link.SetSelectedPort(m_server->Path());
+    std::lock_guard lock(m_pauseLock);
     m_pauses.clear();
 }
 
@@ -205,7 +226,7 @@ void TestJobs::runCommandFailure()
     QVERIFY(!soft);
     // Without abort the bar still steps and the pause is still made.
     QCOMPARE(m_view.Progress.last().Position, 1);
-    QVERIFY(m_pauses.contains(250));
+    QVERIFY(Pauses().contains(250));
 }
 
 void TestJobs::endings_data()
@@ -233,13 +254,13 @@ void TestJobs::endings()
     if (fault == "silent")
         faults.Silent = true;
     if (fault == "garbage")
-        m_peer->BannerText = "\x13\x7f garbage ORVEN VANTA";
+        m_peer->SetBanner("\x13\x7f garbage ORVEN VANTA");
     if (fault == "brill")
-        m_peer->BannerText = "ORVEN-BRILL READY\r\n";
+        m_peer->SetBanner("ORVEN-BRILL READY\r\n");
     if (fault == "error")
         commands << "AT$BAD?";
     if (fault == "mute")
-        m_peer->Script.remove("AT$APN?");
+        m_peer->SetScript("AT$APN?", {});
     if (fault == "drop")
         faults.DropAfter = 1;
     if (fault == "noport")
@@ -264,7 +285,7 @@ void TestJobs::stopWhileWaiting()
     TJobSlot slot;
     auto* job = new TSequenceJob(*m_app, m_panel.get(), {"AT"}, 1000);
     slot.Start(job);
-    QTest::qWait(300);
+    QTRY_VERIFY(m_view.Statuses.contains(QStringLiteral("Установка связи с устройством...")));
     QVERIFY(slot.Running());
     slot.Stop();
     QVERIFY(!slot.Running());
@@ -288,6 +309,54 @@ void TestJobs::stopTakesEffectAfterConnect()
     RunJob(job);
     QVERIFY(connected);
     QVERIFY(stoppedAfter);
+}
+
+void TestJobs::stopEndsLongWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("AT exchange") << "AT exchange";
+    QTest::newRow("block exchange") << "block exchange";
+    QTest::newRow("pause") << "pause";
+}
+
+void TestJobs::stopEndsLongWait()
+{
+    // Waits of 30 s of real time, against a device that never answers: a stop
+    // request ends them at once.
+    QFETCH(QString, wait);
+    const int timeout = int(30000 / kTimeoutScale);
+    const int pause = int(30000 / kPauseScale);
+    m_peer->SetBanner({});
+    std::atomic<bool> result{true};
+    auto* job = new TProbeJob(*m_app, m_panel.get());
+    job->Body = [&](TProbeJob& j) {
+        if (wait != "pause" && !j.App.Link.ConnectPort())
+            return;
+        if (wait == "AT exchange") {
+            QString reply;
+            result = j.App.Link.SendCommand("AT$LONG?", 1, timeout, reply);
+        } else if (wait == "block exchange") {
+            QByteArray in;
+            result = j.App.Link.ExchangeBuffer("BLK\r", in, 64, timeout) > 0;
+        } else {
+            result = Clock::Sleep(pause);
+        }
+        j.App.Link.ClosePort();
+    };
+    TJobSlot slot;
+    slot.Start(job);
+    if (wait == "pause")
+        QTRY_VERIFY(Pauses().contains(pause));
+    else
+        QTRY_VERIFY(!m_peer->Received().isEmpty());  // the job is reading the answer
+    QElapsedTimer t;
+    t.start();
+    slot.Stop();
+    const qint64 elapsed = t.elapsed();
+    qInfo("%s ended %lld ms after the stop request", qPrintable(wait), elapsed);
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!result);
+    QVERIFY(!m_app->Link.IsOpen());
 }
 
 void TestJobs::userInterfaceStaysResponsive()

@@ -6,11 +6,11 @@
 #include "scripted_peer.h"
 #include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
-#include <thread>
 
 using namespace orven;
 using namespace orven::test;
+
+Q_DECLARE_METATYPE(orven::TCommandCharset)
 
 class TestLink : public QObject {
     Q_OBJECT
@@ -20,7 +20,11 @@ private slots:
     void atExchange_data();
     void atExchange();
     void timeoutIsPerWait();
-    void commandWithLineEndRefused();
+    void hostileDeviceEndsExchange_data();
+    void hostileDeviceEndsExchange();
+    void commandRefused_data();
+    void commandRefused();
+    void windows1251Command();
     void deviceVanishesMidExchange();
     void connectPort();
     void lineSettingsReachDevice();
@@ -32,12 +36,14 @@ private:
     std::unique_ptr<sim::TPtyServer> m_server;
     std::unique_ptr<TSerialLink> m_link;
     void OpenPty();
+    void StartPty();
 };
 
 void TestLink::init()
 {
     m_peer = std::make_shared<TScriptedPeer>();
     m_peer->SetBannerDelay(0);
+    m_peer->SetBannerRepeat(0);
     m_link = std::make_unique<TSerialLink>();
 }
 
@@ -50,14 +56,25 @@ void TestLink::cleanup()
     TPortRegistry::Instance().Clear();
 }
 
-void TestLink::OpenPty()
+void TestLink::StartPty()
 {
     m_server = std::make_unique<sim::TPtyServer>(m_peer);
     QVERIFY(m_server->Start());
     m_link->SetSelectedPort(m_server->Path());
     QVERIFY(m_link->ConnectPort());
     m_link->ConfigPort(115200, 8, 1, QLatin1Char('N'));
-    QTest::qWait(30);  // the banner the device sends on open
+}
+
+void TestLink::OpenPty()
+{
+    StartPty();
+    // The banner the device sends on open is read before the test speaks.
+    const QByteArray banner = m_peer->Banner();
+    if (!banner.isEmpty()) {
+        QByteArray got;
+        QCOMPARE(m_link->ReceiveBuffer(got, int(banner.size()), 5000), int(banner.size()));
+        QCOMPARE(got, banner);
+    }
 }
 
 void TestLink::atExchange_data()
@@ -99,16 +116,16 @@ void TestLink::atExchange()
     QFETCH(int, line);
     QFETCH(bool, result);
     QFETCH(QString, reply);
-    m_peer->Echo = echo;
+    m_peer->SetEcho(echo);
     if (!answer.isEmpty())
-        m_peer->Script["AT$APN?"] = {{0, answer}};
+        m_peer->SetScript("AT$APN?", {{0, answer}});
     OpenPty();
     QString got = "untouched";
     QCOMPARE(m_link->SendCommand("AT$APN?", line, 300, got), result);
     QCOMPARE(got, reply);
     QCOMPARE(m_peer->Received(), QStringList{"AT$APN?"});
     // The next exchange is not disturbed by what the last one left behind.
-    m_peer->Script["AT"] = {{0, "\r\nOK\r\n"}};
+    m_peer->SetScript("AT", {{0, "\r\nOK\r\n"}});
     QVERIFY(m_link->SendCommand("AT", 0, 300, got));
 }
 
@@ -116,7 +133,7 @@ void TestLink::timeoutIsPerWait()
 {
     // Pieces 200 ms apart: a 300 ms time-out per wait is enough although the
     // whole answer takes 800 ms; a 120 ms one is not.
-    m_peer->Script["AT$VERSION?"] = {{200, "\r\nVERSION"}, {200, ": 1.2.3.4\r\n"}, {200, "\r\n"}, {200, "OK\r\n"}};
+    m_peer->SetScript("AT$VERSION?", {{200, "\r\nVERSION"}, {200, ": 1.2.3.4\r\n"}, {200, "\r\n"}, {200, "OK\r\n"}});
     OpenPty();
     QString reply;
     QElapsedTimer t;
@@ -127,30 +144,142 @@ void TestLink::timeoutIsPerWait()
     QVERIFY(!m_link->SendCommand("AT$VERSION?", 1, 120, reply));
 }
 
-void TestLink::commandWithLineEndRefused()
+void TestLink::hostileDeviceEndsExchange_data()
 {
-    m_peer->Script["AT"] = {{0, "\r\nOK\r\n"}};
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<QString>("kind");
+    for (const char* behaviour : {"silence", "garbage", "ERROR", "endless lines", "byte flood", "slow drip",
+                                  "link pulled mid-reply"})
+        for (const char* kind : {"AT exchange", "block exchange", "banner detection"})
+            QTest::addRow("%s, %s", behaviour, kind) << QString(behaviour) << QString(kind);
+}
+
+void TestLink::hostileDeviceEndsExchange()
+{
+    QFETCH(QString, behaviour);
+    QFETCH(QString, kind);
+    // What the device sends: the answer to the command, or for banner
+    // detection its banner, repeated until spoken to.
+    QByteArray bytes;
+    sim::TFaults faults;
+    bool pulled = false;
+    if (behaviour == "silence")
+        faults.Silent = true;
+    else if (behaviour == "garbage")
+        bytes = "\x13\x7f\xfe\x01 garbage";
+    else if (behaviour == "ERROR")
+        bytes = "\r\nERROR\r\n";
+    else if (behaviour == "endless lines")
+        faults.FloodLines = true;
+    else if (behaviour == "byte flood")
+        faults.FloodBytes = true;
+    else if (behaviour == "slow drip")
+        faults.DripMs = 50;  // well inside every wait for the next piece
+    else {
+        bytes = "\r\nAPN: inter";
+        pulled = true;
+    }
+    m_peer->SetFaults(faults);
+    const QList<TPiece> pieces = pulled ? QList<TPiece>{{0, bytes}, {100, {}, true}} : QList<TPiece>{{0, bytes}};
+    const bool detection = kind == "banner detection";
+    m_peer->SetBanner(detection ? bytes : QByteArray());
+    if (detection) {
+        m_peer->SetBannerRepeat(50);
+        if (pulled)
+            m_peer->SetOnOpen({{100, {}, true}});
+    } else {
+        m_peer->SetScript("AT$HOSTILE?", pieces);
+        m_peer->SetScript("BLK", pieces);
+    }
+    StartPty();
+    if (detection && (faults.FloodLines || faults.FloodBytes)) {
+        // A flooding device is flooding already when detection begins.
+        QByteArray none;
+        QCOMPARE(m_link->ExchangeBuffer("AT\r", none, 0, 10), 0);
+        QTRY_COMPARE(m_peer->Received(), QStringList{"AT"});
+    }
+
+    constexpr int kTimeout = 500;
+    constexpr int kBlock = 4096;
+    QElapsedTimer t;
+    t.start();
+    qint64 bound = 0;
+    if (kind == "AT exchange") {
+        bound = TSerialLink::kBoundFactor * kTimeout;
+        QString reply;
+        QVERIFY(!m_link->SendCommand("AT$HOSTILE?", 1, kTimeout, reply));
+        QVERIFY(reply.size() <= TSerialLink::kMaxReplyBytes);
+    } else if (kind == "block exchange") {
+        bound = TSerialLink::kBoundFactor * kTimeout;
+        QByteArray in;
+        const int got = m_link->ExchangeBuffer("BLK\r", in, kBlock, kTimeout);
+        const bool flood = faults.FloodLines || faults.FloodBytes;
+        QVERIFY2(flood ? got <= kBlock : got < kBlock, qPrintable(QString::number(got)));
+    } else {
+        bound = 10 + TSerialLink::kBoundFactor * 200;  // settle pause, then the 200 ms listening read
+        QCOMPARE(m_link->DetectDevice(), 0);
+    }
+    const qint64 elapsed = t.elapsed();
+    qInfo("%s, %s: ended after %lld ms (bound %lld ms), held at most %lld bytes", qPrintable(behaviour),
+          qPrintable(kind), elapsed, bound, qint64(m_link->PeakBuffered()));
+    QVERIFY2(elapsed <= bound + 2000, qPrintable(QString::number(elapsed)));
+    QVERIFY(m_link->PeakBuffered() <= TSerialLink::kMaxReplyBytes);
+}
+
+void TestLink::commandRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<TCommandCharset>("charset");
+    const auto ascii = TCommandCharset::Ascii;
+    const auto cp1251 = TCommandCharset::Windows1251;
+    QTest::newRow("ESC") << QString("AT$APN=a\x1b") << ascii;
+    QTest::newRow("Ctrl-Z") << QString("AT$APN=a\x1a") << ascii;
+    QTest::newRow("CR") << QString("AT$APN=a\rAT$SAVE") << ascii;
+    QTest::newRow("LF") << QString("AT$APN=a\nAT$SAVE") << ascii;
+    QTest::newRow("DEL") << QString("AT$APN=a\x7f") << ascii;
+    QTest::newRow("NUL") << QString("AT$APN=a") + QChar(0) + "b" << ascii;
+    QTest::newRow("Cyrillic") << QString("AT$LOGIN=пользователь") << ascii;
+    QTest::newRow("Latin-1 letter") << QString("AT$LOGIN=Müller") << ascii;
+    QTest::newRow("1251: ESC") << QString("AT$ABNAME=Иван\x1b") << cp1251;
+    QTest::newRow("1251: CR") << QString("AT$ABNAME=Иван\rAT$ABSAVE") << cp1251;
+    QTest::newRow("1251: DEL") << QString("AT$ABNAME=Иван\x7f") << cp1251;
+    QTest::newRow("1251: no such character") << QString("AT$ABNAME=Иван 漢") << cp1251;
+}
+
+void TestLink::commandRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(TCommandCharset, charset);
+    m_peer->SetScript("AT", {{0, "\r\nOK\r\n"}});
     OpenPty();
     QString reply = "x";
-    QVERIFY(!m_link->SendCommand("AT$APN=a\rAT$SAVE", 1, 300, reply));
-    QVERIFY(!m_link->SendCommand("AT$APN=a\nAT$SAVE", 1, 300, reply));
+    QVERIFY(!m_link->SendCommand(command, 1, 300, reply, charset));
     QVERIFY(m_link->SendCommand("AT", 0, 300, reply));
     QCOMPARE(m_peer->Received(), QStringList{"AT"});  // nothing else was sent
 }
 
+void TestLink::windows1251Command()
+{
+    // The console takes subscriber names in Windows-1251, and echoes them.
+    const QByteArray encoded = "AT$ABNAME=\xc0\xe1\xee\xed\xe5\xed\xf2 \xb9\x31";
+    m_peer->SetEcho(true);
+    m_peer->SetScript(QString::fromLatin1(encoded), {{0, "\r\nOK\r\n"}});
+    OpenPty();
+    QString reply;
+    QVERIFY(m_link->SendCommand("AT$ABNAME=Абонент №1", -1, 300, reply, TCommandCharset::Windows1251));
+    QCOMPARE(reply, QStringLiteral("\r\nOK\r\n"));  // the echo was recognised
+    QCOMPARE(m_peer->Received().size(), 1);
+    QCOMPARE(m_peer->Received().first().toLatin1(), encoded);
+}
+
 void TestLink::deviceVanishesMidExchange()
 {
-    m_peer->Script["AT$APN?"] = {{0, "\r\nAPN"}, {2000, ": x\r\n\r\nOK\r\n"}};
+    m_peer->SetScript("AT$APN?", {{0, "\r\nAPN"}, {150, {}, true}, {2000, ": x\r\n\r\nOK\r\n"}});
     OpenPty();
-    std::thread puller([this] {
-        QThread::msleep(150);
-        m_server->Pull();
-    });
     QString reply;
     QElapsedTimer t;
     t.start();
     QVERIFY(!m_link->SendCommand("AT$APN?", 1, 5000, reply));
-    puller.join();
     QVERIFY2(t.elapsed() < 3000, "a vanished device ends the exchange at once");
     QVERIFY(!m_link->IsOpen());
     // Later exchanges fail at once too.
@@ -169,11 +298,11 @@ void TestLink::connectPort()
     m_link->SetSelectedPort("SIM-X");
     QVERIFY(m_link->ConnectPort());
     QVERIFY(m_link->ConnectPort());  // already open: not reopened
-    QCOMPARE(m_peer->Opens, 1);
+    QCOMPARE(m_peer->Opens(), 1);
     m_link->ClosePort();
     m_link->ClosePort();  // harmless when closed
     QVERIFY(m_link->ConnectPort());
-    QCOMPARE(m_peer->Opens, 2);
+    QCOMPARE(m_peer->Opens(), 2);
 }
 
 void TestLink::lineSettingsReachDevice()
@@ -193,8 +322,8 @@ void TestLink::lineSettingsReachDevice()
 
 void TestLink::blockExchange()
 {
-    m_peer->BlockEcho = true;
-    m_peer->BannerText.clear();
+    m_peer->SetBlockEcho(true);
+    m_peer->SetBanner({});
     OpenPty();
     QByteArray in;
     const QByteArray packet("\x01\x03\x00\x10\xff\x00", 6);
@@ -211,7 +340,7 @@ void TestLink::blockExchange()
 
 void TestLink::detectDevice()
 {
-    m_peer->BannerText = "\r\nORVEN-VANTAL READY\r\n";
+    m_peer->SetBanner("\r\nORVEN-VANTAL READY\r\n");
     m_peer->SetBannerDelay(100);
     m_peer->SetBannerRepeat(0);
     m_server = std::make_unique<sim::TPtyServer>(m_peer);

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "line_codes.h"
 #include "shell/detect.h"
+#include <QStringEncoder>
 
 namespace orven {
 
@@ -57,7 +58,12 @@ bool TSerialLink::ConnectPort()
                 m_onNotReady();
             return false;
         }
-        Clock::Sleep(500);
+        if (!Clock::Sleep(500)) {
+            // The job was asked to stop while it waited.
+            m_port->Close();
+            m_port.reset();
+            return false;
+        }
         m_portReady = m_port->IsOpen();
     }
     m_pending.clear();
@@ -97,22 +103,41 @@ void TSerialLink::ClosePort()
     m_pending.clear();
 }
 
-QByteArray TSerialLink::ReadBlock(int maxBytes, int timeoutMs)
+qsizetype TSerialLink::PeakBuffered() const
 {
+    std::lock_guard lock(m_portLock);
+    return m_peakBuffered;
+}
+
+bool TSerialLink::WaitForData(int timeoutMs, qint64 deadline)
+{
+    if (!m_port || !m_port->IsOpen() || Clock::Interrupted())
+        return false;
+    const qint64 left = deadline - MonotonicMs();
+    if (left <= 0)
+        return false;
+    return m_port->WaitForData(int(qMin<qint64>(timeoutMs, left))) && !Clock::Interrupted();
+}
+
+QByteArray TSerialLink::ReadBlock(int maxBytes, int timeoutMs, qint64 deadline)
+{
+    if (deadline < 0)
+        deadline = MonotonicMs() + qint64(kBoundFactor) * timeoutMs;
     QByteArray out;
     if (!m_port)
         return out;
     while (out.size() < maxBytes) {
         out += m_port->Read(maxBytes - out.size());
+        NoteBuffered(out.size());
         if (out.size() >= maxBytes)
             break;
-        if (!m_port->WaitForData(timeoutMs))
+        if (!WaitForData(timeoutMs, deadline))
             break;
     }
     return out;
 }
 
-bool TSerialLink::ReadLine(QString& line, int timeoutMs)
+TSerialLink::TLineRead TSerialLink::ReadLine(QByteArray& line, int timeoutMs, qint64 deadline, qsizetype kept)
 {
     while (true) {
         // A line ends at CR, LF, CR LF or LF CR: the byte that completes a pair
@@ -124,56 +149,100 @@ bool TSerialLink::ReadLine(QString& line, int timeoutMs)
             m_lastEnd = 0;
             continue;
         }
-        for (int i = 0; i < m_pending.size(); ++i) {
+        for (qsizetype i = 0; i < m_pending.size(); ++i) {
             const char c = m_pending[i];
             if (c == '\r' || c == '\n') {
-                line = QString::fromLatin1(m_pending.constData(), i);
+                line = m_pending.left(i);
                 m_pending.remove(0, i + 1);
                 m_lastEnd = c;
-                return true;
+                return TLineRead::Line;
             }
         }
-        if (!m_port || !m_port->IsOpen() || !m_port->WaitForData(timeoutMs))
-            return false;
-        m_pending += m_port->Read(4096);
+        // No line end in what is held: read more, but never past the limit.
+        const qsizetype room = kMaxReplyBytes - kept - m_pending.size();
+        if (room <= 0)
+            return TLineRead::Overflow;
+        if (!WaitForData(timeoutMs, deadline))
+            return TLineRead::Ended;
+        m_pending += m_port->Read(qMin<qsizetype>(room, 4096));
+        NoteBuffered(kept + m_pending.size());
     }
 }
 
-TSerialLink::TAtResult TSerialLink::AtExchange(const QString& command, int timeoutMs)
+TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int timeoutMs)
 {
     TAtResult result;
     if (!m_port || !m_port->IsOpen())
         return result;
-    const QByteArray bytes = command.toLatin1() + '\r';
+    const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeoutMs;
+    const QByteArray bytes = command + '\r';
     if (m_port->Write(bytes) != bytes.size())
         return result;
-    QString line;
-    while (ReadLine(line, timeoutMs)) {
+    QByteArray line;
+    while (true) {
+        const TLineRead read = ReadLine(line, timeoutMs, deadline, result.answer.size());
+        if (read == TLineRead::Overflow) {
+            result.garbled = true;
+            m_port->Purge();
+            m_pending.clear();
+            m_lastEnd = 0;
+            return result;
+        }
+        if (read == TLineRead::Ended)
+            return result;
         if (line == command)
             continue;  // echo
-        result.answer += line + QStringLiteral("\r\n");
-        if (line == QLatin1String("OK")) {
+        result.answer += QString::fromLatin1(line) + QStringLiteral("\r\n");
+        if (line == "OK") {
             result.ok = true;
             return result;
         }
-        if (line == QLatin1String("ERROR"))
+        if (line == "ERROR")
             return result;
     }
-    return result;
 }
 
-bool TSerialLink::SendCommand(const QString& command, int lineIndex, int timeoutMs, QString& reply)
+std::optional<QByteArray> TSerialLink::EncodeCommand(const QString& command, TCommandCharset charset)
 {
-    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')))
+    QByteArray bytes;
+    if (charset == TCommandCharset::Ascii) {
+        bytes.reserve(command.size());
+        for (const QChar c : command) {
+            if (c.unicode() < 32 || c.unicode() > 126)
+                return std::nullopt;
+            bytes += char(c.unicode());
+        }
+        return bytes;
+    }
+    QStringEncoder encoder("windows-1251");
+    if (!encoder.isValid())
+        return std::nullopt;
+    bytes = encoder.encode(command);
+    if (encoder.hasError())
+        return std::nullopt;
+    for (const char c : bytes)
+        if (uchar(c) < 32 || uchar(c) == 127)
+            return std::nullopt;
+    return bytes;
+}
+
+bool TSerialLink::SendCommand(const QString& command, int lineIndex, int timeoutMs, QString& reply,
+                              TCommandCharset charset)
+{
+    const std::optional<QByteArray> bytes = EncodeCommand(command, charset);
+    if (!bytes)
         return false;
     std::lock_guard lock(m_portLock);
     m_replyLines.clear();
+    m_peakBuffered = 0;
     if (m_port && m_port->IsOpen()) {
         m_port->Purge();
         m_pending.clear();
     }
-    const TAtResult r = AtExchange(command, Clock::Timeout(timeoutMs));
+    const TAtResult r = AtExchange(*bytes, Clock::Timeout(timeoutMs));
     reply = r.answer;
+    if (r.garbled)
+        return false;
     if (reply.contains(kEnforaBanner)) {
         reply = kEnforaBanner;
         return true;
@@ -199,18 +268,22 @@ bool TSerialLink::SendCommand(const QString& command, int lineIndex, int timeout
 int TSerialLink::ExchangeBuffer(const QByteArray& send, QByteArray& receive, int receiveLength, int timeoutMs)
 {
     std::lock_guard lock(m_portLock);
+    m_peakBuffered = 0;
     if (!m_port || !m_port->IsOpen())
         return 0;
+    const int timeout = Clock::Timeout(timeoutMs);
+    const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeout;
     const qint64 written = m_port->Write(send);
     if (written != send.size() || m_port->LastError() != 0)
         return 0;
-    receive = ReadBlock(receiveLength, Clock::Timeout(timeoutMs));
+    receive = ReadBlock(receiveLength, timeout, deadline);
     return receive.size();
 }
 
 int TSerialLink::ReceiveBuffer(QByteArray& buffer, int length, int timeoutMs)
 {
     std::lock_guard lock(m_portLock);
+    m_peakBuffered = 0;
     buffer = ReadBlock(length, Clock::Timeout(timeoutMs));
     return buffer.size();
 }
@@ -222,11 +295,13 @@ int TSerialLink::DetectDevice()
     if (m_port && m_port->IsOpen()) {
         m_port->Purge();
         m_pending.clear();
-        Clock::Sleep(10);
-        const QByteArray got = ReadBlock(65, Clock::Timeout(200));
-        if (got.size() < 65)
-            Clock::NoteWait(200);  // the listening read ended in its time-out
-        code = DeviceCodeFromBanner(got);
+        m_peakBuffered = 0;
+        if (Clock::Sleep(10)) {
+            const QByteArray got = ReadBlock(65, Clock::Timeout(200));
+            if (got.size() < 65 && !Clock::Interrupted())
+                Clock::NoteWait(200);  // the listening read ended in its time-out
+            code = DeviceCodeFromBanner(got);
+        }
     }
     DetectedDevice = code;
     return code;

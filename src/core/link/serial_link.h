@@ -5,8 +5,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace orven {
+
+// How the text of an AT command becomes bytes on the line.
+enum class TCommandCharset { Ascii, Windows1251 };
 
 // The one serial port of the program and its operations. Every operation holds
 // the port lock for its whole duration and may be called from any thread; the
@@ -28,12 +32,31 @@ public:
     void ClosePort();
     bool IsOpen() const;
 
-    // One AT exchange. Line index -1 asks for the whole answer. A command that
-    // holds CR or LF is refused (false, nothing sent).
-    bool SendCommand(const QString& command, int lineIndex, int timeoutMs, QString& reply);
+    // One AT exchange. Line index -1 asks for the whole answer. The command is
+    // sent byte for byte or not at all: in the ASCII charset it may hold only
+    // printable characters (32-126); in Windows-1251 only characters that
+    // charset has, none of them a control character (below 32 or 127).
+    // Anything else is refused (false, nothing sent). The reply holds one
+    // character per byte received (Latin-1), for the caller to decode.
+    // The exchange ends at the latest kBoundFactor x the (scaled) time-out
+    // after sending, holds at most kMaxReplyBytes of reply text (a longer one
+    // is a garbled reply: false, the rest purged), and fails when the calling
+    // job is asked to stop.
+    bool SendCommand(const QString& command, int lineIndex, int timeoutMs, QString& reply,
+                     TCommandCharset charset = TCommandCharset::Ascii);
+    // The bytes SendCommand sends for a command (without the CR), or nothing
+    // when the command cannot be sent byte for byte.
+    static std::optional<QByteArray> EncodeCommand(const QString& command, TCommandCharset charset);
+
+    static constexpr int kBoundFactor = 4;
+    static constexpr qsizetype kMaxReplyBytes = 16 * 1024;
+    // The most received text the link held at once during its last exchange
+    // (answer lines plus bytes not yet cut into lines, or the block read).
+    qsizetype PeakBuffered() const;
 
     // Block exchange: send, then read up to receiveLength. 0 when the block was
-    // not sent completely.
+    // not sent completely. The read ends at the latest kBoundFactor x the
+    // (scaled) time-out after sending, and when the calling job is asked to stop.
     int ExchangeBuffer(const QByteArray& send, QByteArray& receive, int receiveLength, int timeoutMs);
     int ReceiveBuffer(QByteArray& buffer, int length, int timeoutMs);
 
@@ -44,17 +67,25 @@ public:
     // Default time-out of the AT exchange.
     static constexpr int kDefaultAtTimeout = 1000;
 
-    // Read up to maxBytes, until that many came or nothing more arrives within
-    // timeoutMs while waiting for the next piece. Caller holds the port lock.
-    QByteArray ReadBlock(int maxBytes, int timeoutMs);
+    // Read up to maxBytes, until that many came, nothing more arrives within
+    // timeoutMs while waiting for the next piece, the deadline (monotonic ms;
+    // -1: kBoundFactor x timeoutMs from now) has passed or the calling job is
+    // asked to stop. Caller holds the port lock.
+    QByteArray ReadBlock(int maxBytes, int timeoutMs, qint64 deadline = -1);
 
 private:
     struct TAtResult {
         bool ok = false;
+        bool garbled = false;  // more reply text than the link holds
         QString answer;
     };
-    TAtResult AtExchange(const QString& command, int timeoutMs);
-    bool ReadLine(QString& line, int timeoutMs);
+    enum class TLineRead { Line, Ended, Overflow };
+    TAtResult AtExchange(const QByteArray& command, int timeoutMs);
+    // Next answer line; `kept` is the answer text already held.
+    TLineRead ReadLine(QByteArray& line, int timeoutMs, qint64 deadline, qsizetype kept);
+    // Waits for more data, at most timeoutMs and not past the deadline.
+    bool WaitForData(int timeoutMs, qint64 deadline);
+    void NoteBuffered(qsizetype bytes) { m_peakBuffered = qMax(m_peakBuffered, bytes); }
 
     mutable std::mutex m_portLock;
     mutable std::mutex m_nameLock;
@@ -64,6 +95,7 @@ private:
     QByteArray m_pending;       // received bytes not yet cut into lines
     char m_lastEnd = 0;         // last line end seen (to pair CR LF / LF CR)
     QStringList m_replyLines;
+    qsizetype m_peakBuffered = 0;
     std::function<void()> m_onNotReady;
 };
 

@@ -1,4 +1,5 @@
 #include "serial_transport.h"
+#include "clock.h"
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSerialPortInfo>
@@ -90,11 +91,22 @@ bool TSerialTransport::WaitForData(int ms)
         return false;
     if (m_port.bytesAvailable() > 0)
         return true;
-    m_port.clearError();
-    const bool got = m_port.waitForReadyRead(ms);
-    if (!got)
+    // Waited in slices, so that a job asked to stop leaves the wait soon.
+    QElapsedTimer timer;
+    timer.start();
+    while (!Clock::Interrupted()) {
+        const qint64 left = ms - timer.elapsed();
+        if (left <= 0)
+            return false;
+        m_port.clearError();
+        const bool got = m_port.waitForReadyRead(int(qMin<qint64>(left, Clock::kWaitSliceMs)));
+        if (got || m_port.bytesAvailable() > 0)
+            return true;
         CheckLost();
-    return got || m_port.bytesAvailable() > 0;
+        if (!m_port.isOpen())
+            return false;
+    }
+    return false;
 }
 
 QByteArray TSerialTransport::Read(qint64 maxBytes)
@@ -182,10 +194,10 @@ bool TSimTransport::WaitForData(int ms)
         if (!m_open)
             return false;
         const qint64 now = MonotonicMs();
-        if (now >= deadline)
+        if (now >= deadline || Clock::Interrupted())
             return false;
         const qint64 due = m_device->NextDue();
-        const qint64 until = (due >= 0 && due < deadline) ? due : deadline;
+        const qint64 until = qMin((due >= 0 && due < deadline) ? due : deadline, now + Clock::kWaitSliceMs);
         QThread::msleep(static_cast<unsigned long>(qMax<qint64>(1, until - now)));
     }
 }
