@@ -18,6 +18,13 @@ namespace {
 
 const QString kSection = QStringLiteral("Network setting Vanta");
 
+// A literal with its NUL bytes, without the terminating one.
+template <qsizetype N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -219,8 +226,8 @@ void TestSettingsIni::readsAsBefore()
 void TestSettingsIni::refusesFilesThatAreNotSettings_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("image") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 24);
-    QTest::newRow("NUL in settings") << QByteArray("[Network setting Vanta]\nApn=a\0b\n", 33);
+    QTest::newRow("image") << Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10");
+    QTest::newRow("NUL in settings") << Bytes("[Network setting Vanta]\nApn=a\0b\n");
     QTest::newRow("escape in settings") << QByteArray("[Network setting Vanta]\nApn=a\x1B[1mb\n");
     QTest::newRow("Windows-1251 text") << QByteArray("[Network setting Vanta]\nDevMode=\xEA\xEB\xE8\xE5\xED\xF2\n");
     QTest::newRow("cut UTF-8 at the end") << QByteArray("[Network setting Vanta]\nApn=\xD0");
