@@ -71,25 +71,25 @@ bool TSerialLink::ConnectPort()
     return true;
 }
 
-void TSerialLink::ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QChar parity)
+bool TSerialLink::ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QChar parity)
 {
     std::lock_guard lock(m_portLock);
     if (!m_port)
-        return;
+        return false;
     TLineSettings s;
     s.Baud = baud;
     s.DataBits = dataBits;
     const char p = parity.toUpper().toLatin1();
     s.Parity = (p == 'O' || p == 'E') ? p : 'N';
     s.StopBits = stopBits == 2 ? 2 : 1;
-    m_port->Configure(s);
+    return m_port->Configure(s);
 }
 
-void TSerialLink::ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex,
+bool TSerialLink::ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex,
                                     qint32 parityIndex)
 {
-    ConfigPort(IndexToSpeed(speedIndex), IndexToDataBits(dataBitsIndex), IndexToStopBits(stopBitsIndex),
-               IndexToParity(parityIndex));
+    return ConfigPort(IndexToSpeed(speedIndex), IndexToDataBits(dataBitsIndex), IndexToStopBits(stopBitsIndex),
+                      IndexToParity(parityIndex));
 }
 
 void TSerialLink::ClosePort()

@@ -27,8 +27,10 @@ public:
     void SetPortNotReadyHandler(std::function<void()> handler) { m_onNotReady = std::move(handler); }
 
     bool ConnectPort();
-    void ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QChar parity);
-    void ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex, qint32 parityIndex);
+    // True when the port took the line settings (false: no port, or a format
+    // the port cannot set).
+    bool ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QChar parity);
+    bool ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex, qint32 parityIndex);
     void ClosePort();
     bool IsOpen() const;
 
