@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace orven;
 
@@ -113,6 +114,8 @@ private slots:
     void readsAsBefore();
     void refusesFilesThatAreNotSettings_data();
     void refusesFilesThatAreNotSettings();
+    void refusesWhatIsNoFile_data();
+    void refusesWhatIsNoFile();
     void refusesValuesThatBreakTheLine_data();
     void refusesValuesThatBreakTheLine();
     void failedSaveKeepsOldFile_data();
@@ -249,6 +252,36 @@ void TestSettingsIni::refusesFilesThatAreNotSettings()
     ini.WriteString(kSection, "Apn", "new");
     QVERIFY(!ini.Save(error));
     QCOMPARE(ReadAll(file), content);
+    QCOMPARE(Entries(dir.path()), QStringList{"chosen.ini"});
+}
+
+void TestSettingsIni::refusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("named pipe") << "pipe";
+}
+
+void TestSettingsIni::refusesWhatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chosen.ini");
+    if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("chosen.ini"));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    for (bool mustExist : {true, false}) {
+        TSettingsIniFile ini;
+        QString error;
+        QVERIFY(!ini.Open(path, mustExist, error));
+        QCOMPARE(error, QStringLiteral("Файл не является файлом настроек"));
+        ini.WriteString(kSection, "Apn", "new");
+        QVERIFY(!ini.Save(error));
+    }
+    const QFileInfo left(path);
+    QVERIFY(!left.isFile());
+    QCOMPARE(left.isDir(), kind == "folder");
     QCOMPARE(Entries(dir.path()), QStringList{"chosen.ini"});
 }
 

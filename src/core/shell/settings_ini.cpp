@@ -222,17 +222,23 @@ bool TSettingsIniFile::Open(const QString& fileName, bool mustExist, QString& er
         d->Opened = true;
         return true;
     }
+    if (file.exists() && !QFileInfo(fileName).isFile()) {
+        error = NotSettingsFile();  // a folder, a device, a pipe
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
         return false;
     }
-    if (file.size() > kMaxFileSize) {
-        error = NotSettingsFile();
-        return false;
-    }
-    QByteArray data = file.readAll();
+    // Read at most a little more than the largest settings file: a device
+    // or pipe chosen by mistake may never end.
+    QByteArray data = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
+        return false;
+    }
+    if (data.size() > kMaxFileSize) {
+        error = NotSettingsFile();
         return false;
     }
     if (data.startsWith(kBom)) {
@@ -330,6 +336,12 @@ bool TSettingsIniFile::Save(QString& error)
     }
     if (!d->WriteError.isEmpty()) {
         error = d->WriteError + QStringLiteral("; файл не изменён");
+        return false;
+    }
+    const QFileInfo target(d->FileName);
+    if (target.exists() && !target.isFile()) {
+        // Only a regular file may be replaced (never a device such as /dev/null).
+        error = NotSettingsFile();
         return false;
     }
     const QByteArray out = d->Text();
