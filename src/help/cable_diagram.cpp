@@ -571,9 +571,20 @@ void TCableDiagram::Draw()
 
 void TCableDiagram::MouseMove(int x, int y)
 {
-    for (auto& wire : WireSlots)
-        if (wire)
-            wire->MouseMove(x, y);
+    // Wires that share a pin: the wires that are not hit let go of their pins
+    // before the hit ones light theirs, so a lit wire keeps a shared pin lit
+    // whatever the slot order.
+    std::array<bool, std::tuple_size_v<decltype(WireSlots)>> hit{};
+    for (std::size_t i = 0; i < WireSlots.size(); ++i)
+        hit[i] = WireSlots[i] && WireSlots[i]->HitTest(x, y);
+    for (std::size_t i = 0; i < WireSlots.size(); ++i)
+        if (WireSlots[i] && !hit[i])
+            WireSlots[i]->SetLit(false);
+    for (std::size_t i = 0; i < WireSlots.size(); ++i)
+        if (hit[i])
+            WireSlots[i]->SetLit(true);
+    if (Owner)
+        Owner->Repaint();
     for (auto& port : PortSlots)
         if (port)
             port->MouseMove(x, y);

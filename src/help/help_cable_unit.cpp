@@ -1,5 +1,7 @@
 #include "help_cable_unit.h"
+#include "window_placement.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -10,12 +12,27 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace {
 
 constexpr int kMargin = 20;      // window edge to the lists
 constexpr int kComboWidth = 144; // two lists and the 700 px between them span the paint box
 constexpr int kListGap = 700;
+
+// A list as wide as its longest item needs (never narrower than the layout's
+// list width), and a drop-down at least as wide as its items with the scroll
+// bar beside them.
+int FitList(QComboBox* box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QAbstractItemView* view = box->view();
+    const int scrollBar = box->count() > box->maxVisibleItems()
+                              ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
+                              : 0;
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() + scrollBar);
+    return qMax(kComboWidth, box->sizeHint().width());
+}
 constexpr int kPaintBoxGap = 60; // device list to paint box
 constexpr int kBottomMargin = 10;
 
@@ -104,28 +121,34 @@ void TfHelpCable::LayOut()
     const int labelHeight = Label1->sizeHint().height();
     const int top = kMargin + labelHeight + 4;
 
+    // The paint box spans the two lists and the gap between them; the device
+    // lists grow to the right from the left edge, the meter lists to the left
+    // from the right edge, so a wide list never moves the diagram.
     const int devX = kMargin;
-    const int meterX = devX + kComboWidth + kListGap;
-    const int paintWidth = meterX + kComboWidth - devX;
+    const int paintWidth = kComboWidth + kListGap + kComboWidth;
+    const int rightEdge = devX + paintWidth;
+    const int devWidth = qMax(FitList(cbDevice), FitList(cbDevPort));
+    const int meterWidth = qMax(FitList(cbPribor), FitList(cbPriborPort));
+    const int meterX = rightEdge - meterWidth;
 
-    auto centreAbove = [&](QLabel* label, int x, int y) {
+    auto centreAbove = [&](QLabel* label, int x, int width, int y) {
         const int w = label->sizeHint().width();
-        label->setGeometry(x + (kComboWidth - w) / 2, y, w, labelHeight);
+        label->setGeometry(x + (width - w) / 2, y, w, labelHeight);
     };
 
-    centreAbove(Label1, devX, kMargin);
-    cbDevice->setGeometry(devX, top, kComboWidth, comboHeight);
-    centreAbove(Label3, meterX, kMargin);
-    cbPribor->setGeometry(meterX, top, kComboWidth, comboHeight);
+    centreAbove(Label1, devX, devWidth, kMargin);
+    cbDevice->setGeometry(devX, top, devWidth, comboHeight);
+    centreAbove(Label3, meterX, meterWidth, kMargin);
+    cbPribor->setGeometry(meterX, top, meterWidth, comboHeight);
 
     const int portLabelY = top + comboHeight + 2;
     const int portY = portLabelY + labelHeight + 2;
-    centreAbove(Label4, devX, portLabelY);
-    cbDevPort->setGeometry(devX, portY, kComboWidth, comboHeight);
-    centreAbove(Label5, meterX, portLabelY);
-    cbPriborPort->setGeometry(meterX, portY, kComboWidth, comboHeight);
+    centreAbove(Label4, devX, devWidth, portLabelY);
+    cbDevPort->setGeometry(devX, portY, devWidth, comboHeight);
+    centreAbove(Label5, meterX, meterWidth, portLabelY);
+    cbPriborPort->setGeometry(meterX, portY, meterWidth, comboHeight);
 
-    const int windowWidth = meterX + kComboWidth + kMargin;
+    const int windowWidth = rightEdge + kMargin;
     const int l2w = Label2->sizeHint().width();
     Label2->setGeometry((windowWidth - l2w) / 2, portY + (comboHeight - labelHeight) / 2, l2w,
                         labelHeight);
@@ -142,6 +165,7 @@ void TfHelpCable::cbDeviceChange()
     cbDevPort->clear();
     cbDevPort->addItems(cable::DeviceInterfaces(cbDevice->currentText()));
     cbDevPort->setCurrentIndex(-1);
+    LayOut();
 }
 
 void TfHelpCable::cbPriborChange()
@@ -208,6 +232,12 @@ void TfHelpCable::closeEvent(QCloseEvent* event)
     FormClose();
     PaintBox1->update();
     event->accept(); // hides; the window is kept for the next showing
+}
+
+void TfHelpCable::showEvent(QShowEvent* event)
+{
+    KeepOnScreen(this);
+    QWidget::showEvent(event);
 }
 
 bool TfHelpCable::SaveScheme(const QString& file, QString* error)

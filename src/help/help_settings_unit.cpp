@@ -1,4 +1,5 @@
 #include "help_settings_unit.h"
+#include "window_placement.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -12,7 +13,7 @@ QPlainTextEdit* MakeMemo(QWidget* page, const QString& text)
 {
     auto* memo = new QPlainTextEdit(page);
     memo->setReadOnly(true);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo->setPlainText(text);
@@ -127,11 +128,13 @@ TfHelpSet::TfHelpSet(QWidget* parent)
 
 void TfHelpSet::showEvent(QShowEvent* event)
 {
-    // Centred on the desktop the first time it is opened.
+    // Centred on the desktop the first time it is opened, and always inside
+    // the screen.
     if (!placed_) {
         placed_ = true;
         if (QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
+    KeepOnScreen(this);
     QWidget::showEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "help_speed_unit.h"
+#include "window_placement.h"
 
 #include <QAbstractItemView>
 #include <QFont>
@@ -72,11 +73,13 @@ void TfHelpSpeed::AddMeterRow(const QString& Name, const QString& Speed, const Q
 
 void TfHelpSpeed::showEvent(QShowEvent* event)
 {
-    // Centred over the main window the first time it is opened.
+    // Centred over the main window the first time it is opened, and always
+    // inside the screen, title bar included.
     if (QWidget* owner = parentWidget(); owner && !placed_) {
         placed_ = true;
         const QRect frame = owner->frameGeometry();
         move(frame.center() - rect().center());
     }
+    KeepOnScreen(this);
     QWidget::showEvent(event);
 }

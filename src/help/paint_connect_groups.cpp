@@ -60,21 +60,32 @@ void TPaintConnectGroups::Draw()
             l->Draw();
 }
 
-bool TPaintConnectGroups::MouseMove(int x, int y)
+bool TPaintConnectGroups::HitTest(int x, int y) const
 {
-    bool hit = false;
-    for (int i = 0; i < GroupCount && !hit; ++i)
-        hit = Groups[i] && Groups[i]->HitTest(x, y);
-    for (int i = 0; i < MaxLines && !hit; ++i)
-        hit = Lines[i] && Lines[i]->HitTest(x, y);
+    for (int i = 0; i < GroupCount; ++i)
+        if (Groups[i] && Groups[i]->HitTest(x, y))
+            return true;
+    for (int i = 0; i < MaxLines; ++i)
+        if (Lines[i] && Lines[i]->HitTest(x, y))
+            return true;
+    return false;
+}
 
+void TPaintConnectGroups::SetLit(bool lit)
+{
     for (int i = 0; i < GroupCount; ++i)
         if (Groups[i])
-            Groups[i]->Active = !hit;
-    if (hit)
+            Groups[i]->Active = !lit;
+    if (lit)
         HighlightAll();
     else
         UnhighlightAll();
+}
+
+bool TPaintConnectGroups::MouseMove(int x, int y)
+{
+    const bool hit = HitTest(x, y);
+    SetLit(hit);
     if (Owner)
         Owner->Repaint();
     return hit;

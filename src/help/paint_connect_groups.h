@@ -26,6 +26,11 @@ public:
     // Lights the wire and its pins while (x, y) lies on a segment or a pin,
     // restores them otherwise; asks for a repaint and returns the hit.
     bool MouseMove(int x, int y);
+    // (x, y) lies on a segment or on one of the joined pins.
+    bool HitTest(int x, int y) const;
+    // Lights the wire and its pins and keeps the connectors' own hover off
+    // them (lit), or restores them and hands the pins back (not lit).
+    void SetLit(bool lit);
     void HighlightAll();
     void UnhighlightAll();
 

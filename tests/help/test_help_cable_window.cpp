@@ -1,13 +1,17 @@
 // Cable help window: list behaviour, converter label, sizing, hover, close.
 #include "help_cable_unit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -59,6 +63,10 @@ private slots:
     void converterLabelAndHeight();
     void hoverLightsWireAndPinsThenRestores();
     void hoverOnFreePinLightsOnlyIt();
+    void hoverKeepsSharedPinLit_data();
+    void hoverKeepsSharedPinLit();
+    void listsShowTheirLongestItem_data();
+    void listsShowTheirLongestItem();
     void closeFreesDiagramButKeepsChoices();
     void saveScheme();
     void typingCyrillicChoosesDevice();
@@ -83,7 +91,8 @@ void TestHelpCableWindow::startState()
     QCOMPARE(w.PaintBox1->width(), 988);
     QCOMPARE(w.PaintBox1->x(), w.cbDevice->x());
     QCOMPARE(w.cbDevice->x(), 20);
-    QCOMPARE(w.cbPribor->x() - (w.cbDevice->x() + w.cbDevice->width()), 700);
+    // The lists sit at the two ends of the paint box, 20 px from the edges.
+    QCOMPARE(w.cbPribor->x() + w.cbPribor->width(), w.PaintBox1->x() + w.PaintBox1->width());
     QCOMPARE(w.width() - (w.cbPribor->x() + w.cbPribor->width()), 20);
     QCOMPARE(w.PaintBox1->y() - (w.cbDevice->y() + w.cbDevice->height()), 60);
     QVERIFY(!w.DrawDiagram);
@@ -245,6 +254,125 @@ void TestHelpCableWindow::hoverOnFreePinLightsOnlyIt()
             QCOMPARE(wire->Lines[0]->Color, wire->Color);
     w.PaintBox1MouseMove(600, 200);
     QCOMPARE(pin1->Elements[0]->Color, QColor(Qt::black));
+}
+
+void TestHelpCableWindow::hoverKeepsSharedPinLit_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("devicePort");
+    QTest::addColumn<QString>("meter");
+    QTest::addColumn<QString>("meterPort");
+    // Two wires end on the same pin: the device's RTS-CTS loop beside the
+    // meter's CTS, and the shared supply pin of the Logika meters.
+    QTest::newRow("Sorel to ВКТ-7, CTS") << "Sorel" << "RS232 (DB9)" << "ВКТ-7" << "RS232";
+    QTest::newRow("Dorn/Quill to СПТ-941, PWR") << "Dorn/Quill" << "RS232 (RJ45)" << "СПТ-941" << "RS232";
+}
+
+void TestHelpCableWindow::hoverKeepsSharedPinLit()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, devicePort);
+    QFETCH(QString, meter);
+    QFETCH(QString, meterPort);
+    TfHelpCable w;
+    Choose(w.cbDevice, device);
+    Choose(w.cbDevPort, devicePort);
+    Choose(w.cbPribor, meter);
+    if (w.cbPriborPort->isEnabled())
+        Choose(w.cbPriborPort, meterPort);
+
+    // The first pair of wires that share a pin; the earlier one is hovered.
+    TPaintConnectGroups* earlier = nullptr;
+    TPaintConnectGroups* later = nullptr;
+    TPaintGroupElements* shared = nullptr;
+    for (std::size_t i = 0; i < w.Diagram.WireSlots.size() && !shared; ++i)
+        for (std::size_t j = i + 1; j < w.Diagram.WireSlots.size() && !shared; ++j) {
+            TPaintConnectGroups* a = w.Diagram.WireSlots[i].get();
+            TPaintConnectGroups* b = w.Diagram.WireSlots[j].get();
+            for (int gi = 0; a && b && gi < a->GroupCount && !shared; ++gi)
+                for (int gj = 0; gj < b->GroupCount && !shared; ++gj)
+                    if (a->Groups[gi] == b->Groups[gj]) {
+                        earlier = a;
+                        later = b;
+                        shared = a->Groups[gi];
+                    }
+        }
+    QVERIFY(shared);
+
+    // A point on a segment of the earlier wire that the later one does not touch.
+    std::optional<QPoint> onEarlier;
+    for (int k = 0; k < earlier->LineCount && !onEarlier; ++k) {
+        const TElement& line = *earlier->Lines[k];
+        const QPoint mid((line.X1 + line.X2) / 2, (line.Y1 + line.Y2) / 2);
+        if (line.HitTest(mid.x(), mid.y()) && !later->HitTest(mid.x(), mid.y()))
+            onEarlier = mid;
+    }
+    QVERIFY(onEarlier);
+
+    auto groupLit = [](const TPaintGroupElements* g) {
+        for (int i = 0; i < g->Count; ++i)
+            if (g->Elements[i]->Color != kLit)
+                return false;
+        return true;
+    };
+    w.PaintBox1MouseMove(onEarlier->x(), onEarlier->y());
+    QCOMPARE(earlier->Lines[0]->Color, kLit);
+    QCOMPARE(later->Lines[0]->Color, later->Color);
+    QVERIFY(groupLit(shared));
+    for (int i = 0; i < earlier->GroupCount; ++i)
+        QVERIFY(groupLit(earlier->Groups[i]));
+
+    // Away from everything: the shared pin goes back too.
+    w.PaintBox1MouseMove(600, w.PaintBox1->height() + 100);
+    QCOMPARE(earlier->Lines[0]->Color, earlier->Color);
+    QCOMPARE(shared->Elements[0]->Color, shared->Elements[0]->BaseColor);
+    QVERIFY(shared->Active);
+}
+
+void TestHelpCableWindow::listsShowTheirLongestItem_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("list"); // index into Lists()
+    QTest::newRow("meters") << "" << 2;
+    QTest::newRow("devices") << "" << 0;
+    QTest::newRow("meter interfaces") << "" << 3;
+    for (const QString& device : cable::Devices())
+        QTest::addRow("interfaces of %s", qPrintable(device)) << device << 1;
+}
+
+void TestHelpCableWindow::listsShowTheirLongestItem()
+{
+    QFETCH(QString, device);
+    QFETCH(int, list);
+    TfHelpCable w;
+    if (!device.isEmpty())
+        Choose(w.cbDevice, device);
+    QComboBox* const lists[] = {w.cbDevice, w.cbDevPort, w.cbPribor, w.cbPriborPort};
+    QComboBox* box = lists[list];
+    box->show();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(box->count() > 0);
+
+    // The closed list: every item fits the text field beside the arrow.
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = false;
+    opt.frame = box->hasFrame();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    const QFontMetrics fm(box->font());
+    for (int i = 0; i < box->count(); ++i)
+        QVERIFY2(fm.horizontalAdvance(box->itemText(i)) <= field.width(), qPrintable(box->itemText(i)));
+
+    // The open list: items fit beside its scroll bar.
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->viewport()->width() >= view->sizeHintForColumn(0));
+    box->hidePopup();
+    // The diagram keeps its place and size.
+    QCOMPARE(w.PaintBox1->width(), 988);
+    QCOMPARE(w.PaintBox1->x(), 20);
 }
 
 void TestHelpCableWindow::closeFreesDiagramButKeepsChoices()

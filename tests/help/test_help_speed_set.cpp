@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -76,6 +77,8 @@ private slots:
     void parityWords();
     void speedWindowHidesOnClose();
     void setupTabs();
+    void setupTextsScrollVertically_data();
+    void setupTextsScrollVertically();
 };
 
 void TestHelpSpeedSet::speedGridLayout()
@@ -227,6 +230,35 @@ void TestHelpSpeedSet::setupTabs()
     w.PageControl1->setCurrentIndex(0);
     w.show();
     QCOMPARE(w.PageControl1->currentIndex(), 0); // reopening keeps the tab the user left
+}
+
+void TestHelpSpeedSet::setupTextsScrollVertically_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("Sorel") << 0;
+    QTest::newRow("Vanta") << 1;
+    QTest::newRow("VantaLite") << 2;
+}
+
+void TestHelpSpeedSet::setupTextsScrollVertically()
+{
+    // Every text box has its vertical scroll bar, whether or not its text
+    // fills it; the lines wrap instead of scrolling sideways.
+    QFETCH(int, tab);
+    TfHelpSet w;
+    w.PageControl1->setCurrentIndex(tab);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* memo = qobject_cast<QPlainTextEdit*>(
+        w.PageControl1->currentWidget()->findChild<QPlainTextEdit*>());
+    QVERIFY(memo);
+    QTRY_VERIFY(memo->verticalScrollBar()->isVisible());
+    QVERIFY(!memo->horizontalScrollBar()->isVisible());
+    // The last line can be brought into view.
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    QTextCursor end = memo->textCursor();
+    end.movePosition(QTextCursor::End);
+    QVERIFY(memo->viewport()->rect().intersects(memo->cursorRect(end)));
 }
 
 QTEST_MAIN(TestHelpSpeedSet)

@@ -1,0 +1,43 @@
+#include "window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+QScreen* ScreenOf(const QWidget* window)
+{
+    if (QScreen* s = QGuiApplication::screenAt(window->frameGeometry().center()))
+        return s;
+    if (QScreen* s = window->screen())
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    const QScreen* screen = ScreenOf(window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    QPoint topLeft = frame.topLeft();
+    // Right and bottom edges first, then left and top, so that the title bar
+    // wins when the frame is larger than the work area.
+    if (frame.right() > area.right())
+        topLeft.rx() -= frame.right() - area.right();
+    if (frame.bottom() > area.bottom())
+        topLeft.ry() -= frame.bottom() - area.bottom();
+    topLeft.setX(qMax(topLeft.x(), area.left()));
+    topLeft.setY(qMax(topLeft.y(), area.top()));
+    if (topLeft != frame.topLeft())
+        window->move(window->pos() + (topLeft - frame.topLeft()));
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    const QScreen* screen = ScreenOf(window);
+    if (!screen)
+        return;
+    const QRect g = screen->geometry();
+    window->move(g.left() + (g.width() - window->width()) / 2, g.top() + (g.height() - window->height()) / 2);
+}
