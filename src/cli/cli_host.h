@@ -6,10 +6,11 @@
 namespace orven::cli {
 
 // The command line's side of the application: status texts go to stderr, one
-// line each; there is no dialog and no busy window.
+// line each; there is no dialog and no busy window. A port that could not be
+// opened gets a second line saying why.
 class TCliView : public IAppView {
 public:
-    explicit TCliView(QTextStream& err) : m_err(err) {}
+    TCliView(QTextStream& err, const QString& port) : m_err(err), m_port(port) {}
     void ShowStatusText(const QString& text) override;
     void ShowProgress(const TProgressState&) override {}
     void CloseWaitDialog() override {}
@@ -19,6 +20,7 @@ public:
 
 private:
     QTextStream& m_err;
+    QString m_port;
     QString m_last;
 };
 

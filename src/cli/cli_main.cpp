@@ -1,6 +1,7 @@
 // orven-cli: the configurator's jobs without a window, for scripts and batches.
 #include "cli_host.h"
 #include "cli_verbs.h"
+#include "link/serial_transport.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -10,13 +11,28 @@ using namespace orven;
 
 namespace {
 
-void Usage(QTextStream& err)
+void Usage(const std::vector<cli::TVerbEntry>& verbs, QTextStream& s)
 {
-    err << "usage: orven-cli <verb> [options]\n"
-           "  ports                                  list serial ports, one per line\n"
-           "  detect --port PATH [--attempts N]      wait for a device's start-up banner\n";
-    for (const auto& v : cli::ExtraVerbs())
-        err << "  " << v.usage << "\n";
+    s << "usage: orven-cli VERB [options]\n"
+         "       orven-cli help VERB | orven-cli VERB --help   the usage of one verb\n"
+         "verbs:\n";
+    for (const auto& v : verbs)
+        s << "  " << v.name << (v.synopsis.isEmpty() ? "" : " ") << v.synopsis << "\n      " << v.summary << "\n";
+    s << "Options are given as \"--name value\" or \"--name=value\".\n"
+         "Exit codes: 0 done (also a write that finds nothing to change), 1 the port or the device\n"
+         "failed, 2 the command line or a value was refused (nothing was sent).\n";
+    s.flush();
+}
+
+// Qt warns on its own when started without a runtime folder (as root, over
+// ssh, in a container), although this program never uses one: scripts
+// expect a quiet standard error.
+QtMessageHandler g_previousHandler = nullptr;
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_previousHandler(type, context, message);
 }
 
 } // namespace
@@ -27,10 +43,16 @@ void cli::TCliView::ShowStatusText(const QString& text)
         return;
     m_last = text;
     m_err << text << Qt::endl;
+    if (text == QStringLiteral("Соединение с COM портом не удалось")) {
+        const QString why = TSerialTransport::OpenFailure(m_port);
+        if (!why.isEmpty())
+            m_err << "port " << m_port << ": " << why << Qt::endl;
+    }
 }
 
 int main(int argc, char** argv)
 {
+    g_previousHandler = qInstallMessageHandler(QuietHandler);
     // Only the diagram export paints (text needs fonts): it alone gets a GUI
     // application, on the offscreen platform unless one is chosen.
     const bool painting = argc > 1 && qstrcmp(argv[1], "cable") == 0;
@@ -43,21 +65,37 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    const std::vector<cli::TVerbEntry> verbs = cli::Verbs();
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty()) {
-        Usage(err);
+        Usage(verbs, err);
         return 2;
     }
     const QString verb = args.takeFirst();
-    if (verb == QLatin1String("ports"))
-        return cli::RunPorts(args, out, err);
-    if (verb == QLatin1String("detect"))
-        return cli::RunDetect(args, out, err);
-    for (const auto& v : cli::ExtraVerbs())
-        if (verb == QLatin1String(v.name))
-            return v.run(args, out, err);
-    if (verb != QLatin1String("--help") && verb != QLatin1String("-h"))
+    if (verb == QLatin1String("--help") || verb == QLatin1String("-h")
+        || (verb == QLatin1String("help") && args.isEmpty())) {
+        Usage(verbs, out);
+        return 0;
+    }
+    if (verb == QLatin1String("help")) {
+        const cli::TVerbEntry* v = cli::FindVerb(verbs, args.first());
+        if (!v || args.size() > 1) {
+            err << "unknown verb: " << args.join(QLatin1Char(' ')) << "\n";
+            Usage(verbs, err);
+            return 2;
+        }
+        out << cli::VerbUsage(*v);
+        return 0;
+    }
+    const cli::TVerbEntry* v = cli::FindVerb(verbs, verb);
+    if (!v) {
         err << "unknown verb: " << verb << "\n";
-    Usage(err);
-    return 2;
+        Usage(verbs, err);
+        return 2;
+    }
+    if (cli::AsksForHelp(args)) {
+        out << cli::VerbUsage(*v);
+        return 0;
+    }
+    return v->run(args, out, err);
 }

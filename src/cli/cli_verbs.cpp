@@ -15,17 +15,31 @@ QStringList TArgs::All(const QString& n) const
     return v;
 }
 
-bool ParseArgs(const QStringList& args, const QStringList& flagNames, TArgs& parsed, QTextStream& err)
+bool ParseArgs(const QStringList& args, const QStringList& flagNames, const QStringList& valueNames, TArgs& parsed,
+               QTextStream& err)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
+        if (!a.startsWith(QLatin1String("--")) || a.size() == 2) {
             err << "unexpected argument: " << a << "\n";
             return false;
         }
-        const QString name = a.mid(2);
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        const QString name = a.mid(2, eq < 0 ? -1 : eq - 2);
         if (flagNames.contains(name)) {
+            if (eq >= 0) {
+                err << "--" << name << " takes no value\n";
+                return false;
+            }
             parsed.flags << name;
+            continue;
+        }
+        if (!valueNames.contains(name)) {
+            err << "unknown option: --" << name << "\n";
+            return false;
+        }
+        if (eq >= 0) {
+            parsed.values.insert(name, a.mid(eq + 1));
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -37,11 +51,54 @@ bool ParseArgs(const QStringList& args, const QStringList& flagNames, TArgs& par
     return true;
 }
 
+bool AsksForHelp(const QStringList& args)
+{
+    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+}
+
+std::vector<TVerbEntry> Verbs()
+{
+    std::vector<TVerbEntry> verbs = {
+        {QStringLiteral("ports"), QString(), QStringLiteral("list serial ports, one per line"), QString(), &RunPorts},
+        {QStringLiteral("detect"), QStringLiteral("--port PATH [--attempts N]"),
+         QStringLiteral("wait for a device's start-up banner; prints its code and name"),
+         QStringLiteral("--attempts: how many times to listen for the banner (default 145)\n"), &RunDetect},
+    };
+    for (TVerbEntry& v : ExtraVerbs())
+        verbs.push_back(std::move(v));
+    return verbs;
+}
+
+const TVerbEntry* FindVerb(const std::vector<TVerbEntry>& verbs, const QString& name)
+{
+    for (const TVerbEntry& v : verbs)
+        if (v.name == name)
+            return &v;
+    return nullptr;
+}
+
+QString VerbUsage(const TVerbEntry& verb)
+{
+    QString text = QStringLiteral("usage: orven-cli ") + verb.name;
+    if (!verb.synopsis.isEmpty())
+        text += QLatin1Char(' ') + verb.synopsis;
+    return text + QLatin1Char('\n') + verb.summary + QLatin1Char('\n') + verb.details;
+}
+
+int UsageError(const QString& verb, QTextStream& err)
+{
+    const std::vector<TVerbEntry> verbs = Verbs();
+    if (const TVerbEntry* v = FindVerb(verbs, verb))
+        err << VerbUsage(*v);
+    err.flush();
+    return 2;
+}
+
 int RunPorts(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (!args.isEmpty()) {
-        err << "usage: orven-cli ports\n";
-        return 2;
+        err << "unexpected argument: " << args.first() << "\n";
+        return UsageError(QStringLiteral("ports"), err);
     }
     for (const QString& p : TPortRegistry::Instance().Ports())
         out << p << "\n";
@@ -51,9 +108,11 @@ int RunPorts(const QStringList& args, QTextStream& out, QTextStream& err)
 int RunDetect(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!ParseArgs(args, {}, a, err) || !a.Has("port")) {
-        err << "usage: orven-cli detect --port PATH [--attempts N]\n";
-        return 2;
+    if (!ParseArgs(args, {}, {"port", "attempts"}, a, err))
+        return UsageError(QStringLiteral("detect"), err);
+    if (!a.Has("port")) {
+        err << "--port is required\n";
+        return UsageError(QStringLiteral("detect"), err);
     }
     bool ok = true;
     const int attempts = a.Has("attempts") ? a.Value("attempts").toInt(&ok) : 145;
@@ -62,7 +121,7 @@ int RunDetect(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     TAppCore app;
-    TCliView view(err);
+    TCliView view(err, a.Value("port"));
     app.SetView(&view);
     app.Link.SetSelectedPort(a.Value("port"));
     THeadlessPanel panel;

@@ -9,20 +9,38 @@ namespace orven::cli {
 
 using TVerb = std::function<int(const QStringList& args, QTextStream& out, QTextStream& err)>;
 
+// One verb of orven-cli. Exit codes of every verb: 0 done, 1 the device or
+// the port failed, 2 the command line or the values were refused (nothing
+// was sent).
 struct TVerbEntry {
-    const char* name;
-    const char* usage;
+    QString name;
+    QString synopsis;  // the options, after "orven-cli NAME"
+    QString summary;   // one line: what the verb does
+    QString details;   // more lines for `orven-cli help NAME` (may be empty)
     TVerb run;
 };
 
 int RunPorts(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunDetect(const QStringList& args, QTextStream& out, QTextStream& err);
 
+// Every verb, in the order the usage lists them.
+std::vector<TVerbEntry> Verbs();
 // Verbs of the device families and of the help windows.
 std::vector<TVerbEntry> ExtraVerbs();
+// The verb called `name`, or null.
+const TVerbEntry* FindVerb(const std::vector<TVerbEntry>& verbs, const QString& name);
+// "usage: orven-cli NAME SYNOPSIS", the summary and the details.
+QString VerbUsage(const TVerbEntry& verb);
+// The verb's usage, written after a refused command line; returns 2.
+int UsageError(const QString& verb, QTextStream& err);
 
-// Parses "--name value" pairs and bare "--flag"s; repeated options keep every
-// value. False (with a message) on a stray argument.
+// True when the words ask for help ("--help" or "-h" where an option name stands).
+bool AsksForHelp(const QStringList& args);
+
+// Parses "--name value" and "--name=value" pairs and bare "--flag"s; repeated
+// options keep every value. False (with a message) on a stray argument, an
+// option that is neither in `flagNames` nor in `valueNames`, a flag given a
+// value or an option without one.
 struct TArgs {
     QMultiMap<QString, QString> values;
     QStringList flags;
@@ -30,6 +48,11 @@ struct TArgs {
     QString Value(const QString& n) const { return values.value(n); }
     QStringList All(const QString& n) const;
 };
-bool ParseArgs(const QStringList& args, const QStringList& flagNames, TArgs& parsed, QTextStream& err);
+bool ParseArgs(const QStringList& args, const QStringList& flagNames, const QStringList& valueNames, TArgs& parsed,
+               QTextStream& err);
+
+// The Vanta family's --device names ("vanta|vanta-lite|brill"); any letter case
+// is taken.
+QString VantaDeviceChoice();
 
 } // namespace orven::cli

@@ -4,6 +4,7 @@
 #include "cli_verbs.h"
 #include "clock.h"
 #include "job/app_core.h"
+#include "shell/settings_ini.h"
 #include "vanta/vanta_session.h"
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,27 +13,27 @@ namespace orven::cli {
 
 namespace {
 
-const char* const kReadUsage =
-    "usage: orven-cli read --device vanta|vanta-lite|brill --port PATH [--json] [--show-secrets] [--save-ini FILE]\n";
-const char* const kWriteUsage =
-    "usage: orven-cli write --device vanta|vanta-lite|brill --port PATH [--load-ini FILE] [--set FIELD=VALUE ...]\n";
+struct TDeviceName {
+    const char* name;
+    int menu;  // the device menu's index
+    TVantaPanelLogic::TDeviceType type;
+};
+const TDeviceName kDevices[] = {
+    {"vanta", 3, TVantaPanelLogic::Vanta},
+    {"vanta-lite", 4, TVantaPanelLogic::VantaLite},
+    {"brill", 5, TVantaPanelLogic::Brill},
+};
 
-// Menu index and panel type of a --device name.
+// Menu index and panel type of a --device name, in any letter case.
 bool DeviceByName(const QString& name, int& menu, TVantaPanelLogic::TDeviceType& type)
 {
-    if (name == QLatin1String("vanta")) {
-        menu = 3;
-        type = TVantaPanelLogic::Vanta;
-    } else if (name == QLatin1String("vanta-lite")) {
-        menu = 4;
-        type = TVantaPanelLogic::VantaLite;
-    } else if (name == QLatin1String("brill")) {
-        menu = 5;
-        type = TVantaPanelLogic::Brill;
-    } else {
-        return false;
-    }
-    return true;
+    for (const TDeviceName& d : kDevices)
+        if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) {
+            menu = d.menu;
+            type = d.type;
+            return true;
+        }
+    return false;
 }
 
 // The settings as read, one "Field: value" per line or one JSON object.
@@ -70,7 +71,7 @@ void PrintSettings(const TSettingsVanta& s, int detected, int compare, bool json
 // type and the chosen port, as the main window does it.
 struct TCliVanta {
     TCliVanta(QTextStream& err, int menu, TVantaPanelLogic::TDeviceType type, const QString& port)
-        : View(err), Panel(std::make_shared<TVantaPanelLogic>(App)), Session(App, Panel)
+        : View(err, port), Panel(std::make_shared<TVantaPanelLogic>(App)), Session(App, Panel)
     {
         // Simulated devices need no pauses; a test run may shorten them.
         bool scaled = false;
@@ -97,28 +98,51 @@ struct TCliVanta {
     TVantaSession Session;
 };
 
-bool Prepare(const QStringList& args, const QStringList& flags, const char* usage, TArgs& a, int& menu,
-             TVantaPanelLogic::TDeviceType& type, QTextStream& err)
+bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
+             TArgs& a, int& menu, TVantaPanelLogic::TDeviceType& type, QTextStream& err)
 {
-    if (!ParseArgs(args, flags, a, err) || !a.Has("device") || !a.Has("port")) {
-        err << usage;
+    if (!ParseArgs(args, flags, options, a, err)) {
+        UsageError(verb, err);
         return false;
     }
+    for (const char* required : {"device", "port"})
+        if (!a.Has(QLatin1String(required))) {
+            err << "--" << required << " is required\n";
+            UsageError(verb, err);
+            return false;
+        }
     if (!DeviceByName(a.Value("device"), menu, type)) {
-        err << "unknown device: " << a.Value("device") << "\n" << usage;
+        err << "unknown device: " << a.Value("device") << " (devices: " << VantaDeviceChoice() << ")\n";
+        UsageError(verb, err);
         return false;
     }
     return true;
 }
 
+// Refused before anything was sent.
+int NotWritten(const QString& reason, QTextStream& err)
+{
+    err << "not written: " << reason << Qt::endl;
+    return 2;
+}
+
 } // namespace
+
+QString VantaDeviceChoice()
+{
+    QStringList names;
+    for (const TDeviceName& d : kDevices)
+        names << QLatin1String(d.name);
+    return names.join(QLatin1Char('|'));
+}
 
 int RunVantaRead(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
     int menu = 0;
     TVantaPanelLogic::TDeviceType type{};
-    if (!Prepare(args, {"json", "show-secrets"}, kReadUsage, a, menu, type, err))
+    if (!Prepare(args, {"json", "show-secrets"}, {"device", "port", "save-ini"}, QStringLiteral("read"), a, menu,
+                 type, err))
         return 2;
     TCliVanta cli(err, menu, type, a.Value("port"));
     if (!cli.Session.Read())
@@ -141,22 +165,33 @@ int RunVantaWrite(const QStringList& args, QTextStream& out, QTextStream& err)
     TArgs a;
     int menu = 0;
     TVantaPanelLogic::TDeviceType type{};
-    if (!Prepare(args, {}, kWriteUsage, a, menu, type, err))
+    if (!Prepare(args, {}, {"device", "port", "load-ini", "set"}, QStringLiteral("write"), a, menu, type, err))
         return 2;
+    // Everything that can be judged without the device is judged before the
+    // port is opened: a refused command line sends nothing.
     const QStringList sets = a.All("set");
-    for (const QString& s : sets)
+    for (const QString& s : sets) {
         if (!s.contains(QLatin1Char('='))) {
-            err << "--set takes FIELD=VALUE\n" << kWriteUsage;
-            return 2;
+            err << "--set takes FIELD=VALUE\n";
+            return UsageError(QStringLiteral("write"), err);
         }
+        QString reason;
+        if (!CheckVantaField(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1), reason))
+            return NotWritten(reason, err);
+    }
+    if (a.Has("load-ini")) {
+        TSettingsIniFile ini;
+        QString error;
+        if (!ini.Open(a.Value("load-ini"), true, error))
+            return NotWritten(QStringLiteral("settings file %1: %2").arg(a.Value("load-ini"), error), err);
+    }
     TCliVanta cli(err, menu, type, a.Value("port"));
     if (!cli.Session.Read())
         return 1;
     TVantaPanelLogic& p = *cli.Panel;
     auto refuse = [&](const QString& reason) {
         cli.Quiet();
-        err << "not written: " << reason << Qt::endl;
-        return 2;
+        return NotWritten(reason, err);
     };
     if (a.Has("load-ini")) {
         const TVantaMessage m = p.LoadNetworkSettings(a.Value("load-ini"));
@@ -171,6 +206,11 @@ int RunVantaWrite(const QStringList& args, QTextStream& out, QTextStream& err)
     const QString refusal = VantaWriteRefusal(p);
     if (!refusal.isEmpty())
         return refuse(refusal);
+    if (VantaNothingToWrite(p)) {
+        cli.Quiet();
+        err << "nothing to write: the device already holds these settings" << Qt::endl;
+        return 0;
+    }
     // The read job keeps the link alive until the write takes over; its end
     // is not news here.
     cli.App.SetView(nullptr);

@@ -19,6 +19,16 @@ QString Quoted(const QStringList& names)
     return q.join(QStringLiteral(", "));
 }
 
+// The list's own spelling of `name`, matched without regard to letter case
+// ("vanta" is "Vanta"); `name` itself when the list lacks it.
+QString Spelling(const QStringList& list, const QString& name)
+{
+    for (const QString& n : list)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    return name;
+}
+
 int Usage(QTextStream& err, const QString& message)
 {
     err << "cable: " << message << '\n' << kUsage;
@@ -36,19 +46,26 @@ int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
 
     QMap<QString, QString> opt;
     for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+        QString a = args[i];
         if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             out << kUsage;
             out.flush();
             return 0;
         }
+        // "--name=value" is "--name value".
+        QString value;
+        const qsizetype eq = a.startsWith(QLatin1String("--")) ? a.indexOf(QLatin1Char('=')) : -1;
+        if (eq >= 0) {
+            value = a.mid(eq + 1);
+            a.truncate(eq);
+        }
         if (!known.contains(a))
             return Usage(err, QStringLiteral("unknown argument \"%1\"").arg(a));
-        if (i + 1 >= args.size())
+        if (eq < 0 && i + 1 >= args.size())
             return Usage(err, QStringLiteral("%1 needs a value").arg(a));
         if (opt.contains(a))
             return Usage(err, QStringLiteral("%1 given twice").arg(a));
-        opt.insert(a, args[++i]);
+        opt.insert(a, eq >= 0 ? value : args[++i]);
     }
 
     for (const char* required : {"--device", "--interface", "--meter"})
@@ -59,9 +76,9 @@ int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
     if (svg == png)
         return Usage(err, QStringLiteral("give exactly one of --svg FILE and --png FILE"));
 
-    const QString device = opt.value(QStringLiteral("--device"));
-    const QString devicePort = opt.value(QStringLiteral("--interface"));
-    const QString meter = opt.value(QStringLiteral("--meter"));
+    const QString device = Spelling(cable::Devices(), opt.value(QStringLiteral("--device")));
+    const QString devicePort = Spelling(cable::DeviceInterfaces(device), opt.value(QStringLiteral("--interface")));
+    const QString meter = Spelling(cable::Meters(), opt.value(QStringLiteral("--meter")));
 
     if (!cable::Devices().contains(device))
         return Usage(err, QStringLiteral("unknown device \"%1\"; valid devices: %2")
@@ -78,7 +95,7 @@ int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
     // was chosen; a meter that leaves the list as it was takes the given one.
     QString meterPort;
     const bool given = opt.contains(QStringLiteral("--meter-interface"));
-    const QString wanted = opt.value(QStringLiteral("--meter-interface"));
+    const QString wanted = Spelling(cable::MeterInterfaces(), opt.value(QStringLiteral("--meter-interface")));
     if (given && !cable::MeterInterfaces().contains(wanted))
         return Usage(err, QStringLiteral("unknown meter interface \"%1\"; valid: %2")
                               .arg(wanted, Quoted(cable::MeterInterfaces())));

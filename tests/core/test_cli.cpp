@@ -1,10 +1,17 @@
 // orven-cli against devices it did not build: the simulator in its own process
-// and socat piping a banner, over real pseudo-terminals.
+// or served from this one, and socat piping a banner, over real pseudo-terminals.
+#include "pty_server.h"
+#include "vanta/vanta_model.h"
+#include "vanta/vanta_session.h"
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
+
+using orven::sim::TPtyServer;
+using orven::sim::TVantaModel;
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -18,6 +25,22 @@ private slots:
     void usage_data();
     void usage();
     void portsListsExtraNothing();
+    void help_data();
+    void help();
+    void optionWithValueAfterEquals_data();
+    void optionWithValueAfterEquals();
+    void deviceNames_data();
+    void deviceNames();
+    void quietStart_data();
+    void quietStart();
+    void portFailureSaysWhy_data();
+    void portFailureSaysWhy();
+    void writeRefusedBeforeOpening_data();
+    void writeRefusedBeforeOpening();
+    void hostileValues_data();
+    void hostileValues();
+    void sameWriteTwice_data();
+    void sameWriteTwice();
 
 private:
     struct TRun {
@@ -25,8 +48,21 @@ private:
         QString out;
         QString err;
     };
-    TRun Cli(const QStringList& args, int timeoutMs = 60000);
+    // A simulated Vanta served from this process: its received commands can be looked at.
+    struct TVantaSim {
+        std::shared_ptr<TVantaModel> Model = std::make_shared<TVantaModel>(TVantaModel::Vanta);
+        TPtyServer Server{Model};
+        // Commands that change a setting.
+        QStringList Writes() const { return Model->Received().filter(QStringLiteral("=")); }
+    };
+    TRun Cli(const QStringList& args, int timeoutMs = 60000, const QProcessEnvironment& env = {},
+             bool asNobody = false);
     QString StartSim(const QStringList& args);
+    QStringList Expand(const QStringList& args) const;
+    QString Here(QString text) const { return text.replace(QLatin1Char('@'), m_dir.path()); }
+    QString WriteFile(const QString& name, const QByteArray& data);
+    // The settings file of the simulated Vanta's own settings, `key` holding `value`.
+    QString SettingsFile(const QString& key = {}, const QString& value = {});
     QString m_bin;
     QTemporaryDir m_dir;
     QList<QProcess*> m_peers;
@@ -50,9 +86,17 @@ void TestCli::cleanup()
     m_peers.clear();
 }
 
-TestCli::TRun TestCli::Cli(const QStringList& args, int timeoutMs)
+TestCli::TRun TestCli::Cli(const QStringList& args, int timeoutMs, const QProcessEnvironment& env, bool asNobody)
 {
     QProcess p;
+    QProcessEnvironment e = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
+    e.insert("ORVEN_PAUSE_SCALE", "0");
+    p.setProcessEnvironment(e);
+    if (asNobody && ::geteuid() == 0)
+        p.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        });
     p.start(m_bin + "/orven-cli", args);
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -145,6 +189,10 @@ void TestCli::usage_data()
     QTest::newRow("bad attempts") << QStringList{"detect", "--port", "/dev/null", "--attempts", "x"};
     QTest::newRow("stray word") << QStringList{"detect", "port"};
     QTest::newRow("ports with args") << QStringList{"ports", "--all"};
+    QTest::newRow("unknown option") << QStringList{"detect", "--port", "/dev/null", "--speed", "9600"};
+    QTest::newRow("flag with a value") << QStringList{"read", "--device", "vanta", "--port", "x", "--json=yes"};
+    QTest::newRow("help for an unknown verb") << QStringList{"help", "frobnicate"};
+    QTest::newRow("write without device") << QStringList{"write", "--port", "/dev/null"};
 }
 
 void TestCli::usage()
@@ -161,6 +209,336 @@ void TestCli::portsListsExtraNothing()
     QCOMPARE(r.code, 0);
     for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts))
         QVERIFY2(!line.contains(' '), qPrintable(line));
+}
+
+// "@" at the start of an argument (or after "=") stands for the test's folder.
+QStringList TestCli::Expand(const QStringList& args) const
+{
+    QStringList out;
+    for (QString a : args) {
+        a.replace(QLatin1String("=@"), QLatin1Char('=') + m_dir.path());
+        if (a.startsWith(QLatin1Char('@')))
+            a.replace(0, 1, m_dir.path());
+        out << a;
+    }
+    return out;
+}
+
+QString TestCli::WriteFile(const QString& name, const QByteArray& data)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        return {};
+    return path;
+}
+
+QString TestCli::SettingsFile(const QString& key, const QString& value)
+{
+    QList<QPair<QString, QString>> lines = {
+        {"Apn", "internet"}, {"TCPPort", "8080"}, {"eServer", "10.0.0.1"}, {"Password", "gdata"},
+        {"Login", "gdata"},  {"Keepalive", "60"}, {"Timeout", "5"},         {"Inittime", ""},
+        {"Wpwrup", ""},      {"Pwrdntime", ""},   {"DevMode", "клиент"},    {"Activeport", "1"},
+        {"SMS", "0"},        {"SMSPin", ""},      {"SIM", "0"},             {"SIMPin", ""},
+        {"Monitor", "0"}};
+    QString text = "[Network setting Vanta]\n";
+    for (auto& [k, v] : lines) {
+        if (k == key)
+            v = value;
+        if (k == "SIM" && key == "SIMPin")
+            v = "1";  // the PIN is taken only with its box on
+        text += k + "=" + v + "\n";
+    }
+    return WriteFile(key.isEmpty() ? "held.ini" : "changed.ini", text.toUtf8());
+}
+
+void TestCli::help_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("--help") << QStringList{"--help"} << "usage: orven-cli VERB";
+    QTest::newRow("-h") << QStringList{"-h"} << "usage: orven-cli VERB";
+    QTest::newRow("help") << QStringList{"help"} << "usage: orven-cli VERB";
+    QTest::newRow("help write") << QStringList{"help", "write"} << "usage: orven-cli write --device";
+    for (const char* verb : {"ports", "detect", "cable", "read", "write"})
+        QTest::newRow(qPrintable(QString(verb) + " --help")) << QStringList{verb, "--help"}
+                                                             << QString("usage: orven-cli ") + verb;
+    QTest::newRow("-h after options") << QStringList{"read", "--device", "vanta", "-h"} << "usage: orven-cli read";
+}
+
+void TestCli::help()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, usage);
+    const TRun r = Cli(args);
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.startsWith(usage), qPrintable(r.out));
+    QCOMPARE(r.err, QString());
+    if (args.contains("write"))
+        for (const QString& field : orven::VantaFieldNames())
+            QVERIFY2(r.out.contains(field), qPrintable(field));
+}
+
+void TestCli::optionWithValueAfterEquals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("detect") << QStringList{"detect", "--port=@/none", "--attempts=1"} << 1
+                            << "port @/none: no such file";
+    QTest::newRow("detect attempts") << QStringList{"detect", "--port=@/none", "--attempts=0"} << 2
+                                     << "--attempts takes";
+    QTest::newRow("read") << QStringList{"read", "--device=brill", "--port=@/none", "--save-ini=@/s.ini", "--json"}
+                          << 1 << "port @/none: no such file";
+    QTest::newRow("write") << QStringList{"write", "--device=vanta", "--port=@/none", "--set=Apn=m2m.example"} << 1
+                           << "port @/none: no such file";
+    QTest::newRow("write judges the value") << QStringList{"write", "--device=vanta", "--port=@/none",
+                                                           "--set=Apn=интернет"}
+                                            << 2 << "not written: Apn";
+    QTest::newRow("write settings file") << QStringList{"write", "--device=vanta", "--port=@/none",
+                                                        "--load-ini=@/none.ini"}
+                                         << 2 << "not written: settings file @/none.ini";
+    QTest::newRow("cable") << QStringList{"cable", "--device=Vanta", "--interface=RS232 порт1", "--meter=СПТ-941",
+                                          "--svg=@/c.svg"}
+                           << 0 << "";
+    QTest::newRow("flag with a value") << QStringList{"read", "--device=vanta", "--port=@/none", "--json=1"} << 2
+                                       << "--json takes no value";
+}
+
+void TestCli::optionWithValueAfterEquals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    const TRun r = Cli(Expand(args));
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(Here(err)), qPrintable(r.err));
+}
+
+void TestCli::deviceNames_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("known");
+    for (const char* verb : {"read", "write"}) {
+        for (const char* name : {"vanta", "Vanta", "VANTA", "vanta-lite", "Vanta-Lite", "brill", "BRILL"})
+            QTest::newRow(qPrintable(QString("%1 %2").arg(verb, name))) << verb << name << true;
+        for (const char* name : {"vantal", "ulvo", "vanta lite"})
+            QTest::newRow(qPrintable(QString("%1 %2").arg(verb, name))) << verb << name << false;
+    }
+    // The cable help's own device list.
+    for (const char* name : {"Vanta", "vanta", "VANTA", "enfora1318", "пк"})
+        QTest::newRow(qPrintable(QString("cable %1").arg(name))) << "cable" << name << true;
+    QTest::newRow("cable brill") << "cable" << "brill" << false;
+}
+
+void TestCli::deviceNames()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, device);
+    QFETCH(bool, known);
+    QStringList args{verb, "--device", device};
+    if (verb == "cable") {
+        const bool vanta = device.compare("vanta", Qt::CaseInsensitive) == 0;
+        args << "--interface" << (vanta ? "rs232 ПОРТ1" : "RS232 (DB9)") << "--meter" << "спт-941" << "--svg"
+             << m_dir.filePath("cable.svg");
+    } else {
+        args << "--port" << m_dir.filePath("none");
+    }
+    const TRun r = Cli(args);
+    if (!known) {
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("unknown device"), qPrintable(r.err));
+    } else if (verb == "cable") {
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains("cable: wrote"), qPrintable(r.out + r.err));
+    } else {
+        // Taken: the port is tried.
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("Соединение с COM портом не удалось"), qPrintable(r.err));
+    }
+}
+
+void TestCli::quietStart_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("usage") << QStringList{"--help"};
+    QTest::newRow("cable diagram") << QStringList{"cable", "--device", "Vanta", "--interface", "RS232 порт1",
+                                                  "--meter", "СПТ-941", "--png", "@/quiet.png"};
+}
+
+void TestCli::quietStart()
+{
+    QFETCH(QStringList, args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.remove("QT_QPA_PLATFORM");
+    const TRun r = Cli(Expand(args), 60000, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+}
+
+void TestCli::portFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << "no such file";
+    QTest::newRow("not a terminal") << "file" << "cannot be opened as a serial port";
+    QTest::newRow("no permission") << "locked-file" << "permission denied";
+    QTest::newRow("busy: link, then the terminal") << "link-then-pts" << "busy (in use by another program)";
+    QTest::newRow("busy: terminal, then the link") << "pts-then-link" << "busy (in use by another program)";
+}
+
+void TestCli::portFailureSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString port = m_dir.filePath("none");
+    bool asNobody = false;
+    if (kind == "file" || kind == "locked-file") {
+        port = WriteFile(kind, "not a terminal");
+        QVERIFY(!port.isEmpty());
+        if (kind == "locked-file") {
+            QVERIFY(QFile::setPermissions(port, {}));
+            asNobody = true;  // root is never refused
+        }
+    }
+    if (kind.startsWith("link") || kind.startsWith("pts")) {
+        const QString link = m_dir.filePath("sim-link");
+        const QString pts = StartSim({"--silent", "--link", link});
+        QVERIFY(!pts.isEmpty());
+        const bool linkFirst = kind.startsWith("link");
+        port = linkFirst ? pts : link;
+        // The first program holds the port while it listens for a banner.
+        auto* first = new QProcess;
+        m_peers << first;
+        first->start(m_bin + "/orven-cli", {"detect", "--port", linkFirst ? link : pts, "--attempts", "1000"});
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard += first->readAllStandardError()).contains("Установка связи"), 10000);
+    }
+    const TRun r = Cli({"detect", "--port", port, "--attempts", "1"}, 60000, {}, asNobody);
+    QCOMPARE(r.code, 1);
+    const QString expected = "Соединение с COM портом не удалось\nport " + port + ": " + reason;
+    QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+}
+
+void TestCli::writeRefusedBeforeOpening_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("unknown field") << QStringList{"--set", "Colour=red"} << "unknown field Colour";
+    QTest::newRow("box takes 1 or 0") << QStringList{"--set", "Monitor=2"} << "Monitor takes 1 or 0";
+    QTest::newRow("port format") << QStringList{"--set", "port1=fast"} << "Port1 takes speed";
+    QTest::newRow("list number") << QStringList{"--set", "DevMode=x"} << "DevMode takes a whole number";
+    QTest::newRow("no value") << QStringList{"--set", "Apn"} << "--set takes FIELD=VALUE";
+    QTest::newRow("good field, then a bad one") << QStringList{"--set", "Apn=ok.apn", "--set", "SimPin=12345"}
+                                                << "SimPin takes at most 4 characters";
+    QTest::newRow("missing settings file") << QStringList{"--load-ini", "@/none.ini"} << "settings file @/none.ini";
+    QTest::newRow("settings file is a folder") << QStringList{"--load-ini", "@"} << "settings file @";
+    QTest::newRow("settings file is not text") << QStringList{"--load-ini", "@/binary.ini"}
+                                               << "settings file @/binary.ini";
+}
+
+void TestCli::writeRefusedBeforeOpening()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    QVERIFY(!WriteFile("binary.ini", QByteArray("[Network setting Vanta]\nApn=\x01\x02\x00\xff", 31)).isEmpty());
+    TVantaSim sim;
+    QVERIFY(sim.Server.Start());
+    const TRun r = Cli(QStringList{"write", "--device", "vanta", "--port", sim.Server.Path()} + Expand(args));
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(Here(err)), qPrintable(r.err));
+    QVERIFY2(!r.err.contains("Ожидание соединения"), qPrintable(r.err));
+    QCOMPARE(sim.Model->Received(), QStringList());
+}
+
+void TestCli::hostileValues_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("iniKey");
+    QTest::addColumn<QString>("value");
+    struct THostile {
+        const char* name;
+        const char* field;
+        const char* iniKey;  // null: a settings file cannot hold the value (a line ends at CR or LF)
+        QString value;
+    };
+    const THostile rows[] = {
+        {"2 MB APN", "Apn", "Apn", QString(2 * 1024 * 1024, 'a')},
+        {"Cyrillic APN", "Apn", "Apn", "интернет пример"},
+        {"9-digit SIM PIN", "SimPin", "SIMPin", "123456789"},
+        {"60-character server", "Server", "eServer", QString(60, 's')},
+        {"Cyrillic login", "Login", "Login", "пользователь"},
+        {"password with CR LF", "Password", nullptr, "pass\r\nword"},
+    };
+    for (const THostile& h : rows) {
+        // One argument of a command line holds at most 128 KiB.
+        const QString set = h.value.size() > 100000 ? h.value.left(100000) : h.value;
+        QTest::newRow(qPrintable(QString("--set, ") + h.name)) << "set" << h.field << "" << set;
+        if (h.iniKey)
+            QTest::newRow(qPrintable(QString("--load-ini, ") + h.name)) << "ini" << h.field << h.iniKey << h.value;
+    }
+}
+
+void TestCli::hostileValues()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, field);
+    QFETCH(QString, iniKey);
+    QFETCH(QString, value);
+    TVantaSim sim;
+    QVERIFY(sim.Server.Start());
+    QStringList args{"write", "--device", "vanta", "--port", sim.Server.Path()};
+    if (path == "set")
+        args << "--set" << field + "=" + value;
+    else
+        args << "--load-ini" << SettingsFile(iniKey, value);
+    const TRun r = Cli(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("not written: ") && r.err.contains(field), qPrintable(r.err.left(2000)));
+    QVERIFY2(!r.err.contains(value), "the refusal repeats the value");
+    QCOMPARE(sim.Writes(), QStringList());
+    if (path == "set")  // judged before the port was opened
+        QCOMPARE(sim.Model->Received(), QStringList());
+}
+
+void TestCli::sameWriteTwice_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("--set") << QStringList{"--set", "Apn=m2m.example", "--set", "Keepalive=45"} << true;
+    QTest::newRow("field names in any case") << QStringList{"--set", "APN=m2m.example", "--set", "keepalive=45"}
+                                             << true;
+    QTest::newRow("settings file") << QStringList{"--load-ini", "@/changed.ini"} << true;
+    QTest::newRow("settings file the device holds") << QStringList{"--load-ini", "@/held.ini"} << false;
+    QTest::newRow("nothing given") << QStringList{} << false;
+}
+
+void TestCli::sameWriteTwice()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, changes);
+    QVERIFY(!SettingsFile().isEmpty());
+    QVERIFY(!SettingsFile("Apn", "m2m.example").isEmpty());
+    TVantaSim sim;
+    QVERIFY(sim.Server.Start());
+    const QStringList write = QStringList{"write", "--device", "vanta", "--port", sim.Server.Path()} + Expand(args);
+    const TRun first = Cli(write);
+    QCOMPARE(first.code, 0);
+    QCOMPARE(!sim.Writes().isEmpty(), changes);
+    if (changes) {
+        QCOMPARE(first.out.trimmed(), QStringLiteral("Запись настроек завершилась успешно"));
+        QCOMPARE(sim.Model->SavedValue("APN"), QStringLiteral("m2m.example"));
+    }
+    sim.Model->ClearReceived();
+    const TRun again = Cli(write);
+    QCOMPARE(again.code, 0);
+    QVERIFY2(again.err.contains("nothing to write: the device already holds these settings"), qPrintable(again.err));
+    QCOMPARE(again.out, QString());
+    QVERIFY(!sim.Model->Received().isEmpty());  // it was read
+    QCOMPARE(sim.Writes(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -9,6 +9,10 @@ namespace orven {
 class TSerialTransport : public ITransport {
 public:
     explicit TSerialTransport(const QString& port);
+    // Why the last Open() of `port` (the name given to the constructor)
+    // failed: "no such file", "permission denied", "busy (in use by another
+    // program)" or the system's words; empty after a successful open.
+    static QString OpenFailure(const QString& port);
     bool Open() override;
     void Close() override;
     bool IsOpen() const override;
@@ -23,6 +27,8 @@ public:
 
 private:
     void CheckLost();
+    QString OpenFailureText() const;
+    QString m_name;
     QSerialPort m_port;
     bool m_lost = false;
 };

@@ -1,11 +1,16 @@
 #include "serial_transport.h"
 #include "clock.h"
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSerialPortInfo>
 #include <QStringList>
 #include <QThread>
 #include <mutex>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace orven {
 
@@ -17,16 +22,75 @@ qint64 MonotonicMs()
 
 // ---- serial ports -------------------------------------------------------------
 
-TSerialTransport::TSerialTransport(const QString& port)
+namespace {
+
+std::mutex g_openFailuresLock;
+QMap<QString, QString>& OpenFailures()
 {
-    m_port.setPortName(port);
+    static QMap<QString, QString> failures;
+    return failures;
+}
+
+void NoteOpenFailure(const QString& port, const QString& why)
+{
+    std::lock_guard lock(g_openFailuresLock);
+    if (why.isEmpty())
+        OpenFailures().remove(port);
+    else
+        OpenFailures().insert(port, why);
+}
+
+} // namespace
+
+TSerialTransport::TSerialTransport(const QString& port) : m_name(port)
+{
+    // A path is opened by the device's real name, so that the lock file that
+    // keeps a second program off the port is the same whichever name (a
+    // symbolic link or its target) each program was given.
+    QString real;
+    if (port.contains(QLatin1Char('/')))
+        real = QFileInfo(port).canonicalFilePath();
+    m_port.setPortName(real.isEmpty() ? port : real);
+}
+
+QString TSerialTransport::OpenFailure(const QString& port)
+{
+    std::lock_guard lock(g_openFailuresLock);
+    return OpenFailures().value(port);
+}
+
+QString TSerialTransport::OpenFailureText() const
+{
+    const QString busy = QStringLiteral("busy (in use by another program)");
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("no such file");
+    case QSerialPort::OpenError:
+        return busy;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        // Taken by another program (its lock file, or exclusive use) and
+        // refused by the file's rights give the same error; the rights tell.
+        const QString name = m_port.portName();  // "pts/3" for /dev/pts/3
+        const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+            return QStringLiteral("permission denied");
+#endif
+        return busy;
+    }
+    default:
+        return QStringLiteral("cannot be opened as a serial port (%1)").arg(m_port.errorString());
+    }
 }
 
 bool TSerialTransport::Open()
 {
     m_lost = false;
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        NoteOpenFailure(m_name, OpenFailureText());
         return false;
+    }
+    NoteOpenFailure(m_name, QString());
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     return true;
 }
