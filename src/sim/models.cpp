@@ -1,4 +1,5 @@
 #include "models.h"
+#include "sorel/sorel_model.h"
 #include "vanta/vanta_model.h"
 
 namespace orven::sim {
@@ -20,13 +21,21 @@ std::shared_ptr<TDeviceModel> CreateModel(const QString& name, const QString& ba
             if (kind == QLatin1String(n))
                 return std::make_shared<TVantaModel>(k, version);
     }
+    // Sorel family: the two modems and the ASSV030 alternative firmware.
+    if (name == QLatin1String("sorel"))
+        return std::make_shared<TSorelModel>(TSorelModel::Sorel);
+    if (name == QLatin1String("enfora"))
+        return std::make_shared<TSorelModel>(TSorelModel::Enfora);
+    if (name == QLatin1String("assv030-fw"))
+        return std::make_shared<TAssv30FwModel>();
     return nullptr;
 }
 
 QStringList ModelNames()
 {
     return {QStringLiteral("generic"), QStringLiteral("vanta[:VERSION]"), QStringLiteral("vanta-lite[:VERSION]"),
-            QStringLiteral("vantal[:VERSION]"), QStringLiteral("brill[:VERSION]")};
+            QStringLiteral("vantal[:VERSION]"), QStringLiteral("brill[:VERSION]"), QStringLiteral("sorel"),
+            QStringLiteral("enfora"),          QStringLiteral("assv030-fw")};
 }
 
 QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
@@ -39,6 +48,11 @@ QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
         model->SetBannerDelay(1500);  // time for the user to see the restart prompt
         out.append({QString::fromLatin1(port), model});
     }
+    out.append({QStringLiteral("SIM-Sorel"), std::make_shared<TSorelModel>(TSorelModel::Sorel)});
+    out.append({QStringLiteral("SIM-Enfora"), std::make_shared<TSorelModel>(TSorelModel::Enfora)});
+    auto firmware = std::make_shared<TAssv30FwModel>();
+    firmware->SetBannerDelay(1500);  // time for the user to see the restart prompt
+    out.append({QStringLiteral("SIM-ASSV030fw"), firmware});
     return out;
 }
 

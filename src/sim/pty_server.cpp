@@ -10,6 +10,24 @@
 
 namespace orven::sim {
 
+namespace {
+
+qint32 BaudOf(speed_t speed)
+{
+    static const struct {
+        speed_t code;
+        qint32 baud;
+    } kBauds[] = {{B300, 300},     {B600, 600},     {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
+                  {B9600, 9600},   {B19200, 19200}, {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+                  {B230400, 230400}};
+    for (const auto& b : kBauds)
+        if (b.code == speed)
+            return b.baud;
+    return 0;
+}
+
+} // namespace
+
 TPtyServer::TPtyServer(std::shared_ptr<TDeviceModel> model) : m_model(std::move(model)) {}
 
 TPtyServer::~TPtyServer() { Stop(); }
@@ -88,8 +106,20 @@ void TPtyServer::Loop()
         }
         if (r > 0 && (p.revents & POLLIN)) {
             const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n > 0)
+            if (n > 0) {
+                // The terminal's settings are the host's (the master shows the
+                // slave's); a terminal holds speed and stop bits, 8N only.
+                termios t{};
+                if (tcgetattr(m_master, &t) == 0) {
+                    TLineSettings s;
+                    s.Baud = BaudOf(cfgetispeed(&t));
+                    s.DataBits = (t.c_cflag & CSIZE) == CS7 ? 7 : 8;
+                    s.Parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+                    s.StopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+                    m_model->HostLineSettings(s);
+                }
                 m_model->FromHost(QByteArray(buf, int(n)));
+            }
         }
         const QByteArray out = m_model->TakeDue(MonotonicMs());
         qsizetype off = 0;
