@@ -29,8 +29,9 @@ void KeepOnScreen(QWidget* window)
         topLeft.ry() -= frame.bottom() - area.bottom();
     topLeft.setX(qMax(topLeft.x(), area.left()));
     topLeft.setY(qMax(topLeft.y(), area.top()));
+    // move() places a window by its frame.
     if (topLeft != frame.topLeft())
-        window->move(window->pos() + (topLeft - frame.topLeft()));
+        window->move(topLeft);
 }
 
 void CentreOnScreen(QWidget* window)

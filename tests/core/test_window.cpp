@@ -1,13 +1,20 @@
-// The main window offscreen: start state, port menu, device switch, busy state
-// and the reboot-wait dialog with a real job behind it.
+// The main window offscreen: start state, port menu, device switch, busy state,
+// the reboot-wait dialog with a real job behind it, where windows open, and
+// closing the window while a job runs.
 #include "clock.h"
 #include "job/detect_job.h"
 #include "models.h"
 #include "pty_server.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
+#include "vanta/frame_vanta.h"
+#include "vanta/vanta_model.h"
+#include "window_placement.h"
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -26,16 +33,31 @@ private slots:
     void portMenu();
     void deviceSwitch();
     void busyState();
+    void elapsedTime_data();
+    void elapsedTime();
+    void keepAliveEndKeepsElapsedTime();
     void waitDialogClosedByJob();
     void escStopsTheJob();
+    void countdown_data();
+    void countdown();
     void countdownRestarts();
     void helpMenu();
+    void mainWindowStartsCentred();
+    void windowsOpenInsideScreen_data();
+    void windowsOpenInsideScreen();
+    void closeDuringReadStopsIt_data();
+    void closeDuringReadStopsIt();
+    void closeDuringWriteWaitsForIt();
     void destroyedWhileJobRuns();
 
 private:
     std::unique_ptr<TForm1> m_form;
     QStringList m_systemPorts;
+    qint64 m_now = 0;  // the fake clock of the elapsed time and the countdown
+    void UseFakeClock();
     void StartDetect(std::shared_ptr<sim::TDeviceModel> model, int attempts);
+    std::shared_ptr<sim::TVantaModel> PickVanta();
+    void ReadVanta();
 };
 
 void TestWindow::init()
@@ -52,6 +74,37 @@ void TestWindow::cleanup()
 {
     m_form.reset();
     TPortRegistry::Instance().Clear();
+}
+
+void TestWindow::UseFakeClock()
+{
+    m_now = 1000000;
+    m_form->NowMs = [this] { return m_now; };
+    m_form->fWriteSetWait->NowMs = [this] { return m_now; };
+}
+
+std::shared_ptr<sim::TVantaModel> TestWindow::PickVanta()
+{
+    auto device = std::make_shared<sim::TVantaModel>(sim::TVantaModel::Vanta);
+    device->SetBannerDelay(150);
+    TPortRegistry::Instance().AddVirtual(QStringLiteral("SIM-Vanta"), device);
+    m_form->miComPortClick();
+    for (QAction* a : m_form->miComPort->actions())
+        if (a->text() == QLatin1String("SIM-Vanta"))
+            m_form->MenuPortClick(a);
+    m_form->miVantaClick();
+    return device;
+}
+
+void TestWindow::ReadVanta()
+{
+    // Modal reboot-wait dialog until the job hears the banner; the job then
+    // shows the read, hands the panel back and keeps the link alive.
+    TFrameVanta* f = m_form->FrameVanta;
+    QTest::mouseClick(f->bReadSetVanta, Qt::LeftButton);
+    QTRY_VERIFY(f->Logic->ShownReads() == 1 && f->pVanta->isEnabled());
+    QVERIFY(!m_form->App_.Busy());
+    QVERIFY(f->ReadJob.Running());
 }
 
 void TestWindow::startState()
@@ -151,20 +204,68 @@ void TestWindow::deviceSwitch()
 
 void TestWindow::busyState()
 {
+    UseFakeClock();
     m_form->App_.BeginBusy();
     QVERIFY(!m_form->miComPort->menuAction()->isEnabled());
     QVERIFY(!m_form->miDevice->menuAction()->isEnabled());
     QVERIFY(!m_form->miHelpButton->isEnabled());
     QCOMPARE(m_form->cursor().shape(), Qt::WaitCursor);
-    QTest::qWait(1100);
+    // The panel follows the clock while busy.
+    m_now += 7300;
+    QTRY_COMPARE(m_form->StatusPanel1->text(), QStringLiteral("0:00:07 "));
     m_form->App_.EndBusy();
     QVERIFY(m_form->miComPort->menuAction()->isEnabled());
     QVERIFY(m_form->miDevice->menuAction()->isEnabled());
     QCOMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
-    // The last elapsed time stays until the next job.
-    QCOMPARE(m_form->StatusPanel1->text(), QStringLiteral("0:00:01 "));
-    QTest::qWait(1100);
-    QCOMPARE(m_form->StatusPanel1->text(), QStringLiteral("0:00:01 "));
+    QVERIFY(!m_form->Timer1->isActive());
+}
+
+void TestWindow::elapsedTime_data()
+{
+    // Steps: "B" begins and "E" ends the busy state, each at the given
+    // millisecond of the clock; the panel's text after the last step.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one job") << "B0 E2500" << "0:00:02 ";
+    QTest::newRow("long job") << "B0 E3725999" << "1:02:05 ";
+    QTest::newRow("second end keeps the time") << "B0 E2500 E9000" << "0:00:02 ";
+    QTest::newRow("second begin keeps the start") << "B0 B1000 E3200" << "0:00:03 ";
+    QTest::newRow("next job starts again") << "B0 E2000 E4000 B5000 E6100" << "0:00:01 ";
+    QTest::newRow("end without a job") << "E5000" << "";
+}
+
+void TestWindow::elapsedTime()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, shown);
+    UseFakeClock();
+    const qint64 origin = m_now;
+    for (const QString& step : steps.split(' ')) {
+        m_now = origin + step.mid(1).toLongLong();
+        if (step.startsWith('B'))
+            m_form->App_.BeginBusy();
+        else
+            m_form->App_.EndBusy();
+    }
+    QCOMPARE(m_form->StatusPanel1->text(), shown);
+    QVERIFY(!m_form->App_.Busy());
+    QVERIFY(!m_form->Timer1->isActive());
+}
+
+void TestWindow::keepAliveEndKeepsElapsedTime()
+{
+    // The Vanta read job hands the window back when the read is shown and ends
+    // its keep-alive loop much later: the panel keeps the read's time.
+    UseFakeClock();
+    PickVanta();
+    QTimer::singleShot(0, this, [this] { m_now += 3500; });  // while the read runs
+    ReadVanta();
+    QCOMPARE(m_form->StatusPanel1->text(), QStringLiteral("0:00:03 "));
+    m_now += 3600 * 1000;
+    m_form->FrameVanta->StopReadThread();
+    QVERIFY(!m_form->FrameVanta->ReadJob.Running());
+    QCOMPARE(m_form->StatusPanel1->text(), QStringLiteral("0:00:03 "));
+    QVERIFY(m_form->FrameVanta->pVanta->isEnabled());
 }
 
 void TestWindow::StartDetect(std::shared_ptr<sim::TDeviceModel> model, int attempts)
@@ -180,11 +281,12 @@ void TestWindow::waitDialogClosedByJob()
 {
     auto model = sim::CreateModel("generic", "ORVEN-VANTA READY");
     model->SetBannerDelay(1500);
-    QString timeShown;
-    QTimer::singleShot(1200, this, [&] { timeShown = m_form->fWriteSetWait->lblTime->text(); });
+    UseFakeClock();
+    QTimer::singleShot(0, this, [this] { m_now += 1200; });  // once the countdown runs
     StartDetect(model, 100);
     QVERIFY(!m_form->fWriteSetWait->isVisible());
-    QCOMPARE(timeShown, QStringLiteral("00:00:29"));
+    // The countdown showed the remaining time up to the moment the job closed it.
+    QCOMPARE(m_form->fWriteSetWait->lblTime->text(), QStringLiteral("00:00:28"));
     QTRY_VERIFY(!m_form->FrameSorel->ReadJob.Running());
     QCOMPARE(m_form->App_.DetectedDevice(), 4);
     QVERIFY(!m_form->App_.Busy());
@@ -212,29 +314,57 @@ void TestWindow::escStopsTheJob()
     QVERIFY(!m_form->App_.Link.IsOpen());
 }
 
+void TestWindow::countdown_data()
+{
+    // Remaining time in whole seconds, the fraction dropped, never below zero.
+    QTest::addColumn<int>("waitSeconds");
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start") << 30 << 0 << "00:00:30";
+    QTest::newRow("first millisecond") << 30 << 1 << "00:00:29";
+    QTest::newRow("1.2 s") << 30 << 1200 << "00:00:28";
+    QTest::newRow("just before a whole second") << 30 << 1999 << "00:00:28";
+    QTest::newRow("whole second") << 30 << 2000 << "00:00:28";
+    QTest::newRow("last fraction") << 30 << 29999 << "00:00:00";
+    QTest::newRow("past the end") << 30 << 45000 << "00:00:00";
+    QTest::newRow("minutes") << 60 << 500 << "00:00:59";
+    QTest::newRow("hours") << 3725 << 0 << "01:02:05";
+}
+
+void TestWindow::countdown()
+{
+    QFETCH(int, waitSeconds);
+    QFETCH(int, elapsedMs);
+    QFETCH(QString, shown);
+    UseFakeClock();
+    auto* dialog = m_form->fWriteSetWait;
+    dialog->WaitSeconds = waitSeconds;
+    dialog->show();
+    m_now += elapsedMs;
+    QTRY_COMPARE(dialog->lblTime->text(), shown);
+    QVERIFY(dialog->isVisible());  // at zero it stays open for the job to close
+    dialog->close();
+}
+
 void TestWindow::countdownRestarts()
 {
+    UseFakeClock();
     auto* dialog = m_form->fWriteSetWait;
     dialog->WaitSeconds = 2;
     dialog->Message = "Другой текст";
-    QTimer::singleShot(100, dialog, [dialog] {
-        QCOMPARE(dialog->Label1->text(), QStringLiteral("Другой текст"));
-        QCOMPARE(dialog->lblTime->text(), QStringLiteral("00:00:02"));
-    });
-    QTimer::singleShot(2500, dialog, [dialog] {
-        QCOMPARE(dialog->lblTime->text(), QStringLiteral("00:00:00"));  // stops at zero, stays open
-        dialog->close();
-    });
-    dialog->ShowFor(nullptr);
+    dialog->show();
+    QCOMPARE(dialog->Label1->text(), QStringLiteral("Другой текст"));
+    QCOMPARE(dialog->lblTime->text(), QStringLiteral("00:00:02"));
+    m_now += 2500;
+    QTRY_COMPARE(dialog->lblTime->text(), QStringLiteral("00:00:00"));
+    dialog->close();
     // Closing restores the defaults; a second showing starts from 30 again.
     QCOMPARE(dialog->WaitSeconds, 30);
     QCOMPARE(dialog->Message, QStringLiteral("Перезагрузите устройство!!!"));
-    QTimer::singleShot(100, dialog, [dialog] {
-        QCOMPARE(dialog->lblTime->text(), QStringLiteral("00:00:30"));
-        QCOMPARE(dialog->Label1->text(), QStringLiteral("Перезагрузите устройство!!!"));
-        dialog->close();
-    });
-    dialog->ShowFor(nullptr);
+    dialog->show();
+    QCOMPARE(dialog->lblTime->text(), QStringLiteral("00:00:30"));
+    QCOMPARE(dialog->Label1->text(), QStringLiteral("Перезагрузите устройство!!!"));
+    dialog->close();
 }
 
 void TestWindow::helpMenu()
@@ -252,6 +382,131 @@ void TestWindow::helpMenu()
     QVERIFY(m_form->fHelpSet->isVisible());
     m_form->miHelpItemCables->trigger();
     QVERIFY(m_form->fHelpCable->isVisible());
+}
+
+void TestWindow::mainWindowStartsCentred()
+{
+    TForm1 fresh;
+    const QRect screen = ScreenOf(&fresh)->geometry();
+    QCOMPARE(fresh.pos(), QPoint(screen.left() + (screen.width() - fresh.width()) / 2,
+                                 screen.top() + (screen.height() - fresh.height()) / 2));
+}
+
+void TestWindow::windowsOpenInsideScreen_data()
+{
+    // Which window opens while the main window (and the window itself, from
+    // an earlier showing) stand at `at`, partly or wholly off the screen.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QPoint>("at");
+    const struct {
+        const char* name;
+        QPoint at;
+    } places[] = {{"above left", {-500, -400}}, {"below right", {2000, 1500}}, {"title bar above", {100, -40}}};
+    for (const char* window : {"main", "speed help", "setup help", "cable help", "reboot wait"})
+        for (const auto& p : places)
+            QTest::addRow("%s, %s", window, p.name) << QString(window) << p.at;
+}
+
+void TestWindow::windowsOpenInsideScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(QPoint, at);
+    QRect frame;
+    QRect area;
+    auto measure = [&](QWidget* w) {
+        frame = w->frameGeometry();
+        area = ScreenOf(w)->availableGeometry();
+    };
+    m_form->move(at);
+    if (window == "main") {
+        m_form->hide();
+        m_form->show();
+        measure(m_form.get());
+    } else if (window == "reboot wait") {
+        QTimer::singleShot(0, this, [&] {
+            measure(m_form->fWriteSetWait);
+            m_form->fWriteSetWait->close();
+        });
+        m_form->fWriteSetWait->ShowFor(nullptr);
+    } else {
+        const struct {
+            const char* name;
+            QWidget* w;
+            QAction* item;
+        } help[] = {{"speed help", m_form->fHelpSpeed, m_form->miHelpItemSpeed},
+                    {"setup help", m_form->fHelpSet, m_form->miHelpItem},
+                    {"cable help", m_form->fHelpCable, m_form->miHelpItemCables}};
+        for (const auto& h : help)
+            if (window == h.name) {
+                h.w->move(at);
+                h.item->trigger();
+                QVERIFY(h.w->isVisible());
+                measure(h.w);
+            }
+    }
+    QVERIFY(!frame.isNull());
+    // The title bar is always on the screen; all of the frame when it fits.
+    QVERIFY2(frame.top() >= area.top() && frame.left() >= area.left(),
+             qPrintable(QStringLiteral("frame at %1,%2").arg(frame.left()).arg(frame.top())));
+    if (frame.width() <= area.width())
+        QVERIFY(frame.right() <= area.right());
+    if (frame.height() <= area.height())
+        QVERIFY2(frame.bottom() <= area.bottom(), qPrintable(QStringLiteral("frame %1,%2 %3x%4 area %5x%6").arg(frame.left()).arg(frame.top()).arg(frame.width()).arg(frame.height()).arg(area.width()).arg(area.height())));
+}
+
+void TestWindow::closeDuringReadStopsIt_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("while the read runs") << false;
+    QTest::newRow("while the link is kept alive") << true;
+}
+
+void TestWindow::closeDuringReadStopsIt()
+{
+    // A read is stopped, whether it still reads (busy) or has been shown and
+    // keeps the link alive; the window goes at once.
+    QFETCH(bool, shown);
+    PickVanta();
+    if (shown) {
+        ReadVanta();
+    } else {
+        // Returns when the job has heard the banner and closed the wait dialog.
+        QTest::mouseClick(m_form->FrameVanta->bReadSetVanta, Qt::LeftButton);
+        QVERIFY(m_form->App_.Busy());
+        QCOMPARE(m_form->FrameVanta->Logic->ShownReads(), 0);
+    }
+    QVERIFY(m_form->FrameVanta->ReadJob.Running());
+    QVERIFY(m_form->close());
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->FrameVanta->ReadJob.Running());
+    QVERIFY(!m_form->App_.Link.IsOpen());
+    QVERIFY(!m_form->ClosePending());
+}
+
+void TestWindow::closeDuringWriteWaitsForIt()
+{
+    // A write is not cut: the window says what it waits for and closes by
+    // itself once the write has ended, with the settings written.
+    auto device = PickVanta();
+    ReadVanta();
+    TFrameVanta* f = m_form->FrameVanta;
+    f->eApnVanta->setFocus();
+    f->eApnVanta->selectAll();
+    QTest::keyClicks(f->eApnVanta, "closing.test");
+    QVERIFY(f->bWriteSetVanta->isEnabled());
+    QTest::mouseClick(f->bWriteSetVanta, Qt::LeftButton);
+    QVERIFY(f->WriteJob.Running());
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    QVERIFY(m_form->ClosePending());
+    QCOMPARE(m_form->statusBar()->currentMessage(), QString::fromUtf8(TForm1::kCloseWaitText));
+    QVERIFY(!m_form->close());  // asking again changes nothing
+    QVERIFY(f->WriteJob.Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isVisible(), 30000);
+    QVERIFY(!f->WriteJob.Running());
+    QCOMPARE(m_form->StatusPanel0->text(), QStringLiteral("Запись настроек завершилась успешно"));
+    QCOMPARE(device->SavedValue("APN"), QStringLiteral("closing.test"));
+    QVERIFY(!m_form->App_.Link.IsOpen());
 }
 
 void TestWindow::destroyedWhileJobRuns()

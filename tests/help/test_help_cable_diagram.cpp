@@ -403,7 +403,7 @@ void TestHelpCableDiagram::cli_data()
                        "--png", "a"}
         << 2 << "valid: \"RS232 порт1\", \"RS485 порт2\"";
     QTest::newRow("unknown meter")
-        << QStringList{"--device", "Sorel", "--interface", "RS232 (DB9)", "--meter", "ТЕРОСС",
+        << QStringList{"--device", "Sorel", "--interface", "RS232 (DB9)", "--meter", "ТеРОСС-2",
                        "--png", "a"}
         << 2 << "valid meters: \"Ulvo\", \"КМ-5(РМ-5)\"";
     QTest::newRow("bad meter interface") << base + QStringList{"--meter-interface", "RS422",

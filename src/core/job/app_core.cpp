@@ -65,16 +65,26 @@ void TAppCore::AdvanceProgress()
 
 void TAppCore::BeginBusy()
 {
+    // The busy state is one state, not a count: a panel locks itself before its
+    // job starts and the job locks it again; one end hands the window back.
+    // Only the first begin starts the elapsed time.
+    const bool wasBusy = m_busy;
     m_busy = true;
     m_progress.Position = 0;
     if (m_view) {
         m_view->ShowProgress(m_progress);
-        m_view->BeginBusy();
+        if (!wasBusy)
+            m_view->BeginBusy();
     }
 }
 
 void TAppCore::EndBusy()
 {
+    // A job may end the busy state twice (a read that keeps the link alive ends
+    // it when the read is shown and again when its keep-alive loop stops): the
+    // second end leaves the window, and the time it shows, alone.
+    if (!m_busy)
+        return;
     m_busy = false;
     if (m_view)
         m_view->EndBusy();

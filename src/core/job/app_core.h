@@ -61,6 +61,8 @@ public:
     void RefreshStatus();
     void RefreshProgress();
     void AdvanceProgress();
+    // Enter and leave the busy state. A begin while busy and an end while not
+    // busy change nothing on the view.
     void BeginBusy();
     void EndBusy();
     bool Busy() const { return m_busy; }

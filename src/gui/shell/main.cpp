@@ -1,6 +1,7 @@
 #include "main.h"
 #include "write_set_wait_unit.h"
 #include "line_codes.h"
+#include "window_placement.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -20,6 +21,7 @@
 namespace orven {
 
 const char* const kAppTitle = "Программа по настройке устройств ООО «ORVEN» v3.4.7";
+const char* const TForm1::kCloseWaitText = "Дождитесь окончания записи настроек: программа закроется сама";
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
@@ -173,6 +175,7 @@ void TForm1::FormCreate()
     SaveDialog1->setDefaultSuffix(QStringLiteral("ini"));
 
     FitToContent();
+    CentreOnScreen(this);
     fWriteSetWait = new TfWriteSetWait(this);
 #ifdef ORVEN_HAVE_HELP
     fHelpSpeed = new TfHelpSpeed(this);
@@ -275,13 +278,15 @@ void TForm1::EndBusy()
     SetBusyLook(false);
     Timer1Timer();
     Timer1->stop();
+    if (m_closePending)
+        CloseWhenJobsEnd();
 }
 
-void TForm1::Timer1StartTimer() { m_busyStart = QDateTime::currentDateTime(); }
+void TForm1::Timer1StartTimer() { m_busyStartMs = NowMs(); }
 
 void TForm1::Timer1Timer()
 {
-    const qint64 s = m_busyStart.msecsTo(QDateTime::currentDateTime()) / 1000;
+    const qint64 s = (NowMs() - m_busyStartMs) / 1000;
     StatusPanel1->setText(QStringLiteral("%1:%2:%3 ")
                               .arg(s / 3600)
                               .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -370,10 +375,8 @@ void TForm1::SwitchDevice(QAction* item, int index, TDevicePanel* target)
     App_.SelectedDevice = index;
     item->setChecked(true);
     FitToContent();
-    if (QScreen* screen = this->screen()) {
-        const QRect g = screen->geometry();
-        move((g.width() - width()) / 2, (g.height() - height()) / 2);
-    }
+    CentreOnScreen(this);
+    KeepOnScreen(this);
 }
 
 void TForm1::miEnforaClick() { SwitchDevice(miEnfora, 0, FrameSorel); }
@@ -420,16 +423,49 @@ void TForm1::miHelpItemCablesClick()
 #endif
 }
 
+void TForm1::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    KeepOnScreen(this);
+}
+
 void TForm1::closeEvent(QCloseEvent* e)
 {
-    // Read jobs that keep a link alive end before the window goes.
+    // What can be stopped is stopped and waited for: read jobs, those that keep
+    // a link alive among them (they see the request within one wait slice).
     for (TDevicePanel* p : Panels())
         p->StopReadThread();
-    if (App_.Busy()) {
-        e->ignore();  // a job is running; it hands the window back when it ends
+    // A write is never cut: the window says what it waits for and closes by
+    // itself once the write has ended.
+    bool writing = false;
+    for (TDevicePanel* p : Panels())
+        writing = writing || p->WriteJob.Running();
+    if (writing) {
+        if (!m_closePending) {
+            m_closePending = true;
+            statusBar()->showMessage(QString::fromUtf8(kCloseWaitText));
+            for (TDevicePanel* p : Panels())
+                connect(&p->WriteJob, &TJobSlot::Finished, this, &TForm1::CloseWhenJobsEnd,
+                        Qt::UniqueConnection);
+        }
+        e->ignore();
         return;
     }
+    m_closePending = false;
+    statusBar()->clearMessage();
     QMainWindow::closeEvent(e);
+}
+
+void TForm1::CloseWhenJobsEnd()
+{
+    // Asked from a job's end (its last synchronised call or its termination
+    // handler): the close runs once the call has returned.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (m_closePending)
+                close();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace orven

@@ -37,6 +37,12 @@ public:
     QString AskOpenFileName() override;
     // Tests answer the file dialogs here instead of a person.
     std::function<QString(bool save)> FileNameOverride;
+    // The clock of the elapsed-time panel, in milliseconds (tests set their own).
+    std::function<qint64()> NowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    // Shown while a close waits for a job that must not be cut.
+    static const char* const kCloseWaitText;
+    // The window was asked to close while such a job ran; it closes when the job ends.
+    bool ClosePending() const { return m_closePending; }
 
     // IAppView
     void ShowStatusText(const QString& text) override;
@@ -96,6 +102,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void FormCreate();
@@ -106,9 +113,11 @@ private:
     void StopLinkJobs();
     void FitToContent();
     void SetBusyLook(bool busy);
+    void CloseWhenJobsEnd();
     QActionGroup* m_deviceGroup;
     QWidget* m_panelArea;
-    QDateTime m_busyStart;
+    qint64 m_busyStartMs = 0;
+    bool m_closePending = false;
 };
 
 } // namespace orven

@@ -1,5 +1,6 @@
 #include "write_set_wait_unit.h"
 #include "job/job_slot.h"
+#include "window_placement.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -65,12 +66,14 @@ void TfWriteSetWait::ShowFor(TJobSlot* job)
     exec();
 }
 
-void TfWriteSetWait::Timer1StartTimer() { m_start = QDateTime::currentDateTime(); }
+void TfWriteSetWait::Timer1StartTimer() { m_startMs = NowMs(); }
 
 void TfWriteSetWait::Timer1Timer()
 {
-    const qint64 elapsed = m_start.msecsTo(QDateTime::currentDateTime()) / 1000;
-    const qint64 remaining = qMax<qint64>(0, WaitSeconds - elapsed);
+    // Like a clock that counts down: the remaining time shown in whole seconds,
+    // the fraction dropped (29.9 s left shows 00:00:29).
+    const qint64 remainingMs = qMax<qint64>(0, qint64(WaitSeconds) * 1000 - (NowMs() - m_startMs));
+    const qint64 remaining = remainingMs / 1000;
     lblTime->setText(QStringLiteral("%1:%2:%3")
                          .arg(remaining / 3600, 2, 10, QLatin1Char('0'))
                          .arg(remaining / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -84,6 +87,8 @@ void TfWriteSetWait::showEvent(QShowEvent* e)
     Timer1Timer();
     StoppedByUser = false;
     Label1->setText(Message);
+    adjustSize();
+    KeepOnScreen(this);
     QDialog::showEvent(e);
 }
 

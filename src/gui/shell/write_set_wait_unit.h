@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
+#include <functional>
 
 namespace orven {
 class TJobSlot;
@@ -19,6 +20,8 @@ public:
     bool StoppedByUser = false;
     // The panel's reference to the job it has just started.
     TJobSlot* JobReference = nullptr;
+    // The clock of the countdown, in milliseconds (tests set their own).
+    std::function<qint64()> NowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
     // Shows the dialog modally for `job`; returns when it is closed.
     void ShowFor(TJobSlot* job);
@@ -41,7 +44,7 @@ private:
     void FormCreate();
     void Timer1StartTimer();
     void Timer1Timer();
-    QDateTime m_start;
+    qint64 m_startMs = 0;
     bool m_closing = false;
 };
 
