@@ -500,14 +500,16 @@ private slots:
     {
         QTest::addColumn<int>("baud");
         QTest::addColumn<int>("speedIndex");
-        QTest::newRow("9600") << 9600 << 5;
-        QTest::newRow("300") << 300 << 0;
+        QTest::addColumn<int>("tries");  // a terminal cannot take 7 data bits: 6 formats of 12 per speed
+        QTest::newRow("9600") << 9600 << 5 << 4 * 6 + 1;
+        QTest::newRow("300") << 300 << 0 << 9 * 6 + 1;
     }
 
     void scanOverPty()
     {
         QFETCH(int, baud);
         QFETCH(int, speedIndex);
+        QFETCH(int, tries);
         auto modem = MakeModem(TSorelModel::Enfora);
         modem->SetLine(baud, 3);
         modem->SetSpeedOnly(true);
@@ -516,12 +518,15 @@ private slots:
         // Real time-outs: a pseudo-terminal answers at the pace of the machine.
         Clock::SetTimeoutScale(1);
         TSorelBench b(nullptr, 0, server.Path());
+        TPauseLog log;
         const bool done = b.Session.Read();
         Clock::SetTimeoutScale(0.1);
         QVERIFY2(done, qPrintable(b.View.Statuses.last()));
         QCOMPARE(b.Panel->PortChoice(), (TSorelPortChoice{speedIndex, 1, 0, 0}));
         QCOMPARE(b.Panel->ReadStateValue(), int(rsDefault));
-        // Formats the terminal cannot set were passed over without a word.
+        // Formats the terminal cannot set were passed over at once: no settle
+        // pause, nothing sent.
+        QCOMPARE(log.Pauses().count(50), tries);
         QCOMPARE(modem->Received().first(), QStringLiteral("AT+IPR?"));
     }
 

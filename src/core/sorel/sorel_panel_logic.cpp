@@ -69,8 +69,8 @@ TSorelPanelLogic::TSorelPanelLogic(TAppCore& app) : App(app), m_formats(MakeMode
     m_c[bClearIpSorel].Text = QStringLiteral("Очистить");
     m_c[bSignalDiagStartSorel].Text = QStringLiteral("Проверка сигнала");
     m_c[bSignalDiagStopSorel].Text = QStringLiteral("Остановить проверку");
-    for (int id : {pSetPortSorel, sDeviceSorel, bReadSetSorel, bWriteSetSorel, pSingalSorel, bSignalDiagStartSorel,
-                   bSignalDiagStopSorel})
+    for (int id : {pSetPortSorel, sDeviceSorel, pOtherSetPortSorel, bReadSetSorel, bWriteSetSorel, pSingalSorel,
+                   bSignalDiagStartSorel, bSignalDiagStopSorel})
         m_c[id].Enabled = false;
 }
 
