@@ -413,6 +413,9 @@ private slots:
                                                            << "AT+IFC=0,0";
         QTest::newRow("no format for 7O2") << "" << TSorelPortChoice{5, 0, 1, 1} << "Выявлены недопустимые настройки"
                                            << "";
+        QTest::newRow("Sorel IMEI under Enfora") << "imei=011526001234567" << TSorelPortChoice{5, 1, 0, 0}
+                                                 << "Ошибка записи настроек: подключенное устройство не соответствует выбранному"
+                                                 << "AT+CGSN";
         QTest::newRow("secret masked") << "AT%CGPCO=1,\"user,secret\",1" << TSorelPortChoice{5, 1, 0, 0}
                                        << "При записи настроек произошла ошибка, команда: AT%CGPCO=****"
                                        << "AT%CGPCO=1,\"user,secret\",1";
@@ -433,7 +436,10 @@ private slots:
         modem->ClearReceived();
         b.View.Statuses.clear();
         sim::TFaults f;
-        f.ErrorOn = errorOn;
+        if (errorOn.startsWith("imei="))
+            modem->SetImei(errorOn.mid(5));  // another modem on the line since the read
+        else
+            f.ErrorOn = errorOn;
         modem->SetFaults(f);
         b.Session.Write();
         QCOMPARE(b.View.Statuses.last(), status);
