@@ -435,6 +435,7 @@ bool TSignalPoller::Run(bool withIp, const std::function<bool()>& stopRequested)
             return false;
         }
         data.Level = CsqValue(reply, 2);
+        data.LevelUnknown = data.Level == 0 && DelimitedField(reply, 2, QStringLiteral(",:")).trimmed() == QLatin1String("99");
         data.Errors = CsqValue(reply, 3);
         if (withIp) {
             if (!m_job.RunCommand(QStringLiteral("AT$NETIP?"), 1, false, false, 5000, false, 200, reply)) {

@@ -65,6 +65,7 @@ struct TTestSignalData {
     qint32 Level = 0;   // 0..31; 99 (no measurement) is kept as 0
     qint32 Errors = 0;  // 0..7; 99 is kept as 0
     QString IpAddress;  // empty for the ASSV030 firmware
+    bool LevelUnknown = false;  // the modem answered 99 for the level (no measurement)
     bool operator==(const TTestSignalData&) const = default;
 };
 

@@ -4,11 +4,11 @@
 #include "device_panel.h"
 
 namespace orven {
-ORVEN_PLACEHOLDER_PANEL(TFrameSorel, QStringLiteral("Enfora 1318 / ORVEN Sorel / Взлет АССВ030 Прошивка"))
 ORVEN_PLACEHOLDER_PANEL(TFrameQuill, QStringLiteral("ORVEN Dorn/Quill"))
 ORVEN_PLACEHOLDER_PANEL(TFrameAssv030, QStringLiteral("Взлет АССВ030 Ядро"))
 ORVEN_PLACEHOLDER_PANEL(TFrameHalden, QStringLiteral("ORVEN Halden"))
 ORVEN_PLACEHOLDER_PANEL(TFrameTibor, QStringLiteral("Пульт Tibor"))
 } // namespace orven
 
+#include "sorel/frame_sorel.h"
 #include "vanta/frame_vanta.h"
