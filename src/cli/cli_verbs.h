@@ -55,4 +55,29 @@ bool ParseArgs(const QStringList& args, const QStringList& flagNames, const QStr
 // is taken.
 QString VantaDeviceChoice();
 
+// A device family's part of the command line. The `read` and `write` verbs
+// pick the family by --device and hand it the whole command line; a family
+// may add verbs of its own. Each family fills its entry from its own file
+// with a static TFamilyRegistration, so shared verb code never names one.
+struct TFamilyVerbs {
+    int order = 0;             // place in the usage text (lower first)
+    QStringList devices;       // --device names, lower case (any letter case is taken)
+    QString readOptions;       // read's options after "--device NAME"
+    QString readDetails;       // more lines for `orven-cli help read` (may be empty)
+    TVerb read;
+    QString writeOptions;
+    QString writeDetails;
+    TVerb write;
+    std::vector<TVerbEntry> verbs;  // the family's own further verbs
+};
+// Every registered family, in usage order.
+std::vector<TFamilyVerbs> Families();
+struct TFamilyRegistration {
+    explicit TFamilyRegistration(TFamilyVerbs family);
+};
+// Every family's --device names, joined by "|".
+QString DeviceChoice();
+// The family whose --device names hold `name` (any letter case), or null.
+const TFamilyVerbs* FindFamily(const std::vector<TFamilyVerbs>& families, const QString& name);
+
 } // namespace orven::cli

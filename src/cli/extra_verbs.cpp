@@ -1,19 +1,86 @@
 #include "cli_verbs.h"
-#include "vanta/vanta_session.h"
+#include <algorithm>
 #ifdef ORVEN_WITH_HELP
 #include "cable_cli.h"
 #endif
 
 namespace orven::cli {
 
-int RunVantaRead(const QStringList& args, QTextStream& out, QTextStream& err);
-int RunVantaWrite(const QStringList& args, QTextStream& out, QTextStream& err);
+namespace {
+
+// Filled during static initialisation by each family's TFamilyRegistration.
+std::vector<TFamilyVerbs>& Registry()
+{
+    static std::vector<TFamilyVerbs> families;
+    return families;
+}
+
+// The value of --device in `args` ("--device NAME" or "--device=NAME").
+bool DeviceArgument(const QStringList& args, QString& device)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--device") && i + 1 < args.size()) {
+            device = args[i + 1];
+            return true;
+        }
+        if (args[i].startsWith(QLatin1String("--device="))) {
+            device = args[i].mid(9);
+            return true;
+        }
+    }
+    return false;
+}
+
+// `read` and `write`: the family named by --device runs the verb.
+int RunFamilyVerb(const QString& verb, const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QString device;
+    if (!DeviceArgument(args, device)) {
+        err << "--device is required\n";
+        return UsageError(verb, err);
+    }
+    const std::vector<TFamilyVerbs> families = Families();
+    const TFamilyVerbs* family = FindFamily(families, device);
+    if (!family) {
+        err << "unknown device: " << device << " (devices: " << DeviceChoice() << ")\n";
+        return UsageError(verb, err);
+    }
+    return (verb == QLatin1String("read") ? family->read : family->write)(args, out, err);
+}
+
+} // namespace
+
+TFamilyRegistration::TFamilyRegistration(TFamilyVerbs family) { Registry().push_back(std::move(family)); }
+
+std::vector<TFamilyVerbs> Families()
+{
+    std::vector<TFamilyVerbs> families = Registry();
+    std::stable_sort(families.begin(), families.end(),
+                     [](const TFamilyVerbs& a, const TFamilyVerbs& b) { return a.order < b.order; });
+    return families;
+}
+
+QString DeviceChoice()
+{
+    QStringList names;
+    for (const TFamilyVerbs& f : Families())
+        names += f.devices;
+    return names.join(QLatin1Char('|'));
+}
+
+const TFamilyVerbs* FindFamily(const std::vector<TFamilyVerbs>& families, const QString& name)
+{
+    for (const TFamilyVerbs& f : families)
+        for (const QString& d : f.devices)
+            if (name.compare(d, Qt::CaseInsensitive) == 0)
+                return &f;
+    return nullptr;
+}
 
 // Verbs of the device families and of the help windows, in the order `usage` lists them.
 std::vector<TVerbEntry> ExtraVerbs()
 {
     std::vector<TVerbEntry> verbs;
-    const QString device = QStringLiteral("--device ") + VantaDeviceChoice();
 #ifdef ORVEN_WITH_HELP
     verbs.push_back({QStringLiteral("cable"),
                      QStringLiteral("--device NAME --interface NAME --meter NAME [--meter-interface NAME] "
@@ -23,25 +90,28 @@ std::vector<TVerbEntry> ExtraVerbs()
                                     "is answered with the list of valid ones.\n"),
                      &RunCableCli});
 #endif
-    verbs.push_back({QStringLiteral("read"),
-                     device + QStringLiteral(" --port PATH [--json] [--show-secrets] [--save-ini FILE]"),
-                     QStringLiteral("read a Vanta family device after its restart"),
-                     QStringLiteral("The password is shown as **** unless --show-secrets is given.\n"),
-                     &RunVantaRead});
-    verbs.push_back({QStringLiteral("write"),
-                     device + QStringLiteral(" --port PATH [--load-ini FILE] [--set FIELD=VALUE ...]"),
-                     QStringLiteral("read a Vanta family device, change its settings as the panel would, and write "
-                                    "what changed"),
-                     QStringLiteral("Fields (any letter case): ") + VantaFieldNames().join(QStringLiteral(", ")) +
-                         QStringLiteral("\n"
-                                        "Port1, Port2: speed,data bits,parity,stop bits such as 19200,8,E,2; "
-                                        "Monitor, SmsPinOn, SimPinOn: 1 or 0;\n"
-                                        "DevMode, ActivePort, Port1Meter, Port2Meter: the number of the list's "
-                                        "entry.\n"
-                                        "Every value is checked before the port is opened; a refused value exits "
-                                        "with 2 and nothing is sent.\n"
-                                        "Settings the device already holds are not written again: exit 0.\n"),
-                     &RunVantaWrite});
+    const std::vector<TFamilyVerbs> families = Families();
+    QString readDetails, writeDetails;
+    for (const TFamilyVerbs& f : families) {
+        const QString head = QStringLiteral("--device ") + f.devices.join(QLatin1Char('|'));
+        readDetails += head + QLatin1Char(' ') + f.readOptions + QLatin1Char('\n') + f.readDetails;
+        writeDetails += head + QLatin1Char(' ') + f.writeOptions + QLatin1Char('\n') + f.writeDetails;
+    }
+    verbs.push_back({QStringLiteral("read"), QStringLiteral("--device DEVICE --port PATH [options]"),
+                     QStringLiteral("read a device's settings (a Vanta family device after its restart)"),
+                     QStringLiteral("Devices (any letter case) and their options:\n") + readDetails,
+                     [](const QStringList& args, QTextStream& out, QTextStream& err) {
+                         return RunFamilyVerb(QStringLiteral("read"), args, out, err);
+                     }});
+    verbs.push_back({QStringLiteral("write"), QStringLiteral("--device DEVICE --port PATH [options]"),
+                     QStringLiteral("read a device, change its settings as its panel would, and write them"),
+                     QStringLiteral("Devices (any letter case) and their options:\n") + writeDetails,
+                     [](const QStringList& args, QTextStream& out, QTextStream& err) {
+                         return RunFamilyVerb(QStringLiteral("write"), args, out, err);
+                     }});
+    for (const TFamilyVerbs& f : families)
+        for (const TVerbEntry& v : f.verbs)
+            verbs.push_back(v);
     return verbs;
 }
 

@@ -222,3 +222,29 @@ int RunVantaWrite(const QStringList& args, QTextStream& out, QTextStream& err)
 }
 
 } // namespace orven::cli
+
+namespace orven::cli {
+namespace {
+
+const TFamilyRegistration kVantaFamily({
+    10,
+    {QStringLiteral("vanta"), QStringLiteral("vanta-lite"), QStringLiteral("brill")},
+    QStringLiteral("--port PATH [--json] [--show-secrets] [--save-ini FILE]"),
+    QStringLiteral("  Reads after the device's restart. The password is shown as **** unless --show-secrets is "
+                   "given.\n"),
+    &RunVantaRead,
+    QStringLiteral("--port PATH [--load-ini FILE] [--set FIELD=VALUE ...]"),
+    QStringLiteral("  Fields (any letter case): ") + VantaFieldNames().join(QStringLiteral(", ")) +
+        QStringLiteral("\n"
+                       "  Port1, Port2: speed,data bits,parity,stop bits such as 19200,8,E,2; "
+                       "Monitor, SmsPinOn, SimPinOn: 1 or 0;\n"
+                       "  DevMode, ActivePort, Port1Meter, Port2Meter: the number of the list's entry.\n"
+                       "  Every value is checked before the port is opened; a refused value exits with 2 and "
+                       "nothing is sent.\n"
+                       "  Settings the device already holds are not written again: exit 0.\n"),
+    &RunVantaWrite,
+    {},
+});
+
+} // namespace
+} // namespace orven::cli

@@ -1,0 +1,294 @@
+// orven-cli read, write and signal for the Sorel family, run as scripts run it:
+// against orven-devsim in its own process (the modems) or a simulated adapter
+// served from this process (the ASSV030 firmware, which must be restarted
+// between runs), over real pseudo-terminals.
+#include "pty_server.h"
+#include "sorel/sorel_model.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+
+using orven::sim::TAssv30FwModel;
+using orven::sim::TPtyServer;
+using orven::sim::TSorelModel;
+
+class TestSorelCli : public QObject {
+    Q_OBJECT
+
+    struct TRun {
+        int code;
+        QString out;
+        QString err;
+    };
+    QString m_bin;
+    QList<QProcess*> m_peers;
+
+    static QProcessEnvironment Env()
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("ORVEN_PAUSE_SCALE", "0");
+        return e;
+    }
+    TRun Cli(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(Env());
+        p.start(m_bin + "/orven-cli", args);
+        if (!p.waitForFinished(90000)) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, {}, "timed out"};
+        }
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    // orven-devsim serving `model` ("silent": a port where nothing answers);
+    // its pseudo-terminal's path.
+    QString StartSim(const QString& model)
+    {
+        auto* p = new QProcess;
+        m_peers << p;
+        p->start(m_bin + "/orven-devsim", model == "silent" ? QStringList{"--silent"} : QStringList{"--model", model});
+        if (!p->waitForReadyRead(5000))
+            return {};
+        return QString::fromUtf8(p->readLine()).trimmed();
+    }
+    static QJsonObject Json(const QString& line) { return QJsonDocument::fromJson(line.toUtf8()).object(); }
+
+    // The device of one table row: a simulator process for the modems, the
+    // adapter served here for the firmware. Restart() is the user's restart
+    // before a run that waits for the banner.
+    struct TDevice {
+        QString Path;
+        std::shared_ptr<TAssv30FwModel> Fw;
+        std::unique_ptr<TPtyServer> Server;
+        void Restart()
+        {
+            if (Fw)
+                Fw->PowerCycle();
+        }
+    };
+    void Start(TDevice& d, const QString& model)
+    {
+        if (model == "assv030-fw") {
+            d.Fw = std::make_shared<TAssv30FwModel>();
+            d.Fw->SetBannerDelay(100);
+            d.Server = std::make_unique<TPtyServer>(d.Fw);
+            QVERIFY(d.Server->Start());
+            d.Path = d.Server->Path();
+        } else {
+            d.Path = StartSim(model);
+            QVERIFY(!d.Path.isEmpty());
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+        QVERIFY2(QFile::exists(m_bin + "/orven-cli"), "ORVEN_BIN_DIR must name the folder of orven-cli");
+    }
+
+    void cleanup()
+    {
+        for (QProcess* p : m_peers) {
+            p->terminate();
+            if (!p->waitForFinished(2000))
+                p->kill();
+            p->waitForFinished(2000);
+            delete p;
+        }
+        m_peers.clear();
+    }
+
+    void readWriteSignal_data()
+    {
+        QTest::addColumn<QString>("model");      // simulator model
+        QTest::addColumn<QString>("device");     // --device
+        QTest::addColumn<QString>("readState");  // of the first read
+        QTest::addColumn<QString>("password");   // as the device holds it
+        QTest::addColumn<QString>("ip");         // signal test's address
+        QTest::newRow("sorel") << "sorel" << "sorel" << "custom" << "" << "010.020.030.040";
+        QTest::newRow("enfora") << "enfora" << "Enfora" << "custom" << "" << "010.020.030.040";
+        QTest::newRow("assv030-fw") << "assv030-fw" << "ASSV030-FW" << "default" << "pass" << "";
+    }
+
+    void readWriteSignal()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, device);
+        QFETCH(QString, readState);
+        QFETCH(QString, password);
+        QFETCH(QString, ip);
+        TDevice d;
+        Start(d, model);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList base{"--device", device, "--port", d.Path};
+
+        // Read: every key, the password masked unless asked for.
+        TRun r = Cli(QStringList{"read"} + base + QStringList{"--json"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("Чтение конфигурации завершено успешно"), qPrintable(r.err));
+        QJsonObject o = Json(r.out);
+        QStringList keys{"SpeedIndex", "DataBitsIndex", "ParityIndex", "StopBitsIndex", "Baud", "Apn", "Server1",
+                         "Server2", "Port", "Login", "Password", "Auth", "Imei", "ReadState"};
+        std::sort(keys.begin(), keys.end());
+        QCOMPARE(o.keys(), keys);
+        QCOMPARE(o.value("Baud").toInt(), 9600);
+        QCOMPARE(o.value("ReadState").toString(), readState);
+        QCOMPARE(o.value("Password").toString(), password.isEmpty() ? QString() : QStringLiteral("****"));
+        QVERIFY(!r.out.contains("pass"));
+        if (d.Fw)
+            QCOMPARE(o.value("Imei").toString(), QStringLiteral("8613900001234567, ПО: 2.4.17"));
+        if (!password.isEmpty()) {
+            d.Restart();
+            r = Cli(QStringList{"read"} + base + QStringList{"--json", "--show-secrets"});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(Json(r.out).value("Password").toString(), password);
+        }
+
+        // Write the port lists of a meter type (СПТ-941: 2400 baud, 8N1),
+        // then by hand; each read back.
+        const QList<QPair<QStringList, int>> writes = {{{"--meter", "8"}, 2400}, {{"--line", "19200,8,n,2"}, 19200}};
+        for (const auto& [how, baud] : writes) {
+            d.Restart();
+            r = Cli(QStringList{"write"} + base + how);
+            QCOMPARE(r.code, 0);
+            QCOMPARE(r.out.trimmed(), QStringLiteral("Запись настроек завершилась успешно"));
+            d.Restart();
+            r = Cli(QStringList{"read"} + base + QStringList{"--json"});
+            QCOMPARE(r.code, 0);
+            o = Json(r.out);
+            QCOMPARE(o.value("Baud").toInt(), baud);
+            QCOMPARE(o.value("StopBitsIndex").toInt(), baud == 2400 ? 0 : 1);
+            QCOMPARE(o.value("ReadState").toString(), QStringLiteral("default"));
+        }
+
+        // Signal test: two cycles, one JSON object each.
+        d.Restart();
+        r = Cli(QStringList{"signal"} + base + QStringList{"--count", "2", "--json"});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) {
+            o = Json(line);
+            QStringList signalKeys{"Operator", "Level", "Errors", "LevelPercent", "ErrorsPercent", "Dbm", "Ip",
+                                   "Registered"};
+            std::sort(signalKeys.begin(), signalKeys.end());
+            QCOMPARE(o.keys(), signalKeys);
+            QCOMPARE(o.value("Operator").toString(), QStringLiteral("MegaFon"));
+            QCOMPARE(o.value("Level").toInt(), 16);
+            QCOMPARE(o.value("LevelPercent").toDouble(), 50.0);
+            QCOMPARE(o.value("ErrorsPercent").toDouble(), 14.29);
+            QCOMPARE(o.value("Dbm").toInt(), -81);
+            QCOMPARE(o.value("Ip").toString(), ip);
+            QCOMPARE(o.value("Registered").toBool(), !ip.isEmpty());
+        }
+        d.Restart();
+        r = Cli(QStringList{"signal"} + base + QStringList{"--count", "1"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("MegaFon\t16\t1\t50.00%\t14.29%\t-81 dBm\t%1\n").arg(ip));
+    }
+
+    // Without --count the test runs until interrupted; SIGINT and SIGTERM end
+    // it as the stop button does and the port is free again.
+    void signalUntilInterrupted_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+
+    void signalUntilInterrupted()
+    {
+        QFETCH(int, signal);
+        const QString path = StartSim("sorel");
+        QVERIFY(!path.isEmpty());
+        QProcess p;
+        p.setProcessEnvironment(Env());
+        p.start(m_bin + "/orven-cli", {"signal", "--device", "sorel", "--port", path});
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 30000);
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().startsWith("MegaFon\t"));
+        const TRun r = Cli({"read", "--device", "sorel", "--port", path});
+        QCOMPARE(r.code, 0);
+    }
+
+    // Refused command lines: exit 2, and the modem hears nothing.
+    void refusedBeforeOpening_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no format fits") << QStringList{"write", "--device", "sorel", "--line", "9600,7,E,2"}
+                                        << "not written: the modem has no character format";
+        QTest::newRow("8E2 neither") << QStringList{"write", "--device", "enfora", "--line", "9600,8,E,2"}
+                                     << "not written: the modem has no character format";
+        QTest::newRow("meter 0") << QStringList{"write", "--device", "sorel", "--meter", "0"} << "--meter takes";
+        QTest::newRow("meter past the list") << QStringList{"write", "--device", "sorel", "--meter", "99"}
+                                             << "--meter takes";
+        QTest::newRow("meter and line") << QStringList{"write", "--device", "sorel", "--meter", "8", "--line",
+                                                       "9600,8,N,1"}
+                                        << "either --meter";
+        QTest::newRow("neither") << QStringList{"write", "--device", "sorel"} << "either --meter";
+        QTest::newRow("odd speed") << QStringList{"write", "--device", "sorel", "--line", "9601,8,N,1"}
+                                   << "the speed is one of";
+        QTest::newRow("parity") << QStringList{"write", "--device", "sorel", "--line", "9600,8,X,1"}
+                                << "parity is N, O or E";
+        QTest::newRow("count 0") << QStringList{"signal", "--device", "sorel", "--count", "0"} << "--count takes";
+        QTest::newRow("signal of a Vanta") << QStringList{"signal", "--device", "vanta"} << "unknown device";
+        QTest::newRow("unknown device") << QStringList{"read", "--device", "sorel2"} << "unknown device";
+    }
+
+    void refusedBeforeOpening()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, err);
+        auto modem = std::make_shared<TSorelModel>(TSorelModel::Sorel);
+        TPtyServer server(modem);
+        QVERIFY(server.Start());
+        const TRun r = Cli(args + QStringList{"--port", server.Path()});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        QVERIFY2(!r.err.contains("Ожидание соединения с com портом..."), qPrintable(r.err));
+        QCOMPARE(modem->Received(), QStringList());
+    }
+
+    // A device that is not the one named, or a port where nothing answers:
+    // exit 1 with the status text.
+    void deviceFails_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Sorel as Enfora 1318")
+            << "sorel" << QStringList{"read", "--device", "enfora"}
+            << "Ошибка чтения настроек: подключенное устройство не соответствует выбранному";
+        QTest::newRow("signal of Sorel as Enfora 1318")
+            << "sorel" << QStringList{"signal", "--device", "enfora", "--count", "1"}
+            << "Ошибка чтения настроек: подключенное устройство не соответствует выбранному";
+        QTest::newRow("write, nothing answers") << "silent" << QStringList{"write", "--device", "sorel", "--meter", "8"}
+                                                << "Не удалось определить настройки";
+    }
+
+    void deviceFails()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, args);
+        QFETCH(QString, status);
+        const QString path = StartSim(model);
+        QVERIFY(!path.isEmpty());
+        const TRun r = Cli(args + QStringList{"--port", path});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.trimmed().endsWith(status), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+};
+
+QTEST_MAIN(TestSorelCli)
+#include "test_sorel_cli.moc"
