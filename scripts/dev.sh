@@ -4,6 +4,8 @@
 #   scripts/dev.sh test    build and run the whole test suite, then again under
 #                          AddressSanitizer and UndefinedBehaviorSanitizer
 #   scripts/dev.sh build   build only (build/bin)
+#   scripts/dev.sh tsan    build and run the test suite under ThreadSanitizer; fails on
+#                          any report from project code (Qt's own internals are listed)
 #   scripts/dev.sh deps    install the packages only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,8 +61,20 @@ test)
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_tests "$ROOT/build-asan"
     ;;
+tsan)
+    command -v python3 >/dev/null || PACKAGES+=(python3)
+    deps
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    build "$ROOT/build-tsan" -DORVEN_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+    logs=$(mktemp -d)
+    TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:log_path=$logs/tsan:halt_on_error=0:report_signal_unsafe=0:exitcode=0" \
+        run_tests "$ROOT/build-tsan" || status=$?
+    python3 "$ROOT/scripts/tsan_reports.py" "$ROOT/" "$logs" || status=1
+    rm -rf "$logs"
+    exit "${status:-0}"
+    ;;
 *)
-    sed -n '2,8p' "$0"
+    sed -n '2,10p' "$0"
     exit 2
     ;;
 esac
