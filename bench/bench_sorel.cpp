@@ -1,0 +1,134 @@
+// orven-bench-sorel: the port scan of a Sorel modem that listens at 300 baud
+// (the last speed the scan tries) and a full write of the network profile and
+// a meter's port, against the simulated modem answering at once, in process
+// and over a pseudo-terminal. Prints the time taken beside the sum of the
+// waits the protocol prescribes: its pauses (observed) and, for the scan, the
+// reply time-outs of every speed and character format tried before the
+// modem's own; the difference is the program's own cost.
+#include "clock.h"
+#include "job/app_core.h"
+#include "link/transport.h"
+#include "pty_server.h"
+#include "sorel/async_sorel.h"
+#include "sorel/sorel_model.h"
+#include "sorel/sorel_session.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <atomic>
+
+using namespace orven;
+
+namespace {
+
+const int kSpeeds[10] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+struct TPhase {
+    qint64 totalMs = 0;
+    qint64 pausesMs = 0;
+    qint64 timeoutsMs = 0;
+    int settles = 0;  // scan settle pauses seen
+    bool ok = false;
+};
+
+// The reply time-outs that run out before a modem at 300 baud answers. Each
+// format the port takes is tried after a settle pause, so the observed settle
+// pauses count the attempts: the same formats at each of the nine higher
+// speeds, then those before the modem's own at 300 (on a pseudo-terminal the
+// port takes fewer formats than an in-process link).
+qint64 ScanTimeouts(int attempts)
+{
+    const int perSpeed = (attempts - 1) / 9;
+    const int before = (attempts - 1) % 9;
+    qint64 sum = qint64(before) * TReadConfSorelThread::ScanTimeout(300);
+    for (int i = 1; i < 10; ++i)
+        sum += qint64(perSpeed) * TReadConfSorelThread::ScanTimeout(kSpeeds[i]);
+    return sum;
+}
+
+struct TBench {
+    TAppCore App;
+    std::shared_ptr<TSorelPanelLogic> Panel = std::make_shared<TSorelPanelLogic>(App);
+    TSorelSession Session{App, Panel};
+};
+
+template <typename F>
+TPhase Timed(F&& run)
+{
+    std::atomic<qint64> pauses{0};
+    std::atomic<int> settles{0};
+    Clock::SetPauseObserver([&](int ms) {
+        pauses += ms;
+        if (ms == TReadConfSorelThread::kScanSettleMs)
+            ++settles;
+    });
+    QElapsedTimer t;
+    t.start();
+    TPhase p;
+    p.ok = run();
+    p.totalMs = t.elapsed();
+    Clock::SetPauseObserver({});
+    p.pausesMs = pauses;
+    p.settles = settles;
+    return p;
+}
+
+void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
+{
+    auto modem = std::make_shared<sim::TSorelModel>(sim::TSorelModel::Sorel);
+    modem->SetLine(300, 3);  // 8N1
+    std::unique_ptr<sim::TPtyServer> server;
+    QString path = port;
+    if (pty) {
+        server = std::make_unique<sim::TPtyServer>(modem);
+        if (!server->Start())
+            return;
+        path = server->Path();
+    } else {
+        TPortRegistry::Instance().AddVirtual(port, modem);
+    }
+    TBench b;
+    b.App.SelectedDevice = sdSorel;
+    b.App.Link.SetSelectedPort(path);
+    b.Panel->ResetFrame();
+    b.Panel->EnablePortControls();
+
+    scan = Timed([&] { return b.Session.Read() && b.Panel->ReadStateValue() == rsCustom; });
+    scan.timeoutsMs = ScanTimeouts(scan.settles);
+    // A meter at 9600 baud, 8N1 (the first entry of the list).
+    b.Panel->SelectItem(sc::sDeviceSorel, 1);
+    write = Timed([&] { return b.Panel->CanWrite() && b.Session.Write(); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication a(argc, argv);
+    QTextStream out(stdout);
+    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 1;
+    int failures = 0;
+    out << "link        phase                 total ms  prescribed ms (pauses + time-outs)  overhead ms     %\n";
+    for (bool pty : {false, true}) {
+        for (int i = 0; i < rounds; ++i) {
+            TPhase scan, write;
+            RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), pty, scan, write);
+            const QPair<const char*, TPhase*> phases[] = {{"scan to 300 baud", &scan}, {"full write", &write}};
+            for (const auto& [name, p] : phases) {
+                if (!p->ok)
+                    ++failures;
+                const qint64 prescribed = p->pausesMs + p->timeoutsMs;
+                const qint64 overhead = p->totalMs - prescribed;
+                QString sum = QStringLiteral("%1 (%2 + %3)").arg(prescribed).arg(p->pausesMs).arg(p->timeoutsMs);
+                if (p->settles > 0)
+                    sum += QStringLiteral(" %1 tries").arg(p->settles);
+                out << QString::asprintf("%-11s %-20s %9lld  %-36s %11lld %5.1f%s\n", pty ? "pty" : "in-process",
+                                         name, p->totalMs, qPrintable(sum), overhead,
+                                         prescribed > 0 ? 100.0 * double(overhead) / double(prescribed) : 0.0,
+                                         p->ok ? "" : "  (FAILED)");
+            }
+            out.flush();
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
