@@ -1,6 +1,7 @@
 // orven-config: the configurator's window.
 #include "models.h"
 #include "shell/main.h"
+#include "shell/quiet_start.h"
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -8,6 +9,7 @@ using namespace orven;
 
 int main(int argc, char** argv)
 {
+    InstallQuietStart();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orven-config"));
     QApplication::setApplicationDisplayName(QString());

@@ -376,6 +376,17 @@ void TestCli::quietStart()
     const TRun r = Cli(Expand(args), 60000, env);
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
+    // The window starts as quietly.
+    QProcess window;
+    window.setProcessEnvironment([&] {
+        QProcessEnvironment e = env;
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        return e;
+    }());
+    window.start(m_bin + "/orven-config", {"--screenshot", m_dir.filePath("quiet-window.png")});
+    QVERIFY(window.waitForFinished(60000));
+    QCOMPARE(window.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(window.readAllStandardError()), QString());
 }
 
 void TestCli::portFailureSaysWhy_data()
