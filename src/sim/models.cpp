@@ -1,4 +1,5 @@
 #include "models.h"
+#include "halden/halden_model.h"
 #include "sorel/sorel_model.h"
 #include "vanta/vanta_model.h"
 
@@ -28,6 +29,9 @@ std::shared_ptr<TDeviceModel> CreateModel(const QString& name, const QString& ba
         return std::make_shared<TSorelModel>(TSorelModel::Enfora);
     if (name == QLatin1String("assv030-fw"))
         return std::make_shared<TAssv30FwModel>();
+    // Halden radio modem: "halden" sends "ORVEN-HALDENA READY", "halden-b" "ORVEN-HALDEN READY".
+    if (name == QLatin1String("halden") || name == QLatin1String("halden-b"))
+        return std::make_shared<THaldenModel>(name == QLatin1String("halden"));
     return nullptr;
 }
 
@@ -35,7 +39,8 @@ QStringList ModelNames()
 {
     return {QStringLiteral("generic"), QStringLiteral("vanta[:VERSION]"), QStringLiteral("vanta-lite[:VERSION]"),
             QStringLiteral("vantal[:VERSION]"), QStringLiteral("brill[:VERSION]"), QStringLiteral("sorel"),
-            QStringLiteral("enfora"),          QStringLiteral("assv030-fw")};
+            QStringLiteral("enfora"),          QStringLiteral("assv030-fw"),
+            QStringLiteral("halden"),          QStringLiteral("halden-b")};
 }
 
 QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
@@ -53,6 +58,9 @@ QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
     auto firmware = std::make_shared<TAssv30FwModel>();
     firmware->SetBannerDelay(1500);  // time for the user to see the restart prompt
     out.append({QStringLiteral("SIM-ASSV030fw"), firmware});
+    auto halden = std::make_shared<THaldenModel>();
+    halden->SetBannerDelay(1500);  // time for the user to see the restart prompt
+    out.append({QStringLiteral("SIM-Halden"), halden});
     return out;
 }
 

@@ -1,0 +1,510 @@
+#include "halden_panel_logic.h"
+#include "line_codes.h"
+#include "shell/settings_ini.h"
+#include "shell/text_rules.h"
+
+namespace orven {
+
+using namespace hc;
+
+namespace {
+
+const char* const kSection = "Network setting Halden";
+const int kPortLists[4] = {sSpeedHalden, sBitHalden, sStopBitHalden, sParityHalden};
+
+// The box that holds each control (-1: none).
+int ParentOf(int id)
+{
+    switch (id) {
+    case pHalden: return -1;
+    case cbModeHalden:
+    case lModeHalden:
+    case cbChannelHalden:
+    case lChannelHalden:
+    case ePowerHalden:
+    case lPowerHalden:
+    case eAccessKeyHalden:
+    case lAccessKeyHalden: return pNetworkSetHalden;
+    case sDeviceHalden:
+    case sSpeedHalden:
+    case lSpeedHalden:
+    case sBitHalden:
+    case lBitHalden:
+    case sStopBitHalden:
+    case lStopBitHalden:
+    case sParityHalden:
+    case lParityHalden: return pSetPortHalden;
+    default: return pHalden;
+    }
+}
+
+} // namespace
+
+bool HaldenPowerValue(const QString& text, int& value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || text.trimmed() != text || v < kHaldenPowerMin || v > kHaldenPowerMax)
+        return false;
+    value = v;
+    return true;
+}
+
+// Groups changes so that the view is told once.
+class THaldenPanelLogic::TUpdate {
+public:
+    explicit TUpdate(THaldenPanelLogic& p) : m_p(p) { ++m_p.m_updateDepth; }
+    ~TUpdate()
+    {
+        if (--m_p.m_updateDepth == 0)
+            m_p.Notify();
+    }
+
+private:
+    THaldenPanelLogic& m_p;
+};
+
+THaldenPanelLogic::THaldenPanelLogic(TAppCore& app) : App(app)
+{
+    RegisterHaldenSecrets();
+    m_read = kDefaultSettingsHalden;
+    m_new = kDefaultSettingsHalden;
+    auto caption = [this](int id, const char* text) { m_c[id].Text = QString::fromUtf8(text); };
+    caption(Label10, "Настройки сетевого соединения");
+    caption(lModeHalden, "Режим работы");
+    caption(lChannelHalden, "Диапазон");
+    caption(lPowerHalden, "Мощность излучения (-16dBm .. 14dBm)");
+    caption(lAccessKeyHalden, "Ключ доступа к сети (макc. 60 симв.)");
+    caption(Label9, "Настройки интерфейса");
+    caption(lSpeedHalden, "Скорость передачи");
+    caption(lBitHalden, "Биты данных");
+    caption(lStopBitHalden, "Стоп биты");
+    caption(lParityHalden, "Чётность");
+    caption(lImeiHalden, "Считаный S/N:");
+    caption(lVersionHalden, "Версия прошивки:");
+    caption(bReadSetHalden, "Определение настроек");
+    caption(bWriteSetHalden, "Запись настроек");
+    m_c[cbModeHalden].Items = HaldenModes();
+    m_c[cbChannelHalden].Items = {QStringLiteral("1) 864-865МГц"), QStringLiteral("2) 866-868МГц"),
+                                  QStringLiteral("3) 868.7-869.2МГц")};
+    m_c[ePowerHalden].Text = QStringLiteral("0");
+    m_c[eAccessKeyHalden].MaxLength = kHaldenKeyMax;
+    QStringList meters{QStringLiteral("Нажать для выбора прибора учета:")};
+    for (int i = 1; i < App.Meters.MeterCount; ++i)
+        meters << App.Meters.MeterTable[i].Name;
+    m_c[sDeviceHalden].Items = meters;
+    m_c[sDeviceHalden].ItemIndex = 0;
+    m_c[sSpeedHalden].Items = {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+    m_c[sBitHalden].Items = {"7", "8"};
+    m_c[sStopBitHalden].Items = {"1", "2"};
+    m_c[sParityHalden].Items = {"None", "Odd", "Even"};
+    for (int id : {int(Label10), int(pNetworkSetHalden), int(Label9), int(pSetPortHalden), int(sSpeedHalden),
+                   int(sBitHalden), int(sStopBitHalden), int(sParityHalden), int(bReadSetHalden),
+                   int(bWriteSetHalden)})
+        m_c[id].Enabled = false;
+}
+
+void THaldenPanelLogic::Notify()
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+bool THaldenPanelLogic::IsEnabled(int id) const
+{
+    for (int c = id; c >= 0; c = ParentOf(c))
+        if (!m_c[c].Enabled)
+            return false;
+    return true;
+}
+
+QString THaldenPanelLogic::ListText(int id) const
+{
+    const THaldenControlState& c = m_c[id];
+    return c.ItemIndex >= 0 ? c.Items.value(c.ItemIndex) : QString();
+}
+
+// ---- input --------------------------------------------------------------------------
+
+void THaldenPanelLogic::SetText(int editId, const QString& text)
+{
+    TUpdate u(*this);
+    PutText(editId, text);
+}
+
+void THaldenPanelLogic::SelectItem(int listId, int index)
+{
+    TUpdate u(*this);
+    THaldenControlState& c = m_c[listId];
+    c.ItemIndex = index >= 0 && index < c.Items.size() ? index : -1;
+    RunHandler(listId);
+}
+
+void THaldenPanelLogic::PutText(int id, const QString& text)
+{
+    m_c[id].Text = text;
+    RunHandler(id);
+}
+
+void THaldenPanelLogic::RunHandler(int id)
+{
+    switch (id) {
+    case cbModeHalden: cbModeHaldenChange(); break;
+    case cbChannelHalden: cbChannelHaldenChange(); break;
+    case ePowerHalden: ePowerHaldenChange(); break;
+    case eAccessKeyHalden: eAccessKeyHaldenChange(); break;
+    case sDeviceHalden: sDeviceHaldenChange(); break;
+    case sSpeedHalden:
+    case sBitHalden:
+    case sStopBitHalden:
+    case sParityHalden: advancedSettingsChange(); break;
+    default: break;
+    }
+}
+
+bool THaldenPanelLogic::eAccessKeyHaldenKeyPress(QChar key) { return IsAllowedKey(key, false); }
+
+bool THaldenPanelLogic::ePowerHaldenKeyPress(QChar key, int caret)
+{
+    if (key.unicode() < 32 || (key >= QLatin1Char('0') && key <= QLatin1Char('9')))
+        return true;
+    if (key == QLatin1Char('-') && caret == 0 && !m_c[ePowerHalden].Text.contains(QLatin1Char('-'))) {
+        TUpdate u(*this);
+        m_c[ePowerHalden].MaxLength = 3;
+        return true;
+    }
+    return false;
+}
+
+bool THaldenPanelLogic::cbChannelHaldenKeyPress(QChar key)
+{
+    return key.unicode() < 32 || (key >= QLatin1Char('1') && key <= QLatin1Char('7'));
+}
+
+// ---- change rules -------------------------------------------------------------------
+
+void THaldenPanelLogic::SetMark(int label, bool on)
+{
+    m_c[label].Marked = on;
+}
+
+void THaldenPanelLogic::cbModeHaldenChange()
+{
+    TUpdate u(*this);
+    if (!m_read.Mode.isEmpty()) {
+        const QString text = ListText(cbModeHalden);
+        m_changed.ModeChanged = text != m_read.Mode;
+        SetMark(lModeHalden, m_changed.ModeChanged);
+        m_new.Mode = m_changed.ModeChanged ? text : QString();
+    }
+    // A changed mode must be one the device knows.
+    m_invalid.ModeInvalid = m_changed.ModeChanged && m_c[cbModeHalden].ItemIndex < 0;
+    m_c[cbModeHalden].Invalid = m_invalid.ModeInvalid;
+    UpdateWriteButton();
+}
+
+void THaldenPanelLogic::cbChannelHaldenChange()
+{
+    TUpdate u(*this);
+    const int band = m_c[cbChannelHalden].ItemIndex + 1;
+    m_changed.BandChanged = band != m_read.Band;
+    SetMark(lChannelHalden, m_changed.BandChanged);
+    if (m_changed.BandChanged)
+        m_new.Band = band;
+    m_invalid.BandInvalid = m_c[cbChannelHalden].ItemIndex < 0 && m_changed.BandChanged;
+    m_c[cbChannelHalden].Invalid = m_invalid.BandInvalid;
+    UpdateWriteButton();
+}
+
+void THaldenPanelLogic::ePowerHaldenChange()
+{
+    TUpdate u(*this);
+    int value = 0;
+    if (!HaldenPowerValue(m_c[ePowerHalden].Text, value)) {
+        m_changed.PowerChanged = true;
+        m_invalid.PowerInvalid = true;
+    } else {
+        m_invalid.PowerInvalid = false;
+        m_changed.PowerChanged = value != m_read.Power;
+        m_new.Power = m_changed.PowerChanged ? value : 0;
+    }
+    SetMark(lPowerHalden, m_changed.PowerChanged);
+    m_c[ePowerHalden].Invalid = m_invalid.PowerInvalid;
+    UpdateWriteButton();
+}
+
+void THaldenPanelLogic::eAccessKeyHaldenChange()
+{
+    TUpdate u(*this);
+    const QString text = m_c[eAccessKeyHalden].Text;
+    m_changed.KeyChanged = text != m_read.NetKey;
+    SetMark(lAccessKeyHalden, m_changed.KeyChanged);
+    m_new.NetKey = m_changed.KeyChanged ? text : QString();
+    // Empty, or refused by the input guard (pasted or loaded characters the
+    // key filter would have dropped, more than 60 characters).
+    m_invalid.KeyInvalid = m_changed.KeyChanged && (text.isEmpty() || !CheckHaldenKey(text).isEmpty());
+    m_c[eAccessKeyHalden].Invalid = m_invalid.KeyInvalid;
+    UpdateWriteButton();
+}
+
+void THaldenPanelLogic::sDeviceHaldenChange()
+{
+    TUpdate u(*this);
+    const int index = m_c[sDeviceHalden].ItemIndex;
+    const bool advanced = index == MeterListCount() - 1;
+    if (!advanced) {
+        const TStructSetDevice& e = App.Meters.MeterTable[index >= 0 && index <= 100 ? index : 0];
+        const int presets[4] = {e.SpeedIndex, e.DataBitsIndex, e.StopBitsIndex, e.ParityIndex};
+        for (int i = 0; i < 4; ++i) {
+            THaldenControlState& list = m_c[kPortLists[i]];
+            list.ItemIndex = presets[i] >= 0 && presets[i] < list.Items.size() ? presets[i] : -1;
+        }
+    } else {
+        SyncMeterType = false;
+        ShowReadPort();
+        SyncMeterType = true;
+    }
+    bool allSelected = true;
+    for (int id : kPortLists)
+        allSelected = allSelected && m_c[id].ItemIndex >= 0;
+    m_c[Label9].Enabled = index > 0 && !App.Link.SelectedPort().isEmpty() && allSelected;
+    SetPortListsEnabled(advanced);
+    m_changed.PortChanged = !advanced;
+    SetMark(Label9, !advanced);
+    CheckPortLists();
+    UpdateWriteButton();
+}
+
+void THaldenPanelLogic::advancedSettingsChange()
+{
+    TUpdate u(*this);
+    const bool same = m_c[sSpeedHalden].ItemIndex == SpeedToIndex(m_read.Speed)
+                      && m_c[sBitHalden].ItemIndex == DataBitsToIndex(m_read.DataBits)
+                      && m_c[sStopBitHalden].ItemIndex == StopBitsToIndex(m_read.StopBits)
+                      && m_c[sParityHalden].ItemIndex == ParityToIndex(m_read.Parity)
+                      && m_c[sDeviceHalden].ItemIndex == m_read.MeterIndex;
+    m_changed.PortChanged = !same;
+    SetMark(Label9, !same);
+    CheckPortLists();
+    UpdateWriteButton();
+}
+
+void THaldenPanelLogic::CheckPortLists()
+{
+    bool bad = false;
+    for (int id : kPortLists) {
+        m_c[id].Invalid = m_changed.PortChanged && m_c[id].ItemIndex < 0;
+        bad = bad || m_c[id].Invalid;
+    }
+    m_invalid.PortInvalid = bad;
+}
+
+bool THaldenPanelLogic::CanWrite() const
+{
+    return m_c[sDeviceHalden].ItemIndex != 0 && m_changed.Any() && !m_invalid.Any();
+}
+
+void THaldenPanelLogic::UpdateWriteButton()
+{
+    m_c[bWriteSetHalden].Enabled = CanWrite();
+}
+
+// ---- operations ---------------------------------------------------------------------
+
+void THaldenPanelLogic::ResetFrame()
+{
+    TUpdate u(*this);
+    ClearSettings();
+    ResetHighlights();
+    for (int id : kPortLists)
+        m_c[id].ItemIndex = -1;
+    m_c[sDeviceHalden].ItemIndex = 0;
+    SetPortListsEnabled(false);
+    m_c[eImeiHalden].Text.clear();
+    m_c[eVersionHalden].Text.clear();
+}
+
+void THaldenPanelLogic::ClearSettings()
+{
+    TUpdate u(*this);
+    m_read = kDefaultSettingsHalden;
+    m_new = kDefaultSettingsHalden;
+    m_changed = THaldenChanges{};
+    m_invalid = THaldenInvalids{};
+    for (int id : {int(cbModeHalden), int(cbChannelHalden), int(ePowerHalden), int(eAccessKeyHalden), int(sSpeedHalden),
+                   int(sBitHalden), int(sStopBitHalden), int(sParityHalden)})
+        m_c[id].Invalid = false;
+    m_c[cbModeHalden].ItemIndex = -1;
+    m_c[cbChannelHalden].ItemIndex = -1;
+    PutText(ePowerHalden, QStringLiteral("0"));
+    PutText(eAccessKeyHalden, QString());
+    m_c[eImeiHalden].Text.clear();
+    m_c[eVersionHalden].Text.clear();
+}
+
+void THaldenPanelLogic::ResetHighlights()
+{
+    TUpdate u(*this);
+    for (int id : {lModeHalden, lChannelHalden, lPowerHalden, lAccessKeyHalden, Label9})
+        m_c[id].Marked = false;
+}
+
+void THaldenPanelLogic::EnablePortControls()
+{
+    TUpdate u(*this);
+    m_c[sDeviceHalden].Enabled = true;
+    SetPortListsEnabled(true);
+    m_c[bReadSetHalden].Enabled = true;
+}
+
+void THaldenPanelLogic::DisablePortControls()
+{
+    TUpdate u(*this);
+    m_c[sDeviceHalden].Enabled = false;
+    SetPortListsEnabled(false);
+    m_c[bReadSetHalden].Enabled = false;
+}
+
+void THaldenPanelLogic::SetPortListsEnabled(bool on)
+{
+    TUpdate u(*this);
+    for (int id : kPortLists)
+        m_c[id].Enabled = on;
+}
+
+void THaldenPanelLogic::LockPanel()
+{
+    TUpdate u(*this);
+    m_c[pHalden].Enabled = false;
+    App.BeginBusy();
+}
+
+void THaldenPanelLogic::UnlockPanel()
+{
+    TUpdate u(*this);
+    m_c[pHalden].Enabled = true;
+    App.EndBusy();
+}
+
+void THaldenPanelLogic::DisableWriteButton()
+{
+    TUpdate u(*this);
+    m_c[bWriteSetHalden].Enabled = false;
+}
+
+void THaldenPanelLogic::ShowReadPort()
+{
+    TUpdate u(*this);
+    if (SyncMeterType)
+        m_c[sDeviceHalden].ItemIndex = m_read.MeterIndex >= 0 && m_read.MeterIndex < MeterListCount() ? m_read.MeterIndex : -1;
+    const int speed = SpeedToIndex(m_read.Speed);
+    m_c[sSpeedHalden].ItemIndex = speed < m_c[sSpeedHalden].Items.size() ? speed : -1;
+    m_c[sBitHalden].ItemIndex = DataBitsToIndex(m_read.DataBits);
+    m_c[sParityHalden].ItemIndex = ParityToIndex(m_read.Parity);
+    m_c[sStopBitHalden].ItemIndex = StopBitsToIndex(m_read.StopBits);
+}
+
+void THaldenPanelLogic::ShowReadSettings()
+{
+    TUpdate u(*this);
+    m_c[eImeiHalden].Text = m_read.ModemId;
+    m_c[eVersionHalden].Text = m_read.Version;
+    m_c[cbModeHalden].ItemIndex = m_c[cbModeHalden].Items.indexOf(m_read.Mode);
+    if (m_read.Band >= 1 && m_read.Band <= 3)
+        m_c[cbChannelHalden].ItemIndex = m_read.Band - 1;
+    PutText(ePowerHalden, QString::number(m_read.Power));
+    PutText(eAccessKeyHalden, m_read.NetKey);
+    for (int id : {Label10, Label9, pNetworkSetHalden, pSetPortHalden})
+        m_c[id].Enabled = true;
+    ++m_shownReads;
+}
+
+void THaldenPanelLogic::DisablePortPanel()
+{
+    TUpdate u(*this);
+    m_c[pSetPortHalden].Enabled = false;
+}
+
+void THaldenPanelLogic::DisableNetworkPanel()
+{
+    TUpdate u(*this);
+    m_c[pNetworkSetHalden].Enabled = false;
+}
+
+QString THaldenPanelLogic::BuildPortString() const
+{
+    static const char* const kBits[] = {"7,", "8,"};
+    static const char* const kParity[] = {"N,", "O,", "E,"};
+    static const char* const kStop[] = {"1,", "2,"};
+    QString s = ListText(sSpeedHalden) + QLatin1Char(',');
+    const int bits = m_c[sBitHalden].ItemIndex, parity = m_c[sParityHalden].ItemIndex,
+              stop = m_c[sStopBitHalden].ItemIndex;
+    if (bits >= 0 && bits < 2)
+        s += QLatin1String(kBits[bits]);
+    if (parity >= 0 && parity < 3)
+        s += QLatin1String(kParity[parity]);
+    if (stop >= 0 && stop < 2)
+        s += QLatin1String(kStop[stop]);
+    int meter = m_c[sDeviceHalden].ItemIndex;
+    if (meter < 0 || meter > 100)
+        meter = 0;
+    const TStructSetDevice& e = App.Meters.MeterTable[meter];
+    return s + QString::number(e.Interval) + QLatin1Char(',') + QString::number(e.WaitTime);
+}
+
+// ---- pop-up menu --------------------------------------------------------------------
+
+THaldenMessage THaldenPanelLogic::SaveNetworkSettings(const QString& fileName)
+{
+    const QString section = QString::fromUtf8(kSection);
+    TSettingsIniFile ini;
+    QString error;
+    if (!ini.Open(fileName, false, error))
+        return {THaldenMessage::Error, QStringLiteral("Ошибка"), error};
+    ini.WriteString(section, QStringLiteral("Mode"), ListText(cbModeHalden));
+    ini.WriteString(section, QStringLiteral("Band"), ListText(cbChannelHalden));
+    ini.WriteString(section, QStringLiteral("Power"), m_c[ePowerHalden].Text);
+    ini.WriteString(section, QStringLiteral("AccessKey"), m_c[eAccessKeyHalden].Text);
+    if (!ini.Save(error))
+        return {THaldenMessage::Error, QStringLiteral("Ошибка"), error};
+    return {THaldenMessage::Information, QStringLiteral("Информация"), QStringLiteral("Настройки успешно сохранены!")};
+}
+
+THaldenMessage THaldenPanelLogic::LoadNetworkSettings(const QString& fileName)
+{
+    const QString section = QString::fromUtf8(kSection);
+    TSettingsIniFile ini;
+    QString error;
+    if (!ini.Open(fileName, true, error))
+        return {THaldenMessage::Error, QStringLiteral("Ошибка"), error};
+    if (!ini.HasSection(section))
+        return {THaldenMessage::Warning, QStringLiteral("Внимание"),
+                QStringLiteral("В файле конфигурации не обнаружены настройки")};
+    TUpdate u(*this);
+    m_c[cbModeHalden].ItemIndex = m_c[cbModeHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Mode")));
+    cbModeHaldenChange();
+    m_c[cbChannelHalden].ItemIndex = m_c[cbChannelHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Band")));
+    cbChannelHaldenChange();
+    PutText(ePowerHalden, ini.ReadString(section, QStringLiteral("Power")));
+    PutText(eAccessKeyHalden, ini.ReadString(section, QStringLiteral("AccessKey")));
+    return {THaldenMessage::Information, QString(), QStringLiteral("Настройки успешно загружены!")};
+}
+
+void THaldenPanelLogic::miPrevNetworkSetHaldenClick()
+{
+    TUpdate u(*this);
+    ShowReadSettings();
+    for (int id : {lModeHalden, lChannelHalden, lPowerHalden, lAccessKeyHalden})
+        m_c[id].Marked = false;
+    m_changed.ModeChanged = m_changed.BandChanged = m_changed.PowerChanged = m_changed.KeyChanged = false;
+    m_new.Mode.clear();
+    m_new.Band = -1;
+    m_new.Power = 0;
+    m_new.NetKey.clear();
+    // With nothing changed, the band and mode rules hold no invalid mark.
+    m_invalid.BandInvalid = m_invalid.ModeInvalid = false;
+    m_c[cbChannelHalden].Invalid = m_c[cbModeHalden].Invalid = false;
+    UpdateWriteButton();
+}
+
+} // namespace orven

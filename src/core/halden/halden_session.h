@@ -1,0 +1,47 @@
+#pragma once
+#include "halden/halden_panel_logic.h"
+#include "job/job_slot.h"
+#include <memory>
+
+namespace orven {
+
+// The Read and Write buttons of the Halden panel without a window: what the
+// command line, the benchmark and the tests use. User-interface thread only.
+class THaldenSession {
+public:
+    THaldenSession(TAppCore& app, std::shared_ptr<THaldenPanelLogic> panel);
+    ~THaldenSession();
+
+    // As the Read button (without the reboot-wait dialog): returns once the
+    // read has been shown and the panel handed back (true; the job then
+    // watches the link), or once the job has ended without that (false).
+    bool Read();
+    // As the Write button: stops the read job, writes, waits for the end.
+    // True when the job reported success.
+    bool Write();
+    // Stops the read job's link watch and waits for its end.
+    void Stop();
+
+    TAppCore& App;
+    std::shared_ptr<THaldenPanelLogic> Panel;
+    TJobSlot ReadJob;
+    TJobSlot WriteJob;
+};
+
+// One "FIELD=VALUE" of the command line, applied as the panel's user would
+// pick or type it: Mode (item text), Band (1 to 3), Power (-16 to 14), NetKey,
+// Meter (meter-type index), Port (speed,data bits,parity,stop bits: chooses
+// "Расширенные настройки" and sets the four lists). False with the reason
+// when the panel would not take it.
+bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QString& value, QString& reason);
+// Before anything is opened: the field exists (any letter case) and the value
+// has its syntax and passes its input guard. ApplyHaldenField runs it first.
+bool CheckHaldenField(const QString& field, const QString& value, QString& reason);
+QStringList HaldenFieldNames();
+// Why the panel would not write (each invalid mark, or no meter type chosen);
+// empty when it would, or when only nothing changed.
+QString HaldenWriteRefusal(const THaldenPanelLogic& panel);
+// Nothing refused and nothing changed: a write would send nothing.
+bool HaldenNothingToWrite(const THaldenPanelLogic& panel);
+
+} // namespace orven

@@ -1,0 +1,137 @@
+#include "halden_model.h"
+#include <QRegularExpression>
+
+namespace orven::sim {
+
+THaldenModel::THaldenModel(bool bannerA) : m_bannerA(bannerA)
+{
+    m_saved = {
+        {"MDMID", "HD0042317"},
+        {"VERSION", "2.4.1 build 77"},
+        {"MODE", "ROUTER"},
+        {"BAND", "2"},
+        {"POWER", "10"},
+        {"NETKEY", "orven-net.01"},
+        {"PORT1", "9600,8,N,1,200,5000"},
+    };
+    m_working = m_saved;
+}
+
+QString THaldenModel::Value(const QString& name) const
+{
+    std::lock_guard lock(m_lock);
+    return m_working.value(name);
+}
+
+QString THaldenModel::SavedValue(const QString& name) const
+{
+    std::lock_guard lock(m_lock);
+    return m_saved.value(name);
+}
+
+void THaldenModel::SetValue(const QString& name, const QString& value)
+{
+    std::lock_guard lock(m_lock);
+    m_working[name] = value;
+    m_saved[name] = value;
+}
+
+void THaldenModel::SetRawReply(const QString& name, const QString& line)
+{
+    std::lock_guard lock(m_lock);
+    if (line.isEmpty())
+        m_raw.remove(name);
+    else
+        m_raw[name] = line;
+}
+
+QByteArray THaldenModel::Banner() const
+{
+    return m_bannerA ? "\r\nORVEN-HALDENA READY\r\n" : "\r\nORVEN-HALDEN READY\r\n";
+}
+
+void THaldenModel::HostOpened()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_working = m_saved;
+    }
+    TAtDeviceModel::HostOpened();
+}
+
+void THaldenModel::PowerCycle()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_working = m_saved;
+    }
+    Restart();
+}
+
+bool THaldenModel::Accepts(const QString& name, const QString& value) const
+{
+    bool ok = false;
+    if (name == QLatin1String("MODE"))
+        return QStringList{"ROUTER", "CANPROXY", "RS485", "MONITOR"}.contains(value);
+    if (name == QLatin1String("BAND")) {
+        const int v = value.toInt(&ok);
+        return ok && v >= 1 && v <= 3;
+    }
+    if (name == QLatin1String("POWER")) {
+        const int v = value.toInt(&ok);
+        return ok && v >= -16 && v <= 14;
+    }
+    if (name == QLatin1String("NETKEY")) {
+        static const QRegularExpression kKey(QStringLiteral("^[A-Za-z0-9.-]{1,60}$"));
+        return kKey.match(value).hasMatch();
+    }
+    if (name == QLatin1String("PORT1")) {
+        static const QRegularExpression kPort(QStringLiteral("^[0-9]+,[78],[NOE],[12],[0-9]+,[0-9]+$"));
+        return kPort.match(value).hasMatch();
+    }
+    return false;
+}
+
+void THaldenModel::OnCommand(const QString& command)
+{
+    const QString upper = command.toUpper();
+    if (upper == QLatin1String("AT")) {
+        ReplyOk();
+        return;
+    }
+    if (!upper.startsWith(QLatin1String("AT$"))) {
+        ReplyError();
+        return;
+    }
+    const QString body = command.mid(3);
+    const int eq = body.indexOf(QLatin1Char('='));
+    const bool query = eq < 0 && body.endsWith(QLatin1Char('?'));
+    const QString name = (eq >= 0 ? body.left(eq) : query ? body.chopped(1) : body).toUpper();
+    if (query) {
+        if (m_raw.contains(name))
+            ReplyInfo(m_raw.value(name));
+        else if (m_working.contains(name))
+            ReplyInfo(name + QStringLiteral(": ") + m_working.value(name));
+        else
+            ReplyError();
+        return;
+    }
+    if (eq < 0) {
+        if (name == QLatin1String("SAVE")) {
+            m_saved = m_working;
+            ReplyOk();
+        } else {
+            ReplyError();
+        }
+        return;
+    }
+    const QString value = body.mid(eq + 1);
+    if (name == QLatin1String("MDMID") || name == QLatin1String("VERSION") || !Accepts(name, value)) {
+        ReplyError();
+        return;
+    }
+    m_working[name] = value;
+    ReplyOk();
+}
+
+} // namespace orven::sim
