@@ -241,6 +241,37 @@ private slots:
         QCOMPARE(w.Infos, infos);
     }
 
+    // Choosing another device or port while the test runs stops it and lets
+    // the port go.
+    void signalStopsOnSwitch_data()
+    {
+        QTest::addColumn<bool>("port");
+        QTest::newRow("another device") << false;
+        QTest::newRow("the port again") << true;
+    }
+
+    void signalStopsOnSwitch()
+    {
+        QFETCH(bool, port);
+        auto modem = ConfiguredModem(TSorelModel::Sorel);
+        TWindow w;
+        Open(w, modem, 2);
+        if (QTest::currentTestFailed())
+            return;
+        TFrameSorel* f = w.Frame;
+        QTest::mouseClick(f->bReadSetSorel, Qt::LeftButton);
+        ReadDone(w, QStringLiteral("Чтение конфигурации завершено успешно"));
+        QTest::mouseClick(f->bSignalDiagStartSorel, Qt::LeftButton);
+        QTRY_VERIFY(!f->Logic->Signals.isEmpty());
+        if (port)
+            w.Form.MenuPortClick(w.Form.PortGroup->checkedAction());
+        else
+            w.Form.miVantaClick();
+        QVERIFY(!f->SignalJob.Running());
+        QVERIFY(!w.Form.App_.Link.IsOpen());
+        QVERIFY(!w.Form.App_.Busy());
+    }
+
     // What one result of the signal test looks like, under a locale with a
     // decimal comma.
     void signalLook_data()

@@ -326,7 +326,10 @@ void TForm1::miComPortClick()
 
 void TForm1::StopLinkJobs()
 {
+    // Jobs that keep talking to a port (link watches, the signal test) end
+    // before the port or the device changes.
     FrameVanta->StopReadThread();
+    FrameSorel->StopReadThread();
     FrameAssv030->StopReadThread();
     FrameHalden->StopReadThread();
 }
