@@ -2,6 +2,7 @@
 #include "cli_host.h"
 #include "cli_verbs.h"
 #include "link/serial_transport.h"
+#include "shell/quiet_start.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -24,17 +25,6 @@ void Usage(const std::vector<cli::TVerbEntry>& verbs, QTextStream& s)
     s.flush();
 }
 
-// Qt warns on its own when started without a runtime folder (as root, over
-// ssh, in a container), although this program never uses one: scripts
-// expect a quiet standard error.
-QtMessageHandler g_previousHandler = nullptr;
-void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
-        return;
-    g_previousHandler(type, context, message);
-}
-
 } // namespace
 
 void cli::TCliView::ShowStatusText(const QString& text)
@@ -52,7 +42,7 @@ void cli::TCliView::ShowStatusText(const QString& text)
 
 int main(int argc, char** argv)
 {
-    g_previousHandler = qInstallMessageHandler(QuietHandler);
+    InstallQuietStart();
     // Only the diagram export paints (text needs fonts): it alone gets a GUI
     // application, on the offscreen platform unless one is chosen.
     const bool painting = argc > 1 && qstrcmp(argv[1], "cable") == 0;
