@@ -6,9 +6,9 @@
 namespace orven {
 ORVEN_PLACEHOLDER_PANEL(TFrameQuill, QStringLiteral("ORVEN Dorn/Quill"))
 ORVEN_PLACEHOLDER_PANEL(TFrameAssv030, QStringLiteral("Взлет АССВ030 Ядро"))
-ORVEN_PLACEHOLDER_PANEL(TFrameHalden, QStringLiteral("ORVEN Halden"))
 ORVEN_PLACEHOLDER_PANEL(TFrameTibor, QStringLiteral("Пульт Tibor"))
 } // namespace orven
 
+#include "halden/frame_halden.h"
 #include "sorel/frame_sorel.h"
 #include "vanta/frame_vanta.h"
