@@ -1,5 +1,6 @@
 #include "models.h"
 #include "halden/halden_model.h"
+#include "quill/quill_model.h"
 #include "sorel/sorel_model.h"
 #include "vanta/vanta_model.h"
 
@@ -32,6 +33,9 @@ std::shared_ptr<TDeviceModel> CreateModel(const QString& name, const QString& ba
     // Halden radio modem: "halden" sends "ORVEN-HALDENA READY", "halden-b" "ORVEN-HALDEN READY".
     if (name == QLatin1String("halden") || name == QLatin1String("halden-b"))
         return std::make_shared<THaldenModel>(name == QLatin1String("halden"));
+    // The Quill port switch (binary packets, no banner).
+    if (name == QLatin1String("quill"))
+        return std::make_shared<TQuillModel>();
     return nullptr;
 }
 
@@ -39,7 +43,7 @@ QStringList ModelNames()
 {
     return {QStringLiteral("generic"), QStringLiteral("vanta[:VERSION]"), QStringLiteral("vanta-lite[:VERSION]"),
             QStringLiteral("vantal[:VERSION]"), QStringLiteral("brill[:VERSION]"), QStringLiteral("sorel"),
-            QStringLiteral("enfora"),          QStringLiteral("assv030-fw"),
+            QStringLiteral("enfora"),          QStringLiteral("assv030-fw"), QStringLiteral("quill"),
             QStringLiteral("halden"),          QStringLiteral("halden-b")};
 }
 
@@ -61,6 +65,7 @@ QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
     auto halden = std::make_shared<THaldenModel>();
     halden->SetBannerDelay(1500);  // time for the user to see the restart prompt
     out.append({QStringLiteral("SIM-Halden"), halden});
+    out.append({QStringLiteral("SIM-Quill"), std::make_shared<TQuillModel>()});
     return out;
 }
 
