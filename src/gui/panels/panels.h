@@ -4,11 +4,11 @@
 #include "device_panel.h"
 
 namespace orven {
-ORVEN_PLACEHOLDER_PANEL(TFrameQuill, QStringLiteral("ORVEN Dorn/Quill"))
 ORVEN_PLACEHOLDER_PANEL(TFrameAssv030, QStringLiteral("Взлет АССВ030 Ядро"))
 ORVEN_PLACEHOLDER_PANEL(TFrameTibor, QStringLiteral("Пульт Tibor"))
 } // namespace orven
 
 #include "halden/frame_halden.h"
+#include "quill/frame_quill.h"
 #include "sorel/frame_sorel.h"
 #include "vanta/frame_vanta.h"
