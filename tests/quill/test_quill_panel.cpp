@@ -184,7 +184,9 @@ private slots:
         QTest::newRow("parity in lower case") << "Port3" << "1800,8,e,1" << QString()
                                               << TQuillPortState{3, 1, 2, 0, 52};
         QTest::newRow("meter type") << "Port4Meter" << "8" << QString() << TQuillPortState{4, 1, 0, 0, 8};
-        QTest::newRow("last meter type") << "Port1Meter" << "52" << QString() << TQuillPortState{7, 1, 0, 0, 52};
+        // The entry the port already shows is left: its values set by hand stay.
+        QTest::newRow("meter type already shown") << "Port3Meter" << "52" << QString()
+                                                  << TQuillPortState{4, 0, 2, 0, 52};
         QTest::newRow("speed not in the list") << "Port1" << "110,8,N,1"
                                                << "Port1: the speed is one of 300 600 1200 1800 2400 4800 7200 "
                                                   "9600 14400 19200 28800 38400 57600 115200 230400"

@@ -121,7 +121,10 @@ bool ApplyQuillField(TQuillPanelLogic& panel, const QString& field, const QStrin
     if (meterForm) {
         int meter = 0;
         ParseMeter(panel, field, value, meter, reason);
-        panel.SelectItem(port, qlDevice, meter);
+        // The entry already chosen stays as it is: choosing an entry fills
+        // the lists from the table, which would undo values set by hand.
+        if (panel.Port(port).Lists[qlDevice].ItemIndex != meter)
+            panel.SelectItem(port, qlDevice, meter);
         return true;
     }
     TQuillPortState s;

@@ -31,7 +31,8 @@ public:
 //   PortNMeter=INDEX             (a meter type of the panel's list, 1 to its last)
 // CheckQuillField judges a value alone (before the port opens): true, or false
 // with the reason. ApplyQuillField puts a checked value into the panel's
-// lists as a user would choose it.
+// lists as a user would choose it; a meter type the port's list already
+// shows is left as it is.
 bool CheckQuillField(const TQuillPanelLogic& panel, const QString& field, const QString& value, QString& reason);
 bool ApplyQuillField(TQuillPanelLogic& panel, const QString& field, const QString& value, QString& reason);
 // The port a field names (1 to 4) and whether it is the meter form; 0 when
