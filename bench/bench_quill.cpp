@@ -1,0 +1,109 @@
+// orven-bench-quill: a read of the four ports of the simulated Quill switch
+// and a write of all four, in-process and over a pseudo-terminal. The jobs
+// end a receive as soon as a whole reply with a valid CRC has come; beside
+// them the same two exchanges are timed under the plain rule (read until 64
+// bytes or 1000 ms of silence), which waits out the silence after every reply.
+#include "clock.h"
+#include "job/app_core.h"
+#include "link/transport.h"
+#include "pty_server.h"
+#include "quill/quill_model.h"
+#include "quill/quill_session.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <atomic>
+
+using namespace orven;
+
+namespace {
+
+struct TRun {
+    qint64 readMs = -1, writeMs = -1;            // the jobs
+    qint64 writePausesMs = 0;                    // prescribed pauses of the write
+    qint64 plainReadMs = -1, plainWriteMs = -1;  // the exchanges under the plain rule
+    bool ok = false;
+};
+
+TRun RunOnce(const QString& name, bool pty, int round)
+{
+    auto device = std::make_shared<sim::TQuillModel>();
+    std::unique_ptr<sim::TPtyServer> server;
+    QString port = name;
+    if (pty) {
+        server = std::make_unique<sim::TPtyServer>(device);
+        if (!server->Start())
+            return {};
+        port = server->Path();
+    } else {
+        TPortRegistry::Instance().AddVirtual(port, device);
+    }
+    TAppCore app;
+    auto panel = std::make_shared<TQuillPanelLogic>(app);
+    TQuillSession session(app, panel);
+    app.SelectedDevice = 1;
+    app.Link.SetSelectedPort(port);
+    panel->ResetFrame();
+    panel->EnablePortControls();
+
+    TRun run;
+    QElapsedTimer t;
+    t.start();
+    run.ok = session.Read();
+    run.readMs = t.elapsed();
+    // All four ports to new values (alternating, so every round changes them).
+    const QString values = round % 2 ? QStringLiteral("38400,8,O,1") : QStringLiteral("57600,7,O,2");
+    QString reason;
+    for (int p = 1; p <= kQuillPorts; ++p)
+        run.ok = run.ok && ApplyQuillField(*panel, QStringLiteral("Port%1").arg(p), values, reason);
+    std::atomic<qint64> pauses{0};
+    Clock::SetPauseObserver([&pauses](int ms) { pauses += ms; });
+    t.restart();
+    run.ok = run.ok && session.Write();
+    run.writeMs = t.elapsed();
+    Clock::SetPauseObserver({});
+    run.writePausesMs = pauses;
+
+    // The plain rule: each exchange reads until 64 bytes or 1000 ms of silence.
+    TQuillPortStates choice;
+    choice.fill(TQuillPortState{9, 1, 2, 0, 52});
+    int ports = 0;
+    const QByteArray write = QuillWriteRequest(choice, {true, true, true, true}, ports, reason);
+    if (app.Link.ConnectPort()) {
+        app.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
+        QByteArray reply;
+        t.restart();
+        const bool readOk = app.Link.ExchangeBuffer(QuillReadRequest(), reply, kQuillBufferSize, 1000)
+                            == kQuillReadReplyLength;
+        run.plainReadMs = t.elapsed();
+        t.restart();
+        const bool writeOk =
+            app.Link.ExchangeBuffer(write, reply, kQuillBufferSize, 1000) == QuillWriteReplyLength(ports);
+        run.plainWriteMs = t.elapsed();
+        run.ok = run.ok && readOk && writeOk;
+        app.Link.ClosePort();
+    }
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication a(argc, argv);
+    QTextStream out(stdout);
+    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 3;
+    int failures = 0;
+    out << "link        | read (job) | write 4 ports (job) | of which pauses | read, plain rule | write, plain rule\n";
+    for (bool pty : {false, true}) {
+        for (int i = 0; i < rounds; ++i) {
+            const TRun r = RunOnce(QStringLiteral("BENCH-QUILL-%1").arg(i), pty, i);
+            if (!r.ok)
+                ++failures;
+            out << (pty ? "pty        " : "in-process ") << " | " << r.readMs << " ms | " << r.writeMs << " ms | "
+                << r.writePausesMs << " ms | " << r.plainReadMs << " ms | " << r.plainWriteMs << " ms"
+                << (r.ok ? "" : "  (FAILED)") << Qt::endl;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
