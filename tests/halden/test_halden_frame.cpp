@@ -116,6 +116,13 @@ private slots:
         QVERIFY(!ShownInvalid(f->eAccessKeyHalden));
         QVERIFY(ShownChanged(lKey));
         QVERIFY(f->bWriteSetHalden->isEnabled());
+        // Typing stops at 60 characters.
+        QTest::keyClicks(f->eAccessKeyHalden, QString(60, 'k'));
+        QCOMPARE(f->eAccessKeyHalden->text(), QStringLiteral("newkey") + QString(54, 'k'));
+        f->eAccessKeyHalden->setCursorPosition(60);
+        for (int i = 0; i < 54; ++i)
+            QTest::keyClick(f->eAccessKeyHalden, Qt::Key_Backspace);
+        QCOMPARE(f->eAccessKeyHalden->text(), QStringLiteral("newkey"));
         // A meter type closes the port lists and marks the port caption.
         f->sDeviceHalden->setCurrentIndex(8);
         emit f->sDeviceHalden->activated(8);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace orven {
@@ -42,6 +43,17 @@ QPixmap MenuIcon()
         g.drawLine(5, y, 15, y);
     return p;
 }
+
+// Typing and pasting stop at the edit's limit; text put in by the program
+// (a loaded settings file) is shown whole, so the panel can mark it invalid.
+class TLengthValidator : public QValidator {
+public:
+    TLengthValidator(int max, QObject* parent) : QValidator(parent), m_max(max) {}
+    State validate(QString& input, int&) const override { return input.size() > m_max ? Invalid : Acceptable; }
+
+private:
+    int m_max;
+};
 
 const QColor kInvalidBack(255, 62, 62);
 const QColor kMarked(0, 125, 0);
@@ -138,7 +150,7 @@ void TFrameHalden::Build()
     netRow(ePowerHalden, label(lPowerHalden, "lPowerHalden", pNetworkSetHalden));
     eAccessKeyHalden = new QLineEdit(pNetworkSetHalden);
     reg(int(hc::eAccessKeyHalden), eAccessKeyHalden, "eAccessKeyHalden");
-    eAccessKeyHalden->setMaxLength(kHaldenKeyMax);
+    eAccessKeyHalden->setValidator(new TLengthValidator(kHaldenKeyMax, eAccessKeyHalden));
     eAccessKeyHalden->installEventFilter(this);
     connect(eAccessKeyHalden, &QLineEdit::textEdited, this,
             [this](const QString& t) { Logic->SetText(hc::eAccessKeyHalden, t); });
