@@ -1,0 +1,93 @@
+#include "tibor_panel_logic.h"
+#include "tibor/async_tibor.h"
+
+namespace orven {
+
+void TTiborPanelLogic::ShowConfig()
+{
+    if (OnShowConfig)
+        OnShowConfig();
+}
+
+void TTiborPanelLogic::ShowSysLog()
+{
+    if (OnShowSysLog)
+        OnShowSysLog();
+}
+
+void TTiborPanelLogic::LockPanel()
+{
+    m_locked = true;
+    App.BeginBusy();
+    if (OnLockChanged)
+        OnLockChanged(true);
+}
+
+void TTiborPanelLogic::UnlockPanel()
+{
+    m_locked = false;
+    App.EndBusy();
+    if (OnLockChanged)
+        OnLockChanged(false);
+}
+
+void TTiborPanelLogic::RetryAbonent()
+{
+    ++Retries;
+    // The failed job frees the port before the next one starts.
+    Job.Wait();
+    if (OnRetry && OnRetry())
+        StartAddEdit();
+    else
+        UnlockPanel();
+}
+
+void TTiborPanelLogic::Start(TJob* job)
+{
+    Job.Wait();
+    Job.Start(job);
+}
+
+void TTiborPanelLogic::StartReadConfig()
+{
+    LockPanel();
+    Start(new TReadConfTiborThread(App, shared_from_this()));
+}
+
+void TTiborPanelLogic::StartSysLog()
+{
+    LockPanel();
+    Start(new TReadSysLogTiborThread(App, shared_from_this()));
+}
+
+void TTiborPanelLogic::StartAddEdit()
+{
+    LockPanel();
+    Start(new TAddEditAbonentThread(App, shared_from_this(), EditAbonent));
+}
+
+void TTiborPanelLogic::StartDeleteAbonent()
+{
+    LockPanel();
+    Start(new TDeleteAbonentThread(App, shared_from_this(), DeleteAbonentKey));
+}
+
+void TTiborPanelLogic::StartDeleteDriver()
+{
+    LockPanel();
+    Start(new TDeleteDriverTiborThread(App, shared_from_this(), DeleteDriverName));
+}
+
+void TTiborPanelLogic::StartUpload(const QString& name, const QString& fileName)
+{
+    LockPanel();
+    Start(new TWriteDriverThread(App, shared_from_this(), name, fileName));
+}
+
+bool TTiborPanelLogic::WaitJob(const char* done)
+{
+    Job.Wait();
+    return App.StatusText() == QString::fromUtf8(done);
+}
+
+} // namespace orven

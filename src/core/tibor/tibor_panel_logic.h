@@ -1,0 +1,63 @@
+#pragma once
+#include "job/job_slot.h"
+#include "tibor/tibor_panel_ops.h"
+#include <functional>
+#include <memory>
+
+namespace orven {
+
+// The Tibor panel without widgets: the console's configuration, the values the
+// jobs take, the panel lock, and the starting of the six console jobs. The
+// window panel shows what it holds; the command line and tests drive it alone.
+// User-interface thread only.
+class TTiborPanelLogic : public ITiborPanelOps, public std::enable_shared_from_this<TTiborPanelLogic> {
+public:
+    explicit TTiborPanelLogic(TAppCore& app) : App(app) {}
+
+    TConfigTibor& Config() override { return m_config; }
+    const TConfigTibor& Config() const { return m_config; }
+    void ShowConfig() override;
+    void ShowSysLog() override;
+    void RetryAbonent() override;
+    void LockPanel() override;
+    void UnlockPanel() override;
+    bool Destroying() const override { return m_destroying; }
+    void SetDestroying(bool on) { m_destroying = on; }
+    bool Locked() const { return m_locked; }
+
+    // Each locks the panel and starts its job (one at a time).
+    void StartReadConfig();
+    void StartSysLog();
+    void StartAddEdit();  // with EditAbonent
+    void StartDeleteAbonent();  // DeleteAbonentKey
+    void StartDeleteDriver();   // DeleteDriverName
+    void StartUpload(const QString& name, const QString& fileName);
+
+    // Waits, serving events, until the running job has ended; true when it
+    // ended with the success text `done`.
+    bool WaitJob(const char* done);
+
+    TAppCore& App;
+    TAbonent EditAbonent;
+    QString DeleteDriverName;
+    QString DeleteAbonentKey;
+    TJobSlot Job;
+
+    // The window's views (empty: nothing shown).
+    std::function<void()> OnShowConfig;
+    std::function<void()> OnShowSysLog;
+    std::function<void(bool locked)> OnLockChanged;
+    // The retry after a failed add or edit job: shows the subscriber dialog
+    // again and answers whether the user confirmed it. Without it the panel
+    // is unlocked.
+    std::function<bool()> OnRetry;
+    int Retries = 0;
+
+private:
+    void Start(TJob* job);
+    TConfigTibor m_config;
+    bool m_locked = false;
+    bool m_destroying = false;
+};
+
+} // namespace orven
