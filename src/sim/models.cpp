@@ -1,4 +1,5 @@
 #include "models.h"
+#include "assv030/assv030_model.h"
 #include "halden/halden_model.h"
 #include "quill/quill_model.h"
 #include "sorel/sorel_model.h"
@@ -33,6 +34,9 @@ std::shared_ptr<TDeviceModel> CreateModel(const QString& name, const QString& ba
     // Halden radio modem: "halden" sends "ORVEN-HALDENA READY", "halden-b" "ORVEN-HALDEN READY".
     if (name == QLatin1String("halden") || name == QLatin1String("halden-b"))
         return std::make_shared<THaldenModel>(name == QLatin1String("halden"));
+    // The ASSV030 core: "ORVEN-VZLET_ASSV030 READY".
+    if (name == QLatin1String("assv030"))
+        return std::make_shared<TAssv030Model>();
     // The Quill port switch (binary packets, no banner).
     if (name == QLatin1String("quill"))
         return std::make_shared<TQuillModel>();
@@ -44,7 +48,8 @@ QStringList ModelNames()
     return {QStringLiteral("generic"), QStringLiteral("vanta[:VERSION]"), QStringLiteral("vanta-lite[:VERSION]"),
             QStringLiteral("vantal[:VERSION]"), QStringLiteral("brill[:VERSION]"), QStringLiteral("sorel"),
             QStringLiteral("enfora"),          QStringLiteral("assv030-fw"), QStringLiteral("quill"),
-            QStringLiteral("halden"),          QStringLiteral("halden-b")};
+            QStringLiteral("halden"),          QStringLiteral("halden-b"),
+            QStringLiteral("assv030")};
 }
 
 QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
@@ -66,6 +71,9 @@ QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
     halden->SetBannerDelay(1500);  // time for the user to see the restart prompt
     out.append({QStringLiteral("SIM-Halden"), halden});
     out.append({QStringLiteral("SIM-Quill"), std::make_shared<TQuillModel>()});
+    auto core = std::make_shared<TAssv030Model>();
+    core->SetBannerDelay(1500);  // time for the user to see the restart prompt
+    out.append({QStringLiteral("SIM-ASSV030"), core});
     return out;
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+#include "assv030/assv030_panel_logic.h"
+#include "job/job_slot.h"
+#include <memory>
+
+namespace orven {
+
+// The Read and Write buttons of the ASSV030 core panel without a window: what
+// the command line, the benchmark and the tests use. User-interface thread only.
+class TAssv030Session {
+public:
+    TAssv030Session(TAppCore& app, std::shared_ptr<TAssv030PanelLogic> panel);
+    ~TAssv030Session();
+
+    // As the Read button (without the reboot-wait dialog): returns once the
+    // read has been shown and the panel handed back (true; the job then
+    // watches the link), or once the job has ended without that (false).
+    bool Read();
+    // As the Write button: stops the read job, writes, waits for the end.
+    // True when the job reported success.
+    bool Write();
+    // Stops the read job's link watch and waits for its end.
+    void Stop();
+
+    TAppCore& App;
+    std::shared_ptr<TAssv030PanelLogic> Panel;
+    TJobSlot ReadJob;
+    TJobSlot WriteJob;
+};
+
+// One "FIELD=VALUE" of the command line, applied as the panel's user would
+// type or pick it: ModemId, Apn, Server, Login, Password, Keepalive,
+// CTimeout, Abonent and AbonServer (the digits typed into the mask, or
+// empty), AbonTime, SimPinOn (1/0), SimPin, Meter (meter-type index), Port
+// (speed,data bits,parity,stop bits: chooses "Расширенные настройки" and sets
+// the four lists). False with the reason when the panel would not take it.
+bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QString& value, QString& reason);
+// Before anything is opened: the field exists (any letter case) and the value
+// has its syntax and passes its input guard. ApplyAssv30Field runs it first.
+bool CheckAssv30Field(const QString& field, const QString& value, QString& reason);
+QStringList Assv30FieldNames();
+// Why the panel would not write (each invalid mark, or no meter type chosen);
+// empty when it would, or when only nothing changed.
+QString Assv30WriteRefusal(const TAssv030PanelLogic& panel);
+// Nothing refused and nothing changed: a write would send nothing.
+bool Assv30NothingToWrite(const TAssv030PanelLogic& panel);
+
+} // namespace orven

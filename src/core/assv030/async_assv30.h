@@ -1,0 +1,62 @@
+#pragma once
+#include "assv030/assv030_panel_ops.h"
+#include "job/job.h"
+#include <memory>
+
+namespace orven {
+
+// Reads an ASSV030 core after its start-up banner, hands the settings to the
+// panel, and then watches the link with "AT" until it is asked to stop or the
+// link breaks.
+class TReadConfAssv30Thread : public TJob {
+public:
+    TReadConfAssv30Thread(TAppCore& app, std::shared_ptr<IAssv30PanelOps> panel);
+
+    static constexpr int kAttemptLimit = 145;
+
+protected:
+    void Execute() override;
+    void Panel(const std::function<void(IAssv30PanelOps&)>& routine);
+    // The panel, unless it is being destroyed.
+    bool PanelAlive() const { return !Assv30Panel->Destroying(); }
+
+    std::shared_ptr<IAssv30PanelOps> Assv30Panel;
+};
+
+// One step of a write: a command, or a progress position (of 15).
+struct TAssv30WriteStep {
+    QString Command;  // empty: progress step
+    int Progress = 0;
+};
+
+// Writes the settings the panel marks changed, with the login and password,
+// then "AT$SAVE" and its 10-second pause.
+class TWriteConfAssv30Thread : public TReadConfAssv30Thread {
+public:
+    using TReadConfAssv30Thread::TReadConfAssv30Thread;
+
+    static constexpr int kSavePauseMs = 10000;
+
+protected:
+    void Execute() override;
+
+private:
+    void RunWrite(const QList<TAssv30WriteStep>& steps);
+};
+
+// What the write takes from the panel when it starts.
+struct TAssv30WriteInput {
+    TSettingsASSV30 Next;      // NewSettings
+    TAssv30Changes Changed;
+    QString ReadLogin;         // ReadSettings.Login
+    QString ReadPassword;      // ReadSettings.Password
+    QString PortString;        // BuildPortString, when the port changed
+    bool FreePort = false;     // meter selector on "Расширенные настройки"
+};
+
+// The write in its fixed order, every value checked before anything is sent.
+// `refused` names the first setting the device cannot take (the write then
+// sends nothing).
+QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& refused);
+
+} // namespace orven
