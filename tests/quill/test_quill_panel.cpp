@@ -101,7 +101,8 @@ private slots:
         QTest::addColumn<TQuillPortState>("shown");  // speed, bits, parity, stop, meter
         QTest::newRow("СПТ-941: 2400 8N1") << 8 << TQuillPortState{4, 1, 0, 0, 8};
         QTest::newRow("Dorn/Pell: 115200 8N1") << 41 << TQuillPortState{13, 1, 0, 0, 41};
-        QTest::newRow("last entry: its table values") << 52 << TQuillPortState{7, 1, 0, 0, 52};
+        // "Расширенные настройки" opens the lists as they stand (port 2 read 19200 8E1).
+        QTest::newRow("last entry: the lists as they stand") << 52 << TQuillPortState{9, 1, 2, 0, 52};
         QTest::newRow("item 0: the empty entry") << 0 << TQuillPortState{0, 0, 0, 0, 0};
     }
     void meterTypeFillsTheLists()

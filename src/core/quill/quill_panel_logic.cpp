@@ -83,7 +83,11 @@ void TQuillPanelLogic::SelectItem(int port, TQuillList list, int index)
 
 void TQuillPanelLogic::sDeviceChange(int port)
 {
-    EncoderIndexDevice(m_ports[port - 1].Lists[qlDevice].ItemIndex, port);
+    // "Расширенные настройки" (the last entry) opens the port's lists as they
+    // stand; any other meter type brings its own port settings.
+    const TQuillListState& meters = m_ports[port - 1].Lists[qlDevice];
+    if (meters.ItemIndex != meters.Items.size() - 1)
+        EncoderIndexDevice(meters.ItemIndex, port);
     onSettingsChange();
 }
 
