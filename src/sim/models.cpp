@@ -3,6 +3,7 @@
 #include "halden/halden_model.h"
 #include "quill/quill_model.h"
 #include "sorel/sorel_model.h"
+#include "tibor/tibor_model.h"
 #include "vanta/vanta_model.h"
 
 namespace orven::sim {
@@ -40,6 +41,9 @@ std::shared_ptr<TDeviceModel> CreateModel(const QString& name, const QString& ba
     // The Quill port switch (binary packets, no banner).
     if (name == QLatin1String("quill"))
         return std::make_shared<TQuillModel>();
+    // The Tibor console (demo content).
+    if (name == QLatin1String("tibor"))
+        return MakeTiborDemo();
     return nullptr;
 }
 
@@ -48,7 +52,7 @@ QStringList ModelNames()
     return {QStringLiteral("generic"), QStringLiteral("vanta[:VERSION]"), QStringLiteral("vanta-lite[:VERSION]"),
             QStringLiteral("vantal[:VERSION]"), QStringLiteral("brill[:VERSION]"), QStringLiteral("sorel"),
             QStringLiteral("enfora"),          QStringLiteral("assv030-fw"), QStringLiteral("quill"),
-            QStringLiteral("halden"),          QStringLiteral("halden-b"),
+            QStringLiteral("halden"),          QStringLiteral("halden-b"), QStringLiteral("tibor"),
             QStringLiteral("assv030")};
 }
 
@@ -74,6 +78,7 @@ QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
     auto core = std::make_shared<TAssv030Model>();
     core->SetBannerDelay(1500);  // time for the user to see the restart prompt
     out.append({QStringLiteral("SIM-ASSV030"), core});
+    out.append({QStringLiteral("SIM-Tibor"), MakeTiborDemo()});
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "tibor_panel_logic.h"
 #include "tibor/async_tibor.h"
+#include <QTimer>
 
 namespace orven {
 
@@ -34,12 +35,23 @@ void TTiborPanelLogic::UnlockPanel()
 void TTiborPanelLogic::RetryAbonent()
 {
     ++Retries;
-    // The failed job frees the port before the next one starts.
-    Job.Wait();
-    if (OnRetry && OnRetry())
-        StartAddEdit();
+    // The dialog opens once the failed job has ended and freed the port, from
+    // a timer rather than inside the queued call, so that its event loop
+    // serves the next job's synchronised calls.
+    auto retry = [this] {
+        QTimer::singleShot(0, &Job, [this] {
+            if (m_destroying)
+                return;
+            if (OnRetry && OnRetry())
+                StartAddEdit();
+            else
+                UnlockPanel();
+        });
+    };
+    if (Job.Running())
+        QObject::connect(&Job, &TJobSlot::Finished, &Job, retry, Qt::SingleShotConnection);
     else
-        UnlockPanel();
+        retry();
 }
 
 void TTiborPanelLogic::Start(TJob* job)

@@ -1,0 +1,351 @@
+// The Tibor console jobs end to end against the simulated console, in process
+// and over a pseudo-terminal: the commands in their order, what the panel is
+// handed, the status texts, the capacity error, the add-edit-retry path and the
+// driver upload with its faults.
+#include "tibor_harness.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orven;
+using namespace orven::test;
+
+Q_DECLARE_METATYPE(orven::TAbonent)
+Q_DECLARE_METATYPE(orven::sim::TTiborModel::TUploadFaults)
+
+namespace {
+
+const QString kReadError = "При чтении настроек произошла ошибка, команда: ";
+const QString kAddError = "При добавлении абонента произошла ошибка, команда: ";
+const QString kUploadError = "При записи настроек произошла ошибка, команда: ";
+
+QString WriteFile(QTemporaryDir& dir, const QByteArray& data)
+{
+    const QString path = dir.filePath("drv.bin");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return QString();
+    return path;
+}
+
+QByteArray DriverBytes(int size)
+{
+    QByteArray d(size, 0);
+    for (int i = 0; i < size; ++i)
+        d[i] = char((i * 13 + 1) % 251);
+    return d;
+}
+
+} // namespace
+
+class TestTiborProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Clock::SetPauseScale(0); }
+
+    void readConfig_data()
+    {
+        QTest::addColumn<bool>("pty");
+        QTest::newRow("in process") << false;
+        QTest::newRow("pseudo-terminal") << true;
+    }
+    void readConfig()
+    {
+        QFETCH(bool, pty);
+        auto device = sim::MakeTiborDemo();
+        device->SetDriverSizeText("SET4TM", "12k");
+        TTiborBench b(device, pty);
+        b.Panel->StartReadConfig();
+        QVERIFY(b.Panel->Locked());
+        QVERIFY2(b.Panel->WaitJob(TReadConfTiborThread::kReadDone), qPrintable(b.Status()));
+        QVERIFY(!b.Panel->Locked());
+        QStringList expected{"AT$MDMID?", "AT$VERSION?", "AT$FSPACE?", "AT$DRVLIST"};
+        expected << AbonentReads({"1", "2", "5"}) << "AT$EXIT";
+        QCOMPARE(b.Commands(), expected);
+        const TConfigTibor& c = b.Panel->Config();
+        QCOMPARE(c.SerialNumber, QString("1234-5678-9012-345"));
+        QCOMPARE(c.Version, QString("2.7.1"));
+        QCOMPARE(c.FreeSpace, QString("812"));
+        QCOMPARE(c.DriverNames, (QStringList{"M23X", "SET4TM"}));
+        QCOMPARE(c.DriverSizes, (QList<qint32>{3210, -1}));
+        QCOMPARE(c.AbonentCount, 3);
+        QCOMPARE(c.Abonents[0], (TAbonent{"1", "Котельная №1", "m23x", "17", "9600,8,N,1,10,1000", "p=123456h;n=5;a=f;t=10"}));
+        QCOMPARE(c.Abonents[2].Name, QString("Насосная"));
+        // Progress: 6 steps grown by three per subscriber, full at the end.
+        QVERIFY(std::any_of(b.View.Progress.cbegin(), b.View.Progress.cend(),
+                            [](const TProgressState& s) { return s.Maximum == 6 + 9; }));
+        QCOMPARE(b.View.BusyBegins, 1);
+        QCOMPARE(b.View.BusyEnds, 1);
+        QVERIFY(!b.App.Link.IsOpen());
+    }
+
+    void viewWithoutAbonent()
+    {
+        auto device = sim::MakeTiborDemo();
+        device->SetViewWithoutAbonent(2);
+        TTiborBench b(device);
+        b.Panel->StartReadConfig();
+        QVERIFY(b.Panel->WaitJob(TReadConfTiborThread::kReadDone));
+        QCOMPARE(b.Panel->Config().AbonentCount, 3);
+        QCOMPARE(b.Panel->Config().Abonents[1], (TAbonent{"2", "", "", "", "", ""}));
+        QCOMPARE(b.Panel->Config().Abonents[2].Driver, QString("SET4TM"));
+    }
+
+    void largeConsole_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("1024 subscribers") << 1024 << true;
+        QTest::newRow("1025 subscribers") << 1025 << false;
+    }
+    void largeConsole()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, fits);
+        TTiborBench b(sim::MakeTiborWithSubscribers(count));
+        b.Panel->Config().SerialNumber = "before";
+        b.Panel->StartReadConfig();
+        const bool done = b.Panel->WaitJob(TReadConfTiborThread::kReadDone);
+        QCOMPARE(done, fits);
+        if (fits) {
+            QCOMPARE(b.Panel->Config().AbonentCount, 1024);
+            QCOMPARE(b.Panel->Config().Abonents[1023].Name, QString("A1024"));
+            QCOMPARE(b.Commands().size(), 5 + 1 + 3 * 1024);
+        } else {
+            // The job ends through its handler; the panel keeps what it had.
+            QCOMPARE(b.Status(), kReadError + "в списке пульта больше 1024 записей");
+            QCOMPARE(b.Panel->Config().SerialNumber, QString("before"));
+            QVERIFY(!b.Commands().contains("AT$ABONENT=1"));
+        }
+        QVERIFY(!b.Panel->Locked());
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no port") << "/dev/orven-no-such-port" << false << kReadError + "Соединение с COM портом не удалось";
+        QTest::newRow("no banner") << "" << true << kReadError + "Не удалось подключиться к устройству";
+    }
+    void openFailures()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, silent);
+        QFETCH(QString, status);
+        auto device = sim::MakeTiborDemo();
+        sim::TFaults f;
+        f.Silent = silent;
+        device->SetFaults(f);
+        TTiborBench b(device);
+        if (!port.isEmpty())
+            b.App.Link.SetSelectedPort(port);
+        b.Panel->StartReadConfig();
+        QVERIFY(!b.Panel->WaitJob(TReadConfTiborThread::kReadDone));
+        QCOMPARE(b.Status(), status);
+        QVERIFY(!b.Panel->Locked());
+        QVERIFY(b.Commands().isEmpty());
+    }
+
+    void addEditDelete()
+    {
+        TTiborBench b(sim::MakeTiborDemo());
+        // Add: the console has nothing to load for a new key (ERROR), the job goes on.
+        const TAbonent added{"77", "Гараж «Север»", "m23x", "3", "2400,7,E,2,20,300", "n=4;a=t"};
+        b.Panel->EditAbonent = added;
+        b.Panel->StartAddEdit();
+        QVERIFY2(b.Panel->WaitJob(TAddEditAbonentThread::kDone), qPrintable(b.Status()));
+        QStringList expected{"AT$ABONENT=77",      "AT$ABLOAD",           QString::fromLatin1("AT$ABNAME=" + Cp1251(added.Name)),
+                             "AT$ABDRIVER=m23x",   "AT$ABDEVID=3",        "AT$ABPORT=2400,7,E,2,20,300",
+                             "AT$ABPARAMS=n=4;a=t", "AT$ABSAVE"};
+        expected << AbonentReads({"1", "2", "5", "77"}) << "AT$EXIT";
+        QCOMPARE(b.Commands(), expected);
+        QCOMPARE(b.Device->Subscribers().value(77).Name, Cp1251(added.Name));
+        QCOMPARE(b.Panel->Config().Abonents.last(), added);
+        QCOMPARE(b.Panel->Retries, 0);
+
+        // Edit the same subscriber.
+        TAbonent edited = added;
+        edited.Name = "Гараж";
+        edited.Params = "p=654321a;a=f;t=5";
+        b.Panel->EditAbonent = edited;
+        b.Panel->StartAddEdit();
+        QVERIFY(b.Panel->WaitJob(TAddEditAbonentThread::kDone));
+        QCOMPARE(b.Panel->Config().Abonents.last(), edited);
+        QCOMPARE(b.Device->Subscribers().value(77).Params, edited.Params);
+
+        // Delete it.
+        b.Commands();
+        b.Panel->DeleteAbonentKey = "77";
+        b.Panel->StartDeleteAbonent();
+        QVERIFY(b.Panel->WaitJob(TDeleteAbonentThread::kDone));
+        expected = QStringList{"AT$ABDEL=77"} << AbonentReads({"1", "2", "5"}) << "AT$EXIT";
+        QCOMPARE(b.Commands(), expected);
+        QCOMPARE(b.Panel->Config().AbonentCount, 3);
+        QVERIFY(!b.Device->Subscribers().contains(77));
+        QVERIFY(!b.Panel->Locked());
+    }
+
+    void addFailsThenRetry()
+    {
+        auto device = sim::MakeTiborDemo();
+        sim::TFaults f;
+        f.ErrorOn = "AT$ABPARAMS=p=123456h;a=f";
+        device->SetFaults(f);
+        TTiborBench b(device);
+        b.Panel->Config().Version = "kept";
+        b.Panel->EditAbonent = {"9", "Склад", "m23x", "1", "9600,8,N,1,10,1000", "p=123456h;a=f"};
+        QStringList statusAtRetry;
+        b.Panel->OnRetry = [&] {
+            // The failing job has ended and freed the port; the panel is still locked.
+            statusAtRetry << b.Status();
+            if (!b.Panel->Locked() || b.App.Link.IsOpen())
+                statusAtRetry << "unlocked or port open";
+            device->SetFaults({});
+            return true;
+        };
+        b.Panel->StartAddEdit();
+        // The failed job, then the retry the panel started on confirm.
+        QTRY_COMPARE(b.Panel->Retries, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.Panel->Locked(), 30000);
+        QCOMPARE(b.Status(), QString(TAddEditAbonentThread::kDone));
+        // The secret part of the failed command stays hidden.
+        QCOMPARE(statusAtRetry, QStringList{kAddError + "AT$ABPARAMS=****"});
+        QCOMPARE(b.Device->Subscribers().value(9).Params, QString("p=123456h;a=f"));
+        QCOMPARE(b.Panel->Config().Version, QString("kept"));
+        QVERIFY(!b.Panel->Locked());
+        QCOMPARE(b.View.BusyBegins, 1);
+        QCOMPARE(b.View.BusyEnds, 1);
+    }
+
+    void refusedBeforeSending_data()
+    {
+        QTest::addColumn<TAbonent>("abonent");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("name outside Windows-1251") << TAbonent{"9", "Ω", "m23x", "1", "9600,8,N,1,10,1000", "a=f"}
+                                                   << "Символ «Ω» названия нельзя передать пульту (его нет в кодировке Windows-1251)";
+        QTest::newRow("line break in a parameter") << TAbonent{"9", "a", "m23x", "1", "9600,8,N,1,10,1000", "a=f\r\nAT$ABDEL=1"}
+                                                   << "Поле «Параметры» содержит управляющий символ";
+    }
+    void refusedBeforeSending()
+    {
+        QFETCH(TAbonent, abonent);
+        QFETCH(QString, reason);
+        TTiborBench b(sim::MakeTiborDemo());
+        b.Panel->EditAbonent = abonent;
+        b.Panel->OnRetry = [] { return false; };
+        b.Panel->StartAddEdit();
+        QTRY_COMPARE(b.Panel->Retries, 1);
+        QTRY_VERIFY(!b.Panel->Locked());
+        QCOMPARE(b.Status(), kAddError + reason);
+        QVERIFY(b.Commands().isEmpty());
+        QVERIFY(!b.Panel->Locked());
+    }
+
+    void deleteDriverAndLog()
+    {
+        TTiborBench b(sim::MakeTiborDemo());
+        b.Panel->DeleteDriverName = "m23x.bin";
+        b.Panel->StartDeleteDriver();
+        QVERIFY(b.Panel->WaitJob(TDeleteDriverTiborThread::kDone));
+        QCOMPARE(b.Commands(), (QStringList{"AT$REMOVE=M23X", "AT$DRVLIST", "AT$EXIT"}));
+        QCOMPARE(b.Panel->Config().DriverNames, QStringList{"SET4TM"});
+
+        b.Device->SetSysLog({"  08:00 START", "08:01 POLL 1: OK  "});
+        int shown = 0;
+        b.Panel->OnShowSysLog = [&] { ++shown; };
+        b.Panel->StartSysLog();
+        QVERIFY(b.Panel->WaitJob(TReadSysLogTiborThread::kDone));
+        QCOMPARE(b.Commands(), (QStringList{"AT$SYSLOG", "AT$EXIT"}));
+        QCOMPARE(b.Panel->Config().SysLog, QString("08:00 START\n08:01 POLL 1: OK"));
+        QCOMPARE(shown, 1);
+        QCOMPARE(b.Panel->Config().DriverNames, QStringList{"SET4TM"});
+    }
+
+    void upload_data()
+    {
+        QTest::addColumn<bool>("pty");
+        QTest::addColumn<char>("invitation");
+        QTest::addColumn<int>("size");
+        QTest::newRow("crc, in process") << false << 'C' << 3000;
+        QTest::newRow("checksum, in process") << false << char(21) << 129;
+        QTest::newRow("crc, pty, 300 blocks") << true << 'C' << 300 * 128 - 10;
+        QTest::newRow("checksum, pty") << true << char(21) << 128;
+    }
+    void upload()
+    {
+        QFETCH(bool, pty);
+        QFETCH(char, invitation);
+        QFETCH(int, size);
+        auto device = sim::MakeTiborDemo();
+        device->SetInvitation(invitation);
+        TTiborBench b(device, pty);
+        QTemporaryDir dir;
+        const QByteArray data = DriverBytes(size);
+        const QString file = WriteFile(dir, data);
+        b.Panel->StartUpload("ab12", file);
+        QVERIFY2(b.Panel->WaitJob(TWriteDriverThread::kDone), qPrintable(b.Status()));
+        QCOMPARE(b.Commands(), (QStringList{"AT$UPLOAD=ab12", "AT$EXIT"}));
+        const auto drivers = device->Drivers();
+        QCOMPARE(drivers.last().Name, QString("AB12"));
+        QCOMPARE(drivers.last().Data, data);
+        const QList<int> numbers = device->BlockNumbers();
+        QCOMPARE(numbers.size(), size / 128 + (size % 128 ? 1 : 0));
+        if (numbers.size() > 255)
+            QCOMPARE(numbers[255], 1);
+        // Progress of (B + 4) reaches K + 4 before the end.
+        const int blocks = size / 128 + 1;
+        QVERIFY(std::any_of(b.View.Progress.cbegin(), b.View.Progress.cend(), [&](const TProgressState& s) {
+            return s.Maximum == blocks + 4 && s.Position == int(numbers.size()) + 4;
+        }));
+        QVERIFY(!b.Panel->Locked());
+    }
+
+    void uploadFailures_data()
+    {
+        QTest::addColumn<sim::TTiborModel::TUploadFaults>("faults");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("commands");
+        using F = sim::TTiborModel::TUploadFaults;
+        QTest::newRow("no invitation") << F{true, 0, 0, false} << "" << "m23x" << "Приёмник не присылает байты приглашения"
+                                       << QStringList{"AT$UPLOAD=m23x"};
+        QTest::newRow("block 2 refused") << F{false, 2, 3, false} << "" << "m23x" << "Ошибка записи блока 2 из 3"
+                                         << QStringList{"AT$UPLOAD=m23x"};
+        QTest::newRow("block 2 taken on the third send") << F{false, 2, 2, false} << "" << "m23x"
+                                                         << "Запись файла завершилась успешно"
+                                                         << QStringList{"AT$UPLOAD=m23x", "AT$EXIT"};
+        QTest::newRow("EOT never acknowledged") << F{false, 0, 0, true} << "" << "m23x" << "Ошибка отправки  EOT"
+                                                << QStringList{"AT$UPLOAD=m23x"};
+        QTest::newRow("file cannot be read") << F{} << "/nonexistent/drv.bin" << "m23x"
+                                             << kUploadError + "Не удалось прочитать файл драйвера /nonexistent/drv.bin"
+                                             << QStringList{};
+        QTest::newRow("line break in the name") << F{} << "" << "m2\r\n3"
+                                                << kUploadError + "Имя драйвера: не больше 8 латинских букв, цифр или знаков, без управляющих символов"
+                                                << QStringList{};
+    }
+    void uploadFailures()
+    {
+        QFETCH(sim::TTiborModel::TUploadFaults, faults);
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, status);
+        QFETCH(QStringList, commands);
+        auto device = sim::MakeTiborDemo();
+        device->SetUploadFaults(faults);
+        TTiborBench b(device);
+        QTemporaryDir dir;
+        if (file.isEmpty())
+            file = WriteFile(dir, DriverBytes(300));
+        b.Panel->StartUpload(name, file);
+        b.Panel->WaitJob("");
+        QCOMPARE(b.Status(), status);
+        QCOMPARE(b.Commands(), commands);
+        QVERIFY(!b.Panel->Locked());
+        QVERIFY(!b.App.Link.IsOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTiborProtocol)
+#include "test_tibor_protocol.moc"
