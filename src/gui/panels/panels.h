@@ -4,10 +4,10 @@
 #include "device_panel.h"
 
 namespace orven {
-ORVEN_PLACEHOLDER_PANEL(TFrameAssv030, QStringLiteral("Взлет АССВ030 Ядро"))
 ORVEN_PLACEHOLDER_PANEL(TFrameTibor, QStringLiteral("Пульт Tibor"))
 } // namespace orven
 
+#include "assv030/frame_assv030.h"
 #include "halden/frame_halden.h"
 #include "quill/frame_quill.h"
 #include "sorel/frame_sorel.h"
