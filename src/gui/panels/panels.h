@@ -4,11 +4,11 @@
 #include "device_panel.h"
 
 namespace orven {
-ORVEN_PLACEHOLDER_PANEL(TFrameTibor, QStringLiteral("Пульт Tibor"))
 } // namespace orven
 
 #include "assv030/frame_assv030.h"
 #include "halden/frame_halden.h"
 #include "quill/frame_quill.h"
 #include "sorel/frame_sorel.h"
+#include "tibor/frame_tibor.h"
 #include "vanta/frame_vanta.h"

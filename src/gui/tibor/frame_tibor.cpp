@@ -1,0 +1,317 @@
+#include "frame_tibor.h"
+#include "form_abonent.h"
+#include "tibor/async_tibor.h"
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orven {
+
+namespace {
+
+QTableWidget* Grid(QWidget* parent, const QStringList& titles)
+{
+    auto* t = new QTableWidget(0, int(titles.size()), parent);
+    t->setHorizontalHeaderLabels(titles);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+void SetCell(QTableWidget* t, int row, int column, const QString& text)
+{
+    t->setItem(row, column, new QTableWidgetItem(text));
+}
+
+QString Cell(const QTableWidget* t, int row, int column)
+{
+    const QTableWidgetItem* item = t->item(row, column);
+    return item ? item->text() : QString();
+}
+
+// The selected data row, or -1 (the title row counts as none).
+int SelectedRow(const QTableWidget* t)
+{
+    const QList<QTableWidgetSelectionRange> ranges = t->selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+} // namespace
+
+TFrameTibor::TFrameTibor(TPanelHost& host, QWidget* parent)
+    : TDevicePanel(host, parent), Logic(std::make_shared<TTiborPanelLogic>(host.App()))
+{
+    FormAbonent = new TFormAbonent(this);
+    ShowMessage = [this](const TTiborMessage& m) {
+        if (m.Kind == TTiborMessage::Warning) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), m.Text, QMessageBox::Ok, this);
+            box.exec();
+            return false;
+        }
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), m.Text,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        return box.exec() == QMessageBox::Yes;
+    };
+    ExecAbonentDialog = [this] { return FormAbonent->exec(); };
+    AskDriverFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Файл драйвера"), QString(), QStringLiteral("Binary (*.bin)"));
+    };
+    Build();
+    Logic->OnShowConfig = [this] { ShowConfig(); };
+    Logic->OnShowSysLog = [this] { ShowSysLog(); };
+    Logic->OnLockChanged = [this](bool locked) { PanelMain->setEnabled(!locked); };
+    Logic->OnRetry = [this] {
+        FormAbonent->DialogMode = TFormAbonent::Retry;
+        if (ExecAbonentDialog() != TFormAbonent::kYes)
+            return false;
+        Logic->EditAbonent = FormAbonent->EditAbonent;
+        return true;
+    };
+}
+
+TFrameTibor::~TFrameTibor()
+{
+    // Running jobs hold the panel's logic; from now on they leave it alone.
+    Logic->OnShowConfig = nullptr;
+    Logic->OnShowSysLog = nullptr;
+    Logic->OnLockChanged = nullptr;
+    Logic->OnRetry = nullptr;
+    Logic->SetDestroying(true);
+    m_destroying = true;
+}
+
+void TFrameTibor::Build()
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPixelSize(13);
+    setFont(f);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    PanelMain = new QFrame(this);
+    static_cast<QFrame*>(PanelMain)->setFrameShape(QFrame::StyledPanel);
+    outer->addWidget(PanelMain);
+    auto* main = new QVBoxLayout(PanelMain);
+
+    auto* top = new QGridLayout;
+    btnReadConfig = new QPushButton(QStringLiteral("Прочитать конфигурацию"), PanelMain);
+    top->addWidget(btnReadConfig, 0, 0, 1, 2);
+    auto info = [&](QLabel*& label, QLineEdit*& edit, const char* caption, int row) {
+        label = new QLabel(QString::fromUtf8(caption), PanelMain);
+        edit = new QLineEdit(PanelMain);
+        edit->setReadOnly(true);
+        top->addWidget(label, row, 0);
+        top->addWidget(edit, row, 1);
+    };
+    info(lImeiTibor, eImeiTibor, "Серийный номер:", 1);
+    info(lVersionTibor, eVersionTibor, "Версия прошивки:", 2);
+    info(lblFreeSpace, edtFreeSpace, "Свободное место, кБ:", 3);
+    main->addLayout(top);
+
+    auto* middle = new QHBoxLayout;
+    auto* drivers = new QVBoxLayout;
+    tblDrivers = Grid(PanelMain, {QStringLiteral("Драйвер"), QStringLiteral("Размер, байт")});
+    btnDeleteDriver = new QPushButton(QStringLiteral("Удалить драйвер"), PanelMain);
+    drivers->addWidget(tblDrivers);
+    drivers->addWidget(btnDeleteDriver);
+    middle->addLayout(drivers, 1);
+    auto* log = new QVBoxLayout;
+    edtSysLog = new QPlainTextEdit(PanelMain);
+    edtSysLog->setReadOnly(true);
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setPixelSize(13);
+    edtSysLog->setFont(mono);
+    edtSysLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edtSysLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edtSysLog->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    btnSysLog = new QPushButton(QStringLiteral("Системный журнал"), PanelMain);
+    log->addWidget(edtSysLog);
+    log->addWidget(btnSysLog);
+    middle->addLayout(log, 2);
+    main->addLayout(middle);
+
+    tblAbonents = Grid(PanelMain, {QStringLiteral("Абонент"), QStringLiteral("Имя"), QStringLiteral("Драйвер"),
+                                   QStringLiteral("№ прибора"), QStringLiteral("Настройки RS-485"),
+                                   QStringLiteral("Параметры")});
+    main->addWidget(tblAbonents);
+    auto* abButtons = new QHBoxLayout;
+    btnAddAbonent = new QPushButton(QStringLiteral("Добавить абонента"), PanelMain);
+    btnDelAbonent = new QPushButton(QStringLiteral("Удалить абонента"), PanelMain);
+    btnEditAbonent = new QPushButton(QStringLiteral("Редактировать абонента"), PanelMain);
+    abButtons->addWidget(btnAddAbonent);
+    abButtons->addWidget(btnDelAbonent);
+    abButtons->addWidget(btnEditAbonent);
+    main->addLayout(abButtons);
+
+    PanelWriteDriver = new QFrame(PanelMain);
+    static_cast<QFrame*>(PanelWriteDriver)->setFrameShape(QFrame::StyledPanel);
+    auto* upload = new QGridLayout(PanelWriteDriver);
+    lblNameDriver = new QLabel(QStringLiteral("Имя драйвера"), PanelWriteDriver);
+    edtNameDriver = new QLineEdit(QStringLiteral("m23x"), PanelWriteDriver);
+    edtNameDriver->setMaxLength(8);
+    lblFileDriver = new QLabel(QStringLiteral("Файл драйвера"), PanelWriteDriver);
+    edtFileDriver = new QLineEdit(PanelWriteDriver);
+    btnBrowseDriver = new QToolButton(PanelWriteDriver);
+    btnBrowseDriver->setText(QStringLiteral("..."));
+    btnWriteDriver = new QPushButton(QStringLiteral("Записать драйвер"), PanelWriteDriver);
+    upload->addWidget(lblNameDriver, 0, 0);
+    upload->addWidget(edtNameDriver, 0, 1, 1, 2);
+    upload->addWidget(lblFileDriver, 1, 0);
+    upload->addWidget(edtFileDriver, 1, 1);
+    upload->addWidget(btnBrowseDriver, 1, 2);
+    upload->addWidget(btnWriteDriver, 2, 0, 1, 3);
+    main->addWidget(PanelWriteDriver);
+
+    connect(btnReadConfig, &QPushButton::clicked, this, &TFrameTibor::btnReadConfigClick);
+    connect(btnSysLog, &QPushButton::clicked, this, &TFrameTibor::btnSysLogClick);
+    connect(btnWriteDriver, &QPushButton::clicked, this, &TFrameTibor::btnWriteDriverClick);
+    connect(btnDeleteDriver, &QPushButton::clicked, this, &TFrameTibor::btnDeleteDriverClick);
+    connect(btnDelAbonent, &QPushButton::clicked, this, &TFrameTibor::btnDelAbonentClick);
+    connect(btnEditAbonent, &QPushButton::clicked, this, &TFrameTibor::btnEditAbonentClick);
+    connect(btnAddAbonent, &QPushButton::clicked, this, &TFrameTibor::btnAddAbonentClick);
+    connect(btnBrowseDriver, &QToolButton::clicked, this, [this] {
+        const QString name = AskDriverFile();
+        if (!name.isEmpty())
+            edtFileDriver->setText(name);
+    });
+    setMinimumSize(760, 620);
+}
+
+void TFrameTibor::ResetFrame() { edtFileDriver->clear(); }
+
+void TFrameTibor::ShowConfig()
+{
+    const TConfigTibor& c = Logic->Config();
+    eImeiTibor->setText(ShownSerialNumber(c.SerialNumber));
+    eVersionTibor->setText(c.Version);
+    edtFreeSpace->setText(c.FreeSpace);
+    tblDrivers->clearContents();
+    tblDrivers->setRowCount(c.DriverCount);
+    for (int i = 0; i < c.DriverCount; ++i) {
+        SetCell(tblDrivers, i, 0, c.DriverNames.value(i));
+        if (c.DriverSizes.value(i, -1) != -1)
+            SetCell(tblDrivers, i, 1, QString::number(c.DriverSizes[i]));
+    }
+    tblAbonents->clearContents();
+    tblAbonents->setRowCount(c.AbonentCount);
+    for (int i = 0; i < c.AbonentCount; ++i) {
+        const TAbonent a = c.Abonents.value(i);
+        const QString cells[] = {a.Key, a.Name, a.Driver, a.DevId, a.Port, a.Params};
+        for (int col = 0; col < 6; ++col)
+            SetCell(tblAbonents, i, col, cells[col]);
+    }
+}
+
+void TFrameTibor::ShowSysLog() { edtSysLog->setPlainText(Logic->Config().SysLog); }
+
+void TFrameTibor::btnReadConfigClick() { Logic->StartReadConfig(); }
+
+void TFrameTibor::btnSysLogClick() { Logic->StartSysLog(); }
+
+void TFrameTibor::btnWriteDriverClick()
+{
+    const QString name = edtNameDriver->text();
+    const QString file = edtFileDriver->text();
+    if (name.isEmpty()) {
+        Warn(QStringLiteral("Не введено имя драйвера!"));
+        return;
+    }
+    if (file.isEmpty()) {
+        Warn(QStringLiteral("Не выбран файл драйвера!"));
+        return;
+    }
+    const QString refused = TWriteDriverThread::CheckDriverName(name);
+    if (!refused.isEmpty()) {
+        Warn(refused);
+        return;
+    }
+    // A file larger than the free space the console last reported is sent only when the user insists.
+    bool ok = false;
+    const qint64 freeKb = Logic->Config().FreeSpace.toLongLong(&ok);
+    const QFileInfo info(file);
+    if (ok && info.exists() && info.size() > freeKb * 1024 &&
+        !Ask(QStringLiteral("Файл драйвера (%1 байт) больше свободного места пульта (%2 кБ). Всё равно записать?")
+                 .arg(info.size())
+                 .arg(freeKb)))
+        return;
+    Logic->StartUpload(name, file);
+}
+
+void TFrameTibor::btnDeleteDriverClick()
+{
+    const int row = SelectedRow(tblDrivers);
+    if (row < 0) {
+        Warn(QStringLiteral("Не выбран драйвер!"));
+        return;
+    }
+    Logic->DeleteDriverName = Cell(tblDrivers, row, 0);
+    if (!Ask(QStringLiteral("Удалить драйвер: ") + Logic->DeleteDriverName + QStringLiteral("?")))
+        return;
+    Logic->StartDeleteDriver();
+}
+
+void TFrameTibor::btnDelAbonentClick()
+{
+    const int row = SelectedRow(tblAbonents);
+    if (row < 0) {
+        Warn(QStringLiteral("Не выбран абонент!"));
+        return;
+    }
+    Logic->DeleteAbonentKey = Cell(tblAbonents, row, 0);
+    if (!Ask(QStringLiteral("Удалить абонента: ") + Logic->DeleteAbonentKey + QStringLiteral(" (") +
+             Cell(tblAbonents, row, 1) + QStringLiteral(")?")))
+        return;
+    Logic->StartDeleteAbonent();
+}
+
+void TFrameTibor::RunAbonentDialog(int mode)
+{
+    FormAbonent->DialogMode = mode;
+    if (ExecAbonentDialog() == TFormAbonent::kYes) {
+        Logic->EditAbonent = FormAbonent->EditAbonent;
+        Logic->StartAddEdit();
+    } else {
+        Logic->UnlockPanel();
+    }
+}
+
+void TFrameTibor::btnEditAbonentClick()
+{
+    const int row = SelectedRow(tblAbonents);
+    if (row < 0) {
+        Warn(QStringLiteral("Не выбран абонент!"));
+        return;
+    }
+    Logic->LockPanel();
+    TAbonent& a = FormAbonent->EditAbonent;
+    a = {Cell(tblAbonents, row, 0), Cell(tblAbonents, row, 1), Cell(tblAbonents, row, 2),
+         Cell(tblAbonents, row, 3), Cell(tblAbonents, row, 4), Cell(tblAbonents, row, 5)};
+    Logic->EditAbonent = a;
+    FormAbonent->edtKey->setReadOnly(true);
+    FormAbonent->edtKey->setEnabled(false);
+    RunAbonentDialog(TFormAbonent::Edit);
+}
+
+void TFrameTibor::btnAddAbonentClick()
+{
+    Logic->LockPanel();
+    FormAbonent->edtKey->setReadOnly(false);
+    FormAbonent->edtKey->setEnabled(true);
+    RunAbonentDialog(TFormAbonent::Add);
+}
+
+} // namespace orven
