@@ -1,0 +1,349 @@
+// Command-line verbs of the Tibor console: read its configuration and log,
+// add, edit and delete subscribers, delete and upload drivers, the way its
+// panel does.
+#include "cli_host.h"
+#include "cli_verbs.h"
+#include "clock.h"
+#include "tibor/async_tibor.h"
+#include "tibor/tibor_panel_logic.h"
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <unistd.h>
+
+namespace orven::cli {
+
+namespace {
+
+constexpr int kTiborMenu = 9;  // the device menu's index
+
+// Status texts to stderr; the upload's progress as one line rewritten in
+// place when stderr is a terminal.
+class TTiborCliView : public TCliView {
+public:
+    TTiborCliView(QTextStream& err, const QString& port) : TCliView(err, port), m_err(err) {}
+    bool Progress = false;
+    void ShowProgress(const TProgressState& s) override
+    {
+        if (!Progress || !m_tty || s.Maximum <= 4)
+            return;
+        m_err << "\rblock " << qMax(0, s.Position - 2) << " of " << (s.Maximum - 4) << "   ";
+        m_err.flush();
+        m_shown = true;
+    }
+    void ShowStatusText(const QString& text) override
+    {
+        if (m_shown) {
+            m_err << "\n";
+            m_shown = false;
+        }
+        TCliView::ShowStatusText(text);
+    }
+
+private:
+    QTextStream& m_err;
+    bool m_tty = ::isatty(2) == 1;
+    bool m_shown = false;
+};
+
+struct TCliTibor {
+    TCliTibor(QTextStream& err, const QString& port) : View(err, port), Panel(std::make_shared<TTiborPanelLogic>(App))
+    {
+        // Simulated devices need no pauses; a test run may shorten them.
+        bool scaled = false;
+        const double scale = qEnvironmentVariable("ORVEN_PAUSE_SCALE").toDouble(&scaled);
+        if (scaled && scale >= 0 && scale <= 1)
+            Clock::SetPauseScale(scale);
+        App.SetView(&View);
+        App.SelectedDevice = kTiborMenu;
+        App.Link.SetSelectedPort(port);
+        // No dialog to show again after a failed subscriber job.
+        Panel->OnRetry = [] { return false; };
+    }
+    ~TCliTibor()
+    {
+        Panel->Job.Wait();
+        App.SetView(nullptr);
+    }
+    TAppCore App;
+    TTiborCliView View;
+    std::shared_ptr<TTiborPanelLogic> Panel;
+};
+
+int Refused(const QString& reason, QTextStream& err)
+{
+    err << "refused: " << reason << Qt::endl;
+    return 2;
+}
+
+// The parameter string with the password's value hidden.
+QString MaskedParams(const QString& params)
+{
+    QStringList items = params.split(QLatin1Char(';'));
+    for (QString& item : items)
+        if (item.startsWith(QLatin1String("p=")) && item.size() > 2)
+            item = QStringLiteral("p=****");
+    return items.join(QLatin1Char(';'));
+}
+
+void PrintConfig(const TConfigTibor& c, bool json, bool secrets, QTextStream& out)
+{
+    if (json) {
+        QJsonObject o;
+        o.insert("SerialNumber", c.SerialNumber);
+        o.insert("SerialNumberShown", ShownSerialNumber(c.SerialNumber));
+        o.insert("Version", c.Version);
+        o.insert("FreeSpace", c.FreeSpace);
+        QJsonArray drivers;
+        for (int i = 0; i < c.DriverCount; ++i)
+            drivers.append(QJsonObject{{"Name", c.DriverNames[i]},
+                                       {"Size", c.DriverSizes[i] == -1 ? QJsonValue() : QJsonValue(c.DriverSizes[i])}});
+        o.insert("Drivers", drivers);
+        QJsonArray abonents;
+        for (int i = 0; i < c.AbonentCount; ++i) {
+            const TAbonent& a = c.Abonents[i];
+            abonents.append(QJsonObject{{"Key", a.Key},     {"Name", a.Name}, {"Driver", a.Driver},
+                                        {"DevId", a.DevId}, {"Port", a.Port},
+                                        {"Params", secrets ? a.Params : MaskedParams(a.Params)}});
+        }
+        o.insert("Abonents", abonents);
+        out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
+        return;
+    }
+    out << "SerialNumber: " << ShownSerialNumber(c.SerialNumber) << " (" << c.SerialNumber << ")\n"
+        << "Version: " << c.Version << "\nFreeSpace: " << c.FreeSpace << " kB\n";
+    for (int i = 0; i < c.DriverCount; ++i)
+        out << "Driver: " << c.DriverNames[i] << " "
+            << (c.DriverSizes[i] == -1 ? QStringLiteral("?") : QString::number(c.DriverSizes[i])) << "\n";
+    for (int i = 0; i < c.AbonentCount; ++i) {
+        const TAbonent& a = c.Abonents[i];
+        out << "Abonent: " << a.Key << " | " << a.Name << " | " << a.Driver << " | " << a.DevId << " | " << a.Port
+            << " | " << (secrets ? a.Params : MaskedParams(a.Params)) << "\n";
+    }
+    out.flush();
+}
+
+// An integer option within the dialog's limits.
+bool IntOption(const TArgs& a, const char* name, int low, int high, int fallback, int& value, QString& reason)
+{
+    if (!a.Has(QLatin1String(name))) {
+        value = fallback;
+        return true;
+    }
+    bool ok = false;
+    value = a.Value(QLatin1String(name)).toInt(&ok, 10);
+    if (!ok || value < low || value > high) {
+        reason = QStringLiteral("--%1 takes a whole number from %2 to %3").arg(QLatin1String(name)).arg(low).arg(high);
+        return false;
+    }
+    return true;
+}
+
+// --line SPEED,BITS,PARITY,STOP into the dialog's lists.
+bool LineOption(const QString& text, TPortSettings& port, QString& reason)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    static const QStringList speeds{"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+    reason = QStringLiteral("--line takes SPEED,BITS,PARITY,STOP such as 9600,8,N,1 (speeds %1; bits 7 or 8; "
+                            "parity N, O or E; stop bits 1 or 2)")
+                 .arg(speeds.join(QLatin1Char(' ')));
+    if (parts.size() != 4 || !speeds.contains(parts[0]) || (parts[1] != "7" && parts[1] != "8") ||
+        (parts[3] != "1" && parts[3] != "2"))
+        return false;
+    const QString p = parts[2].toUpper();
+    const QString parity = p == "N" || p == "NONE" ? "None" : p == "O" || p == "ODD" ? "Odd" : p == "E" || p == "EVEN" ? "Even" : "";
+    if (parity.isEmpty())
+        return false;
+    port.Speed = parts[0];
+    port.Bits = parts[1];
+    port.Parity = parity;
+    port.Stop = parts[3];
+    reason.clear();
+    return true;
+}
+
+int Abonent(const TArgs& a, QTextStream& err)
+{
+    QString reason;
+    TAbonentForm f;
+    int key = 0;
+    if (!IntOption(a, "key", 0, 16777215, 0, key, reason))
+        return Refused(reason, err);
+    f.Key = key;
+    f.Name = a.Value("name");
+    f.Driver = a.Value("driver");
+    f.DevId = a.Value("devid");
+    if (a.Has("line") && !LineOption(a.Value("line"), f.Port, reason))
+        return Refused(reason, err);
+    if (!IntOption(a, "interval", 10, 200, 10, f.Port.Interval, reason) ||
+        !IntOption(a, "timeout", 200, 5000, 1000, f.Port.Timeout, reason) ||
+        !IntOption(a, "view-period", 0, 600, 0, f.Params.ViewPeriod, reason))
+        return Refused(reason, err);
+    f.Params.Password = a.Value("password");
+    const QString type = a.Has("password-type") ? a.Value("password-type").toUpper() : QStringLiteral("HEX");
+    if (type != "HEX" && type != "ASCII" && type != "NONE")
+        return Refused(QStringLiteral("--password-type takes hex, ascii or none"), err);
+    f.Params.PasswordType = type;
+    f.Params.Address = a.Value("address");
+    f.Params.ShowExtra = a.flags.contains("show-extra");
+    // The dialog's edit limits.
+    const QList<std::tuple<const char*, QString, TTiborField>> limited = {
+        {"name", f.Name, TTiborField::Name},
+        {"devid", f.DevId, TTiborField::DevId},
+        {"password", f.Params.Password, TTiborField::Password},
+        {"address", f.Params.Address, TTiborField::Address}};
+    for (const auto& [option, value, field] : limited) {
+        const TFieldRule rule = TiborFieldRule(field);
+        if (value.size() > rule.MaxLength)
+            return Refused(QStringLiteral("--%1 takes at most %2 characters").arg(QLatin1String(option)).arg(rule.MaxLength), err);
+    }
+    TAbonent built;
+    const QString warning = BuildAbonent(f, built);
+    if (!warning.isEmpty())
+        return Refused(warning, err);
+    TCliTibor cli(err, a.Value("port"));
+    cli.Panel->EditAbonent = built;
+    cli.Panel->StartAddEdit();
+    return cli.Panel->WaitJob(TAddEditAbonentThread::kDone) ? 0 : 1;
+}
+
+int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString verb = args.value(0);
+    static const QStringList verbs{"read", "log", "abonent", "delete-abonent", "delete-driver", "upload"};
+    if (!verbs.contains(verb)) {
+        err << (verb.isEmpty() ? QStringLiteral("a verb is required") : QStringLiteral("unknown verb: ") + verb)
+            << " (" << verbs.join(QLatin1Char('|')) << ")\n";
+        return UsageError(QStringLiteral("tibor"), err);
+    }
+    TArgs a;
+    const QStringList flags = verb == "read" ? QStringList{"json", "show-secrets"}
+                              : verb == "abonent" ? QStringList{"show-extra"}
+                                                  : QStringList{};
+    QStringList values{"port"};
+    if (verb == "abonent")
+        values << "key" << "name" << "driver" << "devid" << "line" << "interval" << "timeout" << "password"
+               << "password-type" << "address" << "view-period";
+    else if (verb == "delete-abonent")
+        values << "key";
+    else if (verb == "delete-driver")
+        values << "name";
+    else if (verb == "upload")
+        values << "name" << "file";
+    if (!ParseArgs(args.mid(1), flags, values, a, err))
+        return UsageError(QStringLiteral("tibor"), err);
+    QStringList required{"port"};
+    if (verb == "delete-abonent")
+        required << "key";
+    else if (verb == "delete-driver" || verb == "upload")
+        required << "name";
+    if (verb == "upload")
+        required << "file";
+    for (const QString& r : required)
+        if (!a.Has(r)) {
+            err << "--" << r << " is required\n";
+            return UsageError(QStringLiteral("tibor"), err);
+        }
+
+    if (verb == "abonent")
+        return Abonent(a, err);
+    if (verb == "delete-abonent") {
+        int key = 0;
+        QString reason;
+        if (!IntOption(a, "key", 1, 16777215, 0, key, reason))
+            return Refused(reason, err);
+        TCliTibor cli(err, a.Value("port"));
+        cli.Panel->DeleteAbonentKey = QString::number(key);
+        cli.Panel->StartDeleteAbonent();
+        return cli.Panel->WaitJob(TDeleteAbonentThread::kDone) ? 0 : 1;
+    }
+    if (verb == "delete-driver") {
+        const QString name = a.Value("name");
+        const QString reason = CheckFieldValue(TFieldRule{}, name);
+        if (name.isEmpty() || !reason.isEmpty())
+            return Refused(QStringLiteral("--name ") + (name.isEmpty() ? QStringLiteral("is empty") : reason), err);
+        TCliTibor cli(err, a.Value("port"));
+        cli.Panel->DeleteDriverName = name;
+        cli.Panel->StartDeleteDriver();
+        return cli.Panel->WaitJob(TDeleteDriverTiborThread::kDone) ? 0 : 1;
+    }
+    if (verb == "upload") {
+        const QString refused = TWriteDriverThread::CheckDriverName(a.Value("name"));
+        if (!refused.isEmpty())
+            return Refused(refused, err);
+        QFile file(a.Value("file"));
+        if (!file.open(QIODevice::ReadOnly))
+            return Refused(QStringLiteral("cannot read the driver file %1: %2").arg(a.Value("file"), file.errorString()), err);
+        file.close();
+        TCliTibor cli(err, a.Value("port"));
+        cli.View.Progress = true;
+        cli.Panel->StartUpload(a.Value("name"), a.Value("file"));
+        return cli.Panel->WaitJob(TWriteDriverThread::kDone) ? 0 : 1;
+    }
+    TCliTibor cli(err, a.Value("port"));
+    if (verb == "log") {
+        cli.Panel->StartSysLog();
+        if (!cli.Panel->WaitJob(TReadSysLogTiborThread::kDone))
+            return 1;
+        out << cli.Panel->Config().SysLog << Qt::endl;
+        return 0;
+    }
+    cli.Panel->StartReadConfig();
+    if (!cli.Panel->WaitJob(TReadConfTiborThread::kReadDone))
+        return 1;
+    PrintConfig(cli.Panel->Config(), a.flags.contains("json"), a.flags.contains("show-secrets"), out);
+    return 0;
+}
+
+int RunTiborRead(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    // "read --device tibor ...": the same as "tibor read ...".
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--device")) {
+            ++i;
+            continue;
+        }
+        if (!args[i].startsWith(QLatin1String("--device=")))
+            rest << args[i];
+    }
+    return RunTibor(QStringList{"read"} + rest, out, err);
+}
+
+int RunTiborWrite(const QStringList&, QTextStream&, QTextStream& err)
+{
+    err << "the console has no settings to write: use orven-cli tibor abonent|delete-abonent|delete-driver|upload\n";
+    return UsageError(QStringLiteral("tibor"), err);
+}
+
+const TFamilyRegistration kTiborFamily({
+    60,
+    {QStringLiteral("tibor")},
+    QStringLiteral("--port PATH [--json] [--show-secrets]"),
+    QStringLiteral("  The same as orven-cli tibor read.\n"),
+    &RunTiborRead,
+    QStringLiteral("(none: see orven-cli help tibor)"),
+    QString(),
+    &RunTiborWrite,
+    {{QStringLiteral("tibor"),
+      QStringLiteral("VERB --port PATH [options]"),
+      QStringLiteral("manage a Tibor console: configuration, log, subscribers, drivers"),
+      QStringLiteral(
+          "Verbs:\n"
+          "  read [--json] [--show-secrets]   identity, free space, drivers and subscribers (the administrator\n"
+          "                                   password in Params is shown as **** unless --show-secrets)\n"
+          "  log                              the system log\n"
+          "  abonent --key K --name NAME --driver D --devid N --line SPEED,BITS,PARITY,STOP\n"
+          "          [--interval 10] [--timeout 1000] [--password P] [--password-type hex|ascii|none]\n"
+          "          [--address A] [--show-extra] [--view-period T]\n"
+          "                                   add or edit a subscriber, checked as the subscriber dialog does\n"
+          "  delete-abonent --key K\n"
+          "  delete-driver --name NAME        (\"m23x.bin\" deletes M23X)\n"
+          "  upload --name NAME --file FILE   XMODEM upload; a progress line on stderr when it is a terminal\n"
+          "Exit codes: 0 done, 1 the console or the port failed (status text on stderr), 2 refused (nothing sent).\n"),
+      &RunTibor}},
+});
+
+} // namespace
+} // namespace orven::cli
