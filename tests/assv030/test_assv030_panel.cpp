@@ -198,8 +198,11 @@ private slots:
         QTest::newRow("other meter") << "" << L{"meter=8"} << L{"Port"} << L{} << true;
         QTest::newRow("meter of the profile again") << "" << L{"meter=8", "meter=11"} << L{} << L{} << false;
         QTest::newRow("profile 0, free entry") << "profile0" << L{"meter=8", "meter=52"} << L{} << L{} << false;
-        QTest::newRow("profile 99, free entry") << "free" << L{"meter=8", "meter=52"} << L{"Port"} << L{} << true;
-        QTest::newRow("no profile read, other meter") << "noprofile" << L{"meter=8"} << L{} << L{} << false;
+        // A choice is a change when the meter or the port it brings differs
+        // from what the read showed, whatever profile was reported.
+        QTest::newRow("profile 99, free entry") << "free" << L{"meter=8", "meter=52"} << L{} << L{} << false;
+        QTest::newRow("no profile read, other meter") << "noprofile" << L{"meter=8"} << L{"Port"} << L{} << true;
+        QTest::newRow("no profile read, free entry") << "noprofile" << L{"meter=8", "meter=52"} << L{} << L{} << false;
         QTest::newRow("placeholder meter") << "" << L{"Apn=x", "meter=0"} << L{"Port", "Apn"} << L{} << false;
         QTest::newRow("two invalid") << "" << L{"Keepalive=abc", "AbonTime=1"} << L{"Keepalive", "AbonTime"}
                                      << L{"Keepalive", "AbonTime"} << false;

@@ -386,39 +386,36 @@ void TAssv030PanelLogic::sDevice1Assv30Change()
         allSelected = allSelected && m_c[id].ItemIndex >= 0;
     m_c[Label6].Enabled = index > 0 && !App.Link.SelectedPort().isEmpty() && allSelected;
     SetPortListsEnabled(free);
-    qint32 p = 0;
-    if (!m_read.Profile.isEmpty() && IsDecimalInteger(m_read.Profile, &p)) {
-        if (index == p) {
-            m_c[Label6].Marked = false;
-            m_c[Label6].Plain = true;
-            m_changed.PortChanged = false;
-            m_new.Profile.clear();
-        } else if (p == 0 && free) {
-            m_c[Label6].Marked = false;
-            m_c[Label6].Plain = false;
-            m_changed.PortChanged = false;
-            m_new.Profile.clear();
-        } else {
-            m_c[Label6].Marked = true;
-            m_c[Label6].Plain = false;
-            m_changed.PortChanged = true;
-            m_new.Profile = QString::number(index);
-        }
-    }
+    // A choice is a change when the meter type or the port parameters it
+    // brings differ from what the read showed, whatever profile the device
+    // reported (or when it reported none that could be read).
+    const bool same = PortShowsRead();
+    qint32 p = -1;
+    const bool numbered = !m_read.Profile.isEmpty() && IsDecimalInteger(m_read.Profile, &p);
+    m_c[Label6].Marked = !same;
+    m_c[Label6].Plain = same && numbered && index == p;
+    m_changed.PortChanged = !same;
+    if (same)
+        m_new.Profile.clear();
+    else
+        m_new.Profile = QString::number(index);
     UpdateWriteButton();
+}
+
+bool TAssv030PanelLogic::PortShowsRead() const
+{
+    qint32 bits = 0, stop = 0;
+    return m_c[sSpeed1Assv30].ItemIndex == SpeedItem(m_read.Speed) && IsDecimalInteger(m_read.DataBits, &bits)
+           && m_c[sBit1Assv30].ItemIndex == DataBitsToIndex(bits) && IsDecimalInteger(m_read.StopBits, &stop)
+           && m_c[sStopBit1Assv30].ItemIndex == StopBitsToIndex(stop)
+           && m_c[sParity1Assv30].ItemIndex == ParityToIndex(m_read.Parity)
+           && m_c[sDevice1Assv30].ItemIndex == m_read.MeterIndex;
 }
 
 void TAssv030PanelLogic::advancedSettingsChange()
 {
     TUpdate u(*this);
-    qint32 bits = 0, stop = 0;
-    const bool same = m_c[sSpeed1Assv30].ItemIndex == SpeedItem(m_read.Speed)
-                      && IsDecimalInteger(m_read.DataBits, &bits)
-                      && m_c[sBit1Assv30].ItemIndex == DataBitsToIndex(bits)
-                      && IsDecimalInteger(m_read.StopBits, &stop)
-                      && m_c[sStopBit1Assv30].ItemIndex == StopBitsToIndex(stop)
-                      && m_c[sParity1Assv30].ItemIndex == ParityToIndex(m_read.Parity)
-                      && m_c[sDevice1Assv30].ItemIndex == m_read.MeterIndex;
+    const bool same = PortShowsRead();
     m_changed.PortChanged = !same;
     m_c[Label6].Marked = !same;
     m_c[Label6].Plain = false;

@@ -155,6 +155,8 @@ private:
     void UpdateWriteButton();
     QString ListText(int id) const;
     int SpeedItem(const QString& speed) const;
+    // The meter type and the four port lists show what the read showed.
+    bool PortShowsRead() const;
 
     TAssv30ControlState m_c[ac::kCount];
     TSettingsASSV30 m_read;
