@@ -76,6 +76,8 @@ QByteArray DriverFile()
 struct TUploadResult {
     qint64 totalMs = 0;   // until rx has ended
     qint64 sendMs = 0;    // the sender's own part (ours only)
+    qint64 inviteMs = 0;  // until the invitation came
+    qint64 blocksMs = 0;  // until the last block was acknowledged
     int resends = 0;
     bool ok = false;
 };
@@ -92,6 +94,12 @@ TUploadResult OursToRx(const QByteArray& data)
     TXmodemSender s(rx.Port(), data);
     QElapsedTimer send;
     send.start();
+    s.Progress = [&](int position) {
+        if (position == 1)
+            r.inviteMs = send.elapsed();
+        if (position == s.BlockCount() + 3 || position == s.BlockCount() + 4)
+            r.blocksMs = send.elapsed();
+    };
     const TXmodemSender::TResult result = s.Run(QByteArray());
     r.sendMs = send.elapsed();
     r.resends = s.Resends();
@@ -150,15 +158,16 @@ int main(int argc, char** argv)
     }
     const QByteArray data = DriverFile();
     out << "\nUpload of " << data.size() << " bytes (240 blocks, CRC) over a pseudo-terminal to lrzsz rx\n";
-    out << "sender              ok   total ms (until rx ends)  sending ms  resends\n";
+    out << "sender              ok   total ms (until rx ends)  sending ms  resends  invitation at  blocks done at\n";
     for (int round = 0; round < 3; ++round) {
         const TUploadResult ours = OursToRx(data);
-        out << QStringLiteral("orven (run %1)     %2 %3 %4 %5\n")
+        out << QStringLiteral("orven (run %1)     %2 %3 %4 %5")
                    .arg(round + 1)
                    .arg(ours.ok ? "yes" : "NO ", 4)
                    .arg(ours.totalMs, 25)
                    .arg(ours.sendMs, 11)
-                   .arg(ours.resends, 8);
+                   .arg(ours.resends, 8) +
+                   QStringLiteral(" %1 %2\n").arg(ours.inviteMs, 14).arg(ours.blocksMs, 15);
         const TUploadResult sx = SxToRx(data);
         out << QStringLiteral("lrzsz sx (run %1)  %2 %3 %4 %5\n")
                    .arg(round + 1)

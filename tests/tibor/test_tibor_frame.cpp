@@ -126,12 +126,16 @@ private slots:
 
     void readConfig()
     {
+        m_device->SetDriverSizeText("SET4TM", "n/a");
         QTest::mouseClick(f->btnReadConfig, Qt::LeftButton);
         Done(TReadConfTiborThread::kReadDone);
         QCOMPARE(f->eImeiTibor->text(), QString("01-2345"));
         QCOMPARE(f->eVersionTibor->text(), QString("2.7.1"));
         QCOMPARE(f->edtFreeSpace->text(), QString("812"));
         QCOMPARE(f->tblDrivers->rowCount(), 2);
+        QCOMPARE(f->tblDrivers->item(0, 1)->text(), QString("3210"));
+        QVERIFY(!f->tblDrivers->item(1, 1));  // a size that is not a number is left blank
+        m_device->SetDriverSizeText("SET4TM", "1877");
         QCOMPARE(f->tblAbonents->rowCount(), 3);
         QCOMPARE(f->tblAbonents->item(0, 1)->text(), QString("Котельная №1"));
         QCOMPARE(f->tblAbonents->item(0, 4)->text(), QString("9600,8,N,1,10,1000"));
