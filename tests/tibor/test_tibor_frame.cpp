@@ -295,6 +295,20 @@ private slots:
         QVERIFY(f->edtFileDriver->text().isEmpty());
     }
 
+    void closeWaitsForTheJob()
+    {
+        // The window goes while a read runs: the job ends before what it uses.
+        auto device = sim::MakeTiborWithSubscribers(40);
+        TPortRegistry::Instance().AddVirtual(QStringLiteral("SIM-GuiTibor2"), device);
+        auto form = std::make_unique<TForm1>();
+        form->App_.Link.SetSelectedPort(QStringLiteral("SIM-GuiTibor2"));
+        form->miPultTiborClick();
+        form->FrameTibor->btnReadConfig->click();
+        QVERIFY(form->FrameTibor->Logic->Job.Running());
+        form.reset();
+        QCOMPARE(device->Received().last(), QString("AT$EXIT"));
+    }
+
     void sysLog()
     {
         m_device->SetSysLog({"08:00 START", "08:01 POLL 1: OK"});

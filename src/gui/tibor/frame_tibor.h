@@ -31,6 +31,9 @@ public:
     ~TFrameTibor() override;
 
     void ResetFrame() override;
+    // The console jobs end by themselves within their bounded exchanges: a
+    // close or the window's end waits for the running one.
+    void StopReadThread() override { Logic->Job.Wait(); }
     void LockPanel() override { Logic->LockPanel(); }
     void UnlockPanel() override { Logic->UnlockPanel(); }
 
