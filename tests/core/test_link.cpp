@@ -22,6 +22,7 @@ private slots:
     void timeoutIsPerWait();
     void hostileDeviceEndsExchange_data();
     void hostileDeviceEndsExchange();
+    void longListReceivedWhole();
     void commandRefused_data();
     void commandRefused();
     void windows1251Command();
@@ -224,6 +225,23 @@ void TestLink::hostileDeviceEndsExchange()
           qPrintable(kind), elapsed, bound, qint64(m_link->PeakBuffered()));
     QVERIFY2(elapsed <= bound + 2000, qPrintable(QString::number(elapsed)));
     QVERIFY(m_link->PeakBuffered() <= TSerialLink::kMaxReplyBytes);
+}
+
+// The console lists up to 1024 drivers in one answer: far longer than any
+// other reply, and no garbage, so the bounds must let it through whole.
+void TestLink::longListReceivedWhole()
+{
+    QByteArray answer = "\r\n";
+    for (int i = 0; i < 1024; ++i)
+        answer += QStringLiteral("DRIVER%1.BIN 1234567 12.03.2026\r\n").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+    answer += "OK\r\n";
+    QVERIFY(answer.size() > 32 * 1024);
+    m_peer->SetScript("AT$DRVLIST", {{0, answer}});
+    StartPty();
+    QString reply;
+    QVERIFY(m_link->SendCommand("AT$DRVLIST", -1, 5000, reply));
+    QVERIFY(reply.contains(QStringLiteral("DRIVER0000.BIN")));
+    QVERIFY(reply.contains(QStringLiteral("DRIVER1023.BIN 1234567 12.03.2026\r\nOK")));
 }
 
 void TestLink::commandRefused_data()

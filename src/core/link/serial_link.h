@@ -51,7 +51,10 @@ public:
     static std::optional<QByteArray> EncodeCommand(const QString& command, TCommandCharset charset);
 
     static constexpr int kBoundFactor = 4;
-    static constexpr qsizetype kMaxReplyBytes = 16 * 1024;
+    // The longest answers that are not garbage are the console's lists (up to
+    // 1024 drivers) and its system log: 256 KiB holds them with room to spare
+    // and still bounds what a babbling device can make the link keep.
+    static constexpr qsizetype kMaxReplyBytes = 256 * 1024;
     // The most received text the link held at once during its last exchange
     // (answer lines plus bytes not yet cut into lines, or the block read).
     qsizetype PeakBuffered() const;
