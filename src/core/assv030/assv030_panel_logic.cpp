@@ -67,21 +67,7 @@ QString FitMask(const QString& emptyMask, const QString& text, bool padLeftFirst
 QString FitAbonentMask(const QString& text) { return FitMask(kAbonentEmptyMask, text, false); }
 QString FitAbonServerMask(const QString& text) { return FitMask(kAbonServerEmptyMask, text, true); }
 
-// Groups changes so that the view is told once.
-class TAssv030PanelLogic::TUpdate {
-public:
-    explicit TUpdate(TAssv030PanelLogic& p) : m_p(p) { ++m_p.m_updateDepth; }
-    ~TUpdate()
-    {
-        if (--m_p.m_updateDepth == 0)
-            m_p.Notify();
-    }
-
-private:
-    TAssv030PanelLogic& m_p;
-};
-
-TAssv030PanelLogic::TAssv030PanelLogic(TAppCore& app) : App(app)
+TAssv030PanelLogic::TAssv030PanelLogic(TAppCore& app) : TPanelControls(ac::kCount, ParentOf), App(app)
 {
     m_read = kDefaultSettingsASSV30;
     m_new = kDefaultSettingsASSV30;
@@ -133,26 +119,6 @@ TAssv030PanelLogic::TAssv030PanelLogic(TAppCore& app) : App(app)
     for (int id : kPortLists)
         m_c[id].Enabled = false;
     m_c[bWriteSetAssv30].Enabled = false;
-}
-
-void TAssv030PanelLogic::Notify()
-{
-    if (OnChanged)
-        OnChanged();
-}
-
-bool TAssv030PanelLogic::IsEnabled(int id) const
-{
-    for (int c = id; c >= 0; c = ParentOf(c))
-        if (!m_c[c].Enabled)
-            return false;
-    return true;
-}
-
-QString TAssv030PanelLogic::ListText(int id) const
-{
-    const TAssv30ControlState& c = m_c[id];
-    return c.ItemIndex >= 0 ? c.Items.value(c.ItemIndex) : QString();
 }
 
 // ---- input --------------------------------------------------------------------------
@@ -598,48 +564,37 @@ QString TAssv030PanelLogic::BuildPortString() const
 TAssv30Message TAssv030PanelLogic::SaveNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);
-    TSettingsIniFile ini;
-    QString error;
-    if (!ini.Open(fileName, false, error))
-        return {TAssv30Message::Error, QStringLiteral("Ошибка"), error};
-    const QPair<const char*, int> keys[] = {
-        {"Apn", eApnAssv30},           {"Server", eServerAssv30},          {"Password", ePasswordAssv30},
-        {"Login", eLoginAssv30},       {"Keepalive", eKeepaliveAssv30},    {"Timeout", eCTimeountAssv30},
-        {"Abonent", eAbonentAssv30},   {"AbonentTime", eAbonentTimeAssv30}, {"AbonentServer", eAbonentServerAssv30}};
-    for (const auto& [key, id] : keys)
-        ini.WriteString(section, QLatin1String(key), m_c[id].Text);
-    ini.WriteBool(section, QStringLiteral("SIM"), m_c[cbOnOffSimpinAssv30].Checked);
-    ini.WriteString(section, QStringLiteral("SIMPin"), m_c[eSimpinAssv30].Text);
-    if (!ini.Save(error))
-        return {TAssv30Message::Error, QStringLiteral("Ошибка"), error};
-    return {TAssv30Message::Information, QStringLiteral("Информация"), QStringLiteral("Настройки успешно сохранены!")};
+    return SavePanelSection(fileName, [&](TSettingsIniFile& ini) {
+        const QPair<const char*, int> keys[] = {
+            {"Apn", eApnAssv30},           {"Server", eServerAssv30},          {"Password", ePasswordAssv30},
+            {"Login", eLoginAssv30},       {"Keepalive", eKeepaliveAssv30},    {"Timeout", eCTimeountAssv30},
+            {"Abonent", eAbonentAssv30},   {"AbonentTime", eAbonentTimeAssv30}, {"AbonentServer", eAbonentServerAssv30}};
+        for (const auto& [key, id] : keys)
+            ini.WriteString(section, QLatin1String(key), m_c[id].Text);
+        ini.WriteBool(section, QStringLiteral("SIM"), m_c[cbOnOffSimpinAssv30].Checked);
+        ini.WriteString(section, QStringLiteral("SIMPin"), m_c[eSimpinAssv30].Text);
+    });
 }
 
 TAssv30Message TAssv030PanelLogic::LoadNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);
-    TSettingsIniFile ini;
-    QString error;
-    if (!ini.Open(fileName, true, error))
-        return {TAssv30Message::Error, QStringLiteral("Ошибка"), error};
-    if (!ini.HasSection(section))
-        return {TAssv30Message::Warning, QStringLiteral("Внимание"),
-                QStringLiteral("В файле конфигурации не обнаружены настройки")};
-    TUpdate u(*this);
-    auto load = [&](const char* key, int id) { PutText(id, ini.ReadString(section, QLatin1String(key))); };
-    load("Apn", eApnAssv30);
-    load("Server", eServerAssv30);
-    load("Password", ePasswordAssv30);
-    load("Login", eLoginAssv30);
-    load("Keepalive", eKeepaliveAssv30);
-    load("Timeout", eCTimeountAssv30);
-    m_c[cbOnOffSimpinAssv30].Checked = ini.ReadBool(section, QStringLiteral("SIM"));
-    cbOnOffSimpinAssv30Change();
-    load("SIMPin", eSimpinAssv30);
-    load("Abonent", eAbonentAssv30);
-    load("AbonentTime", eAbonentTimeAssv30);
-    load("AbonentServer", eAbonentServerAssv30);
-    return {TAssv30Message::Information, QString(), QStringLiteral("Настройки успешно загружены!")};
+    return LoadPanelSection(fileName, section, QString(), [&](const TSettingsIniFile& ini) {
+        TUpdate u(*this);
+        auto load = [&](const char* key, int id) { PutText(id, ini.ReadString(section, QLatin1String(key))); };
+        load("Apn", eApnAssv30);
+        load("Server", eServerAssv30);
+        load("Password", ePasswordAssv30);
+        load("Login", eLoginAssv30);
+        load("Keepalive", eKeepaliveAssv30);
+        load("Timeout", eCTimeountAssv30);
+        m_c[cbOnOffSimpinAssv30].Checked = ini.ReadBool(section, QStringLiteral("SIM"));
+        cbOnOffSimpinAssv30Change();
+        load("SIMPin", eSimpinAssv30);
+        load("Abonent", eAbonentAssv30);
+        load("AbonentTime", eAbonentTimeAssv30);
+        load("AbonentServer", eAbonentServerAssv30);
+    });
 }
 
 } // namespace orven

@@ -1,6 +1,7 @@
 #pragma once
 #include "assv030/assv030_panel_ops.h"
 #include "job/app_core.h"
+#include "shell/panel_state.h"
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -24,25 +25,9 @@ enum TControl : int {
 };
 } // namespace ac
 
-// State of one control as the user sees it.
-struct TAssv30ControlState {
-    QString Text;          // edit text (mask edits: literals kept, a blank where nothing is typed), caption
-    QStringList Items;     // drop-down list items
-    int ItemIndex = -1;    // -1: no selection
-    bool Checked = false;  // check box
-    bool Enabled = true;   // the control's own flag (its boxes may still be off)
-    bool Marked = false;   // caption shown changed: green, bold
-    bool Plain = false;    // box caption without its italic underline
-    bool Invalid = false;  // field shown invalid: red background, white text
-    int MaxLength = 0;     // most characters typing allows (0: any)
-};
+using TAssv30ControlState = TPanelControlState;
 
-// A message box the panel shows.
-struct TAssv30Message {
-    enum TKind { None, Information, Warning, Error } Kind = None;
-    QString Caption;  // empty: the box has no caption of its own
-    QString Text;
-};
+using TAssv30Message = TPanelMessage;
 
 // The invalid marks: the nine of the panel, and two more for a login or
 // password the input guard refuses (they are sent on every write).
@@ -69,16 +54,10 @@ struct TAssv30Invalids {
 // settings records, change and invalid marks, and the event handlers. The
 // window's panel shows this state and passes user input in; the command line
 // and the tests drive it directly. User-interface thread only.
-class TAssv030PanelLogic : public IAssv30PanelOps {
+class TAssv030PanelLogic : public IAssv30PanelOps, public TPanelControls {
 public:
     explicit TAssv030PanelLogic(TAppCore& app);
 
-    // Called after every change of the controls' state (nested changes report once).
-    std::function<void()> OnChanged;
-
-    const TAssv30ControlState& Control(int id) const { return m_c[id]; }
-    // Enabled, together with the boxes that hold it.
-    bool IsEnabled(int id) const;
 
     // User input, as typed or picked: each runs the control's change rule.
     // A mask edit's text is first fitted to its mask, as the edit would show it.
@@ -145,26 +124,21 @@ public:
     TAppCore& App;
 
 private:
-    class TUpdate;
-    void Notify();
     void RunHandler(int id);
     void PutText(int id, const QString& text);
     bool Compare(int edit, int label, const QString& read, bool& changed, QString& pending);
     void ShowInvalid(int edit, bool& mark, bool invalid);
     void SetPortListsEnabled(bool on);
     void UpdateWriteButton();
-    QString ListText(int id) const;
     int SpeedItem(const QString& speed) const;
     // The meter type and the four port lists show what the read showed.
     bool PortShowsRead() const;
 
-    TAssv30ControlState m_c[ac::kCount];
     TSettingsASSV30 m_read;
     TSettingsASSV30 m_new;
     TAssv30Changes m_changed;
     TAssv30Invalids m_invalid;
     std::atomic<bool> m_destroying{false};
-    int m_updateDepth = 0;
     int m_shownReads = 0;
 };
 

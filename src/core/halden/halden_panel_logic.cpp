@@ -50,21 +50,7 @@ bool HaldenPowerValue(const QString& text, int& value)
     return true;
 }
 
-// Groups changes so that the view is told once.
-class THaldenPanelLogic::TUpdate {
-public:
-    explicit TUpdate(THaldenPanelLogic& p) : m_p(p) { ++m_p.m_updateDepth; }
-    ~TUpdate()
-    {
-        if (--m_p.m_updateDepth == 0)
-            m_p.Notify();
-    }
-
-private:
-    THaldenPanelLogic& m_p;
-};
-
-THaldenPanelLogic::THaldenPanelLogic(TAppCore& app) : App(app)
+THaldenPanelLogic::THaldenPanelLogic(TAppCore& app) : TPanelControls(hc::kCount, ParentOf), App(app)
 {
     RegisterHaldenSecrets();
     m_read = kDefaultSettingsHalden;
@@ -102,26 +88,6 @@ THaldenPanelLogic::THaldenPanelLogic(TAppCore& app) : App(app)
                    int(sBitHalden), int(sStopBitHalden), int(sParityHalden), int(bReadSetHalden),
                    int(bWriteSetHalden)})
         m_c[id].Enabled = false;
-}
-
-void THaldenPanelLogic::Notify()
-{
-    if (OnChanged)
-        OnChanged();
-}
-
-bool THaldenPanelLogic::IsEnabled(int id) const
-{
-    for (int c = id; c >= 0; c = ParentOf(c))
-        if (!m_c[c].Enabled)
-            return false;
-    return true;
-}
-
-QString THaldenPanelLogic::ListText(int id) const
-{
-    const THaldenControlState& c = m_c[id];
-    return c.ItemIndex >= 0 ? c.Items.value(c.ItemIndex) : QString();
 }
 
 // ---- input --------------------------------------------------------------------------
@@ -457,37 +423,27 @@ QString THaldenPanelLogic::BuildPortString() const
 THaldenMessage THaldenPanelLogic::SaveNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);
-    TSettingsIniFile ini;
-    QString error;
-    if (!ini.Open(fileName, false, error))
-        return {THaldenMessage::Error, QStringLiteral("Ошибка"), error};
-    ini.WriteString(section, QStringLiteral("Mode"), ListText(cbModeHalden));
-    ini.WriteString(section, QStringLiteral("Band"), ListText(cbChannelHalden));
-    ini.WriteString(section, QStringLiteral("Power"), m_c[ePowerHalden].Text);
-    ini.WriteString(section, QStringLiteral("AccessKey"), m_c[eAccessKeyHalden].Text);
-    if (!ini.Save(error))
-        return {THaldenMessage::Error, QStringLiteral("Ошибка"), error};
-    return {THaldenMessage::Information, QStringLiteral("Информация"), QStringLiteral("Настройки успешно сохранены!")};
+    return SavePanelSection(fileName, [&](TSettingsIniFile& ini) {
+        ini.WriteString(section, QStringLiteral("Mode"), ListText(cbModeHalden));
+        ini.WriteString(section, QStringLiteral("Band"), ListText(cbChannelHalden));
+        ini.WriteString(section, QStringLiteral("Power"), m_c[ePowerHalden].Text);
+        ini.WriteString(section, QStringLiteral("AccessKey"), m_c[eAccessKeyHalden].Text);
+    });
 }
 
 THaldenMessage THaldenPanelLogic::LoadNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);
-    TSettingsIniFile ini;
-    QString error;
-    if (!ini.Open(fileName, true, error))
-        return {THaldenMessage::Error, QStringLiteral("Ошибка"), error};
-    if (!ini.HasSection(section))
-        return {THaldenMessage::Warning, QStringLiteral("Внимание"),
-                QStringLiteral("В файле конфигурации не обнаружены настройки")};
-    TUpdate u(*this);
-    m_c[cbModeHalden].ItemIndex = m_c[cbModeHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Mode")));
-    cbModeHaldenChange();
-    m_c[cbChannelHalden].ItemIndex = m_c[cbChannelHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Band")));
-    cbChannelHaldenChange();
-    PutText(ePowerHalden, ini.ReadString(section, QStringLiteral("Power")));
-    PutText(eAccessKeyHalden, ini.ReadString(section, QStringLiteral("AccessKey")));
-    return {THaldenMessage::Information, QString(), QStringLiteral("Настройки успешно загружены!")};
+    return LoadPanelSection(fileName, section, QString(), [&](const TSettingsIniFile& ini) {
+        TUpdate u(*this);
+        m_c[cbModeHalden].ItemIndex = m_c[cbModeHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Mode")));
+        cbModeHaldenChange();
+        m_c[cbChannelHalden].ItemIndex
+            = m_c[cbChannelHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Band")));
+        cbChannelHaldenChange();
+        PutText(ePowerHalden, ini.ReadString(section, QStringLiteral("Power")));
+        PutText(eAccessKeyHalden, ini.ReadString(section, QStringLiteral("AccessKey")));
+    });
 }
 
 void THaldenPanelLogic::miPrevNetworkSetHaldenClick()

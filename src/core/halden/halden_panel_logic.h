@@ -1,6 +1,7 @@
 #pragma once
 #include "halden/halden_panel_ops.h"
 #include "job/app_core.h"
+#include "shell/panel_state.h"
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -21,23 +22,9 @@ enum TControl : int {
 };
 } // namespace hc
 
-// State of one control as the user sees it.
-struct THaldenControlState {
-    QString Text;          // edit text, spin-box text, caption
-    QStringList Items;     // drop-down list items
-    int ItemIndex = -1;    // -1: no selection
-    bool Enabled = true;   // the control's own flag (its boxes may still be off)
-    bool Marked = false;   // caption shown changed: green, bold
-    bool Invalid = false;  // field shown invalid: red background, white text
-    int MaxLength = 0;     // most characters typing allows (0: any)
-};
+using THaldenControlState = TPanelControlState;
 
-// A message box the panel shows.
-struct THaldenMessage {
-    enum TKind { None, Information, Warning, Error } Kind = None;
-    QString Caption;  // empty: the box has no caption of its own
-    QString Text;
-};
+using THaldenMessage = TPanelMessage;
 
 // The invalid marks.
 struct THaldenInvalids {
@@ -56,16 +43,10 @@ struct THaldenInvalids {
 // settings records, change and invalid marks, and the event handlers. The
 // window's panel shows this state and passes user input in; the command line
 // and the tests drive it directly. User-interface thread only.
-class THaldenPanelLogic : public IHaldenPanelOps {
+class THaldenPanelLogic : public IHaldenPanelOps, public TPanelControls {
 public:
     explicit THaldenPanelLogic(TAppCore& app);
 
-    // Called after every change of the controls' state (nested changes report once).
-    std::function<void()> OnChanged;
-
-    const THaldenControlState& Control(int id) const { return m_c[id]; }
-    // Enabled, together with the boxes that hold it.
-    bool IsEnabled(int id) const;
 
     // User input, as typed or picked: each runs the control's change rule.
     void SetText(int editId, const QString& text);
@@ -124,23 +105,18 @@ public:
     TAppCore& App;
 
 private:
-    class TUpdate;
-    void Notify();
     void RunHandler(int id);
     void PutText(int id, const QString& text);
     void SetMark(int label, bool on);
     void SetPortListsEnabled(bool on);
     void UpdateWriteButton();
     void CheckPortLists();
-    QString ListText(int id) const;
 
-    THaldenControlState m_c[hc::kCount];
     TSettingsHalden m_read;
     TSettingsHalden m_new;
     THaldenChanges m_changed;
     THaldenInvalids m_invalid;
     std::atomic<bool> m_destroying{false};
-    int m_updateDepth = 0;
     int m_shownReads = 0;
 };
 

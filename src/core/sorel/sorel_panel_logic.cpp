@@ -43,7 +43,7 @@ QString Percent(double value)
 
 } // namespace
 
-TSorelPanelLogic::TSorelPanelLogic(TAppCore& app) : App(app), m_formats(MakeModemFormats())
+TSorelPanelLogic::TSorelPanelLogic(TAppCore& app) : TPanelControls(sc::kCount, Parent), App(app), m_formats(MakeModemFormats())
 {
     QStringList meters{QStringLiteral("Нажать для выбора прибора учета:")};
     for (int i = 1; i < App.Meters.MeterCount; ++i)
@@ -74,20 +74,6 @@ TSorelPanelLogic::TSorelPanelLogic(TAppCore& app) : App(app), m_formats(MakeMode
         m_c[id].Enabled = false;
 }
 
-bool TSorelPanelLogic::IsEnabled(int id) const
-{
-    for (int c = id; c >= 0; c = Parent(c))
-        if (!m_c[c].Enabled)
-            return false;
-    return true;
-}
-
-void TSorelPanelLogic::Changed()
-{
-    if (OnChanged)
-        OnChanged();
-}
-
 void TSorelPanelLogic::ClearSignalLook()
 {
     m_c[pbSignalLevelSorel].Position = 0;
@@ -109,21 +95,21 @@ void TSorelPanelLogic::ResetFrame()
         m_c[id].Enabled = false;
     ClearSignalLook();
     m_c[lOperatorSorel].Text = QString::fromUtf8(kOperatorCaption);
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::EnablePortControls()
 {
     for (int id : {sDeviceSorel, sSpeedSorel, sBitSorel, sStopBitSorel, sParitySorel, bReadSetSorel})
         m_c[id].Enabled = true;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::DisablePortControls()
 {
     for (int id : {sDeviceSorel, sSpeedSorel, sBitSorel, sStopBitSorel, sParitySorel, bReadSetSorel})
         m_c[id].Enabled = false;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::SelectItem(int listId, int index)
@@ -133,7 +119,7 @@ void TSorelPanelLogic::SelectItem(int listId, int index)
     if (listId == sDeviceSorel)
         sDeviceChange();
     else
-        Changed();
+        Notify();
 }
 
 void TSorelPanelLogic::sDeviceChange()
@@ -142,7 +128,7 @@ void TSorelPanelLogic::sDeviceChange()
     EncoderIndexDevice(index);
     VerifyChangePort();
     m_c[pOtherSetPortSorel].Enabled = index == m_c[sDeviceSorel].Items.size() - 1;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::EncoderIndexDevice(int index)
@@ -194,7 +180,7 @@ bool TSorelPanelLogic::bSignalDiagStartSorelClick()
     App.BeginBusy();
     m_c[eIpAddressSorel].Text.clear();
     m_c[eImeiSorel].Text.clear();
-    Changed();
+    Notify();
     return true;
 }
 
@@ -202,7 +188,7 @@ void TSorelPanelLogic::bSignalDiagStopSorelClick()
 {
     m_c[bSignalDiagStopSorel].Enabled = false;
     App.EndBusy();
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::bClearIpSorelClick()
@@ -211,34 +197,34 @@ void TSorelPanelLogic::bClearIpSorelClick()
     m_c[eImeiSorel].Text.clear();
     m_c[lOperatorSorel].Text = QString::fromUtf8(kOperatorCaption);
     ClearSignalLook();
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::LockPanel()
 {
     m_c[pSorel].Enabled = false;
     App.BeginBusy();
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::UnlockPanel()
 {
     m_c[pSorel].Enabled = true;
     App.EndBusy();
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::DisableWriteButton()
 {
     m_c[bWriteSetSorel].Enabled = false;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::ShowImei(const QString& imei)
 {
     m_imei = imei;
     m_c[eImeiSorel].Text = imei;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::SetListsFrom(const TReadSettingsSorel& s)
@@ -260,7 +246,7 @@ void TSorelPanelLogic::ShowReadSettings()
     SetListsFrom(m_read);
     for (int id : {bWriteSetSorel, sDeviceSorel, bSignalDiagStartSorel, pSetPortSorel, pSingalSorel})
         m_c[id].Enabled = true;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::ShowNotConfigured()
@@ -269,7 +255,7 @@ void TSorelPanelLogic::ShowNotConfigured()
     m_c[sDeviceSorel].Enabled = true;
     m_c[pSetPortSorel].Enabled = true;
     m_c[bSignalDiagStartSorel].Enabled = false;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::ShowInfo(const QString& text)
@@ -301,7 +287,7 @@ void TSorelPanelLogic::ShowSignal(const TTestSignalData& data)
     m_c[eIpAddressSorel].Text = data.IpAddress;
     m_c[iRegistrationSorel].Image =
         !data.IpAddress.isEmpty() && data.IpAddress != QLatin1String("000.000.000.000") ? 1 : 0;
-    Changed();
+    Notify();
 }
 
 void TSorelPanelLogic::SignalTestEnded()
@@ -311,7 +297,7 @@ void TSorelPanelLogic::SignalTestEnded()
         m_c[id].Enabled = true;
     m_c[bSignalDiagStopSorel].Enabled = false;
     App.EndBusy();
-    Changed();
+    Notify();
 }
 
 } // namespace orven

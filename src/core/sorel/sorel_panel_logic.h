@@ -1,6 +1,7 @@
 #pragma once
 #include "job/app_core.h"
 #include "sorel/sorel_panel_ops.h"
+#include "shell/panel_state.h"
 #include <QStringList>
 #include <functional>
 
@@ -19,16 +20,7 @@ enum TControl : int {
 };
 } // namespace sc
 
-// State of one control as the user sees it.
-struct TSorelControlState {
-    QString Text;          // edit text or caption
-    QStringList Items;     // drop-down list items
-    int ItemIndex = -1;    // -1: no selection
-    bool Enabled = true;   // the control's own flag (its boxes may still be off)
-    int Position = 0;      // progress bars
-    int Maximum = 0;       // progress bars
-    int Image = -1;        // registration picture: -1 none, 0 not registered, 1 registered
-};
+using TSorelControlState = TPanelControlState;
 
 // The device types the panel serves (the main window's device-menu indexes).
 enum TSorelDevice : int { sdEnfora = 0, sdSorel = 2, sdAssv30Fw = 8 };
@@ -38,18 +30,13 @@ enum TSorelDevice : int { sdEnfora = 0, sdSorel = 2, sdAssv30Fw = 8 };
 // data, and the rules of the controls. The window's panel shows this state
 // and passes user input in; the command line and the tests drive it directly.
 // User-interface thread only.
-class TSorelPanelLogic : public ISorelPanelOps {
+class TSorelPanelLogic : public ISorelPanelOps, public TPanelControls {
 public:
     explicit TSorelPanelLogic(TAppCore& app);
 
-    // Called after every change of the controls' state.
-    std::function<void()> OnChanged;
     // Shows an information box ("Внимание"); without it the text is only kept.
     std::function<void(const QString&)> OnInfo;
 
-    const TSorelControlState& Control(int id) const { return m_c[id]; }
-    // Enabled, together with the boxes that hold it.
-    bool IsEnabled(int id) const;
 
     // Operations of the main window.
     void ResetFrame() override;
@@ -104,12 +91,10 @@ public:
     static QString ErrorsCaption(int errors);
 
 private:
-    void Changed();
     void ClearSignalLook();
     void SetListsFrom(const TReadSettingsSorel& s);
 
     TAppCore& App;
-    TSorelControlState m_c[sc::kCount];
     int m_readState = rsNotRead;
     TReadSettingsSorel m_read;
     QString m_imei;

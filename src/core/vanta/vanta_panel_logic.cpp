@@ -176,21 +176,7 @@ QString TVantaPanelLogic::InvalidReason(int invalid) const
     return QStringLiteral("is not valid");
 }
 
-// Groups changes so that the view is told once.
-class TVantaPanelLogic::TUpdate {
-public:
-    explicit TUpdate(TVantaPanelLogic& p) : m_p(p) { ++m_p.m_updateDepth; }
-    ~TUpdate()
-    {
-        if (--m_p.m_updateDepth == 0)
-            m_p.Notify();
-    }
-
-private:
-    TVantaPanelLogic& m_p;
-};
-
-TVantaPanelLogic::TVantaPanelLogic(TAppCore& app) : App(app)
+TVantaPanelLogic::TVantaPanelLogic(TAppCore& app) : TPanelControls(vc::kCount, ParentOf), App(app)
 {
     m_read = kDefaultSettingsVanta;
     m_new = kDefaultSettingsVanta;
@@ -246,20 +232,6 @@ TVantaPanelLogic::TVantaPanelLogic(TAppCore& app) : App(app)
     m_c[sDevice2Vanta].Enabled = false;
     m_c[bReadSetVanta].Enabled = false;
     m_c[bWriteSetVanta].Enabled = false;
-}
-
-void TVantaPanelLogic::Notify()
-{
-    if (OnChanged)
-        OnChanged();
-}
-
-bool TVantaPanelLogic::IsEnabled(int id) const
-{
-    for (int c = id; c >= 0; c = ParentOf(c))
-        if (!m_c[c].Enabled || !m_c[c].Visible)
-            return false;
-    return true;
 }
 
 bool TVantaPanelLogic::KeyAllowed(int editId, QChar key)
@@ -906,78 +878,63 @@ void TVantaPanelLogic::ClearSettings()
 TVantaMessage TVantaPanelLogic::SaveNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);
-    TNetworkIniFile ini;
-    QString error;
-    if (!ini.Open(fileName, false, error))
-        return {TVantaMessage::Error, QStringLiteral("Ошибка"), error};
-    auto listText = [this](int id) {
-        const TVantaControlState& c = m_c[id];
-        return c.ItemIndex >= 0 ? c.Items.value(c.ItemIndex) : QString();
-    };
-    ini.WriteString(section, QStringLiteral("Apn"), m_c[eApnVanta].Text);
-    ini.WriteString(section, QStringLiteral("TCPPort"), m_c[eTCPportVanta].Text);
-    ini.WriteString(section, QStringLiteral("eServer"), m_c[eServer1Vanta].Text);
-    ini.WriteString(section, QStringLiteral("Password"), m_c[ePasswordVanta].Text);
-    ini.WriteString(section, QStringLiteral("Login"), m_c[eLoginVanta].Text);
-    ini.WriteString(section, QStringLiteral("Keepalive"), m_c[eKeepaliveVanta].Text);
-    ini.WriteString(section, QStringLiteral("Timeout"), m_c[eCTimeountVanta].Text);
-    ini.WriteString(section, QStringLiteral("Inittime"), m_c[eInittimeVanta].Text);
-    ini.WriteString(section, QStringLiteral("Wpwrup"), m_c[eWpwrupVanta].Text);
-    ini.WriteString(section, QStringLiteral("Pwrdntime"), m_c[ePwrdntimeVanta].Text);
-    ini.WriteString(section, QStringLiteral("DevMode"), listText(cbDevmodeVanta));
-    ini.WriteString(section, QStringLiteral("Activeport"), listText(cbActiveportVanta));
-    ini.WriteBool(section, QStringLiteral("SMS"), m_c[cbOnOffSmspinVanta].Checked);
-    ini.WriteString(section, QStringLiteral("SMSPin"), m_c[eSmspinVanta].Text);
-    ini.WriteBool(section, QStringLiteral("SIM"), m_c[cbOnOffSimpinVanta].Checked);
-    ini.WriteString(section, QStringLiteral("SIMPin"), m_c[eSimpinVanta].Text);
-    ini.WriteBool(section, QStringLiteral("Monitor"), m_c[cbOnOffMonitorVanta].Checked);
-    if (!ini.Save(error))
-        return {TVantaMessage::Error, QStringLiteral("Ошибка"), error};
-    return {TVantaMessage::Information, QStringLiteral("Информация"), QStringLiteral("Настройки успешно сохранены!")};
+    return SavePanelSection(fileName, [&](TNetworkIniFile& ini) {
+        ini.WriteString(section, QStringLiteral("Apn"), m_c[eApnVanta].Text);
+        ini.WriteString(section, QStringLiteral("TCPPort"), m_c[eTCPportVanta].Text);
+        ini.WriteString(section, QStringLiteral("eServer"), m_c[eServer1Vanta].Text);
+        ini.WriteString(section, QStringLiteral("Password"), m_c[ePasswordVanta].Text);
+        ini.WriteString(section, QStringLiteral("Login"), m_c[eLoginVanta].Text);
+        ini.WriteString(section, QStringLiteral("Keepalive"), m_c[eKeepaliveVanta].Text);
+        ini.WriteString(section, QStringLiteral("Timeout"), m_c[eCTimeountVanta].Text);
+        ini.WriteString(section, QStringLiteral("Inittime"), m_c[eInittimeVanta].Text);
+        ini.WriteString(section, QStringLiteral("Wpwrup"), m_c[eWpwrupVanta].Text);
+        ini.WriteString(section, QStringLiteral("Pwrdntime"), m_c[ePwrdntimeVanta].Text);
+        ini.WriteString(section, QStringLiteral("DevMode"), ListText(cbDevmodeVanta));
+        ini.WriteString(section, QStringLiteral("Activeport"), ListText(cbActiveportVanta));
+        ini.WriteBool(section, QStringLiteral("SMS"), m_c[cbOnOffSmspinVanta].Checked);
+        ini.WriteString(section, QStringLiteral("SMSPin"), m_c[eSmspinVanta].Text);
+        ini.WriteBool(section, QStringLiteral("SIM"), m_c[cbOnOffSimpinVanta].Checked);
+        ini.WriteString(section, QStringLiteral("SIMPin"), m_c[eSimpinVanta].Text);
+        ini.WriteBool(section, QStringLiteral("Monitor"), m_c[cbOnOffMonitorVanta].Checked);
+    });
 }
 
 TVantaMessage TVantaPanelLogic::LoadNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);
-    TNetworkIniFile ini;
-    QString error;
-    if (!ini.Open(fileName, true, error))
-        return {TVantaMessage::Error, QStringLiteral("Ошибка"), error};
-    if (!ini.HasSection(section))
-        return {TVantaMessage::Warning, QStringLiteral("Внимание"),
-                QStringLiteral("В файле конфигурации не обнаружены настройки")};
-    TUpdate u(*this);
-    auto read = [&](const char* key) { return ini.ReadString(section, QString::fromLatin1(key)); };
-    if (IsEnabled(cbDevmodeVanta)) {
-        const int index = m_c[cbDevmodeVanta].Items.indexOf(read("DevMode"));
-        if (index >= 0) {
-            m_c[cbDevmodeVanta].ItemIndex = index;
-            cbDevmodeVantaChange();
+    return LoadPanelSection(fileName, section, QStringLiteral("Информация"), [&](const TNetworkIniFile& ini) {
+        TUpdate u(*this);
+        auto read = [&](const char* key) { return ini.ReadString(section, QString::fromLatin1(key)); };
+        if (IsEnabled(cbDevmodeVanta)) {
+            const int index = m_c[cbDevmodeVanta].Items.indexOf(read("DevMode"));
+            if (index >= 0) {
+                m_c[cbDevmodeVanta].ItemIndex = index;
+                cbDevmodeVantaChange();
+            }
         }
-    }
-    const std::pair<int, const char*> edits[] = {
-        {eApnVanta, "Apn"},         {eTCPportVanta, "TCPPort"},     {eServer1Vanta, "eServer"},
-        {ePasswordVanta, "Password"}, {eLoginVanta, "Login"},       {eKeepaliveVanta, "Keepalive"},
-        {eCTimeountVanta, "Timeout"}, {eInittimeVanta, "Inittime"}, {eWpwrupVanta, "Wpwrup"},
-        {ePwrdntimeVanta, "Pwrdntime"}};
-    for (auto [id, key] : edits)
-        if (IsEnabled(id))
-            PutText(id, read(key));
-    if (IsEnabled(cbActiveportVanta)) {
-        m_c[cbActiveportVanta].ItemIndex = m_c[cbActiveportVanta].Items.indexOf(read("Activeport"));
-        cbActiveportVantaChange();
-    }
-    if (IsEnabled(cbOnOffSmspinVanta)) {
-        PutChecked(cbOnOffSmspinVanta, ini.ReadBool(section, QStringLiteral("SMS")));
-        PutText(eSmspinVanta, read("SMSPin"));
-    }
-    if (IsEnabled(cbOnOffSimpinVanta)) {
-        PutChecked(cbOnOffSimpinVanta, ini.ReadBool(section, QStringLiteral("SIM")));
-        PutText(eSimpinVanta, read("SIMPin"));
-    }
-    if (IsEnabled(cbOnOffMonitorVanta))
-        PutChecked(cbOnOffMonitorVanta, ini.ReadBool(section, QStringLiteral("Monitor")));
-    return {TVantaMessage::Information, QStringLiteral("Информация"), QStringLiteral("Настройки успешно загружены!")};
+        const std::pair<int, const char*> edits[] = {
+            {eApnVanta, "Apn"},           {eTCPportVanta, "TCPPort"},   {eServer1Vanta, "eServer"},
+            {ePasswordVanta, "Password"}, {eLoginVanta, "Login"},       {eKeepaliveVanta, "Keepalive"},
+            {eCTimeountVanta, "Timeout"}, {eInittimeVanta, "Inittime"}, {eWpwrupVanta, "Wpwrup"},
+            {ePwrdntimeVanta, "Pwrdntime"}};
+        for (auto [id, key] : edits)
+            if (IsEnabled(id))
+                PutText(id, read(key));
+        if (IsEnabled(cbActiveportVanta)) {
+            m_c[cbActiveportVanta].ItemIndex = m_c[cbActiveportVanta].Items.indexOf(read("Activeport"));
+            cbActiveportVantaChange();
+        }
+        if (IsEnabled(cbOnOffSmspinVanta)) {
+            PutChecked(cbOnOffSmspinVanta, ini.ReadBool(section, QStringLiteral("SMS")));
+            PutText(eSmspinVanta, read("SMSPin"));
+        }
+        if (IsEnabled(cbOnOffSimpinVanta)) {
+            PutChecked(cbOnOffSimpinVanta, ini.ReadBool(section, QStringLiteral("SIM")));
+            PutText(eSimpinVanta, read("SIMPin"));
+        }
+        if (IsEnabled(cbOnOffMonitorVanta))
+            PutChecked(cbOnOffMonitorVanta, ini.ReadBool(section, QStringLiteral("Monitor")));
+    });
 }
 
 } // namespace orven

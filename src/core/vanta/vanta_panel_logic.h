@@ -1,6 +1,7 @@
 #pragma once
 #include "job/app_core.h"
 #include "vanta/vanta_panel_ops.h"
+#include "shell/panel_state.h"
 #include <QStringList>
 #include <array>
 #include <atomic>
@@ -29,42 +30,20 @@ enum TControl : int {
 };
 } // namespace vc
 
-// State of one control as the user sees it.
-struct TVantaControlState {
-    QString Text;          // edit text, label or box caption
-    QStringList Items;     // drop-down list items
-    int ItemIndex = -1;    // -1: no selection
-    bool Checked = false;
-    bool Enabled = true;   // the control's own flag (its boxes may still be off)
-    bool Visible = true;
-    bool Marked = false;   // caption shown changed: green, bold
-    bool Invalid = false;  // edit shown invalid: red background, white text
-    int MaxLength = 0;     // edits: most characters typing allows (0: any)
-};
+using TVantaControlState = TPanelControlState;
 
-// A message the panel shows in a box.
-struct TVantaMessage {
-    enum TKind { None, Information, Warning, Error } Kind = None;
-    QString Caption;
-    QString Text;
-};
+using TVantaMessage = TPanelMessage;
 
 // The Vanta settings panel without widgets: every control's state, the
 // settings records, change and invalid marks, and the event handlers. The
 // window's panel shows this state and passes user input in; the command line
 // and the tests drive it directly. User-interface thread only.
-class TVantaPanelLogic : public IVantaPanelOps {
+class TVantaPanelLogic : public IVantaPanelOps, public TPanelControls {
 public:
     enum TDeviceType { Vanta, VantaLite, Brill };
 
     explicit TVantaPanelLogic(TAppCore& app);
 
-    // Called after every change of the controls' state (nested changes report once).
-    std::function<void()> OnChanged;
-
-    const TVantaControlState& Control(int id) const { return m_c[id]; }
-    // Enabled, together with the boxes that hold it.
-    bool IsEnabled(int id) const;
     // The edits that typing limits (APN: Latin letters, digits, "-", "."; keep-alive: digits).
     static bool KeyAllowed(int editId, QChar key);
     // The input guard's rule of an edit: however a value arrives (typed,
@@ -152,8 +131,6 @@ public:
     TAppCore& App;
 
 private:
-    class TUpdate;
-    void Notify();
     void TextChange(int rule);
     void PinBoxChange(bool sms);
     void PinEditChange(bool sms);
@@ -172,7 +149,6 @@ private:
     void CheckPortLists(int port);
     bool VantaLRef() const;
 
-    TVantaControlState m_c[vc::kCount];
     TSettingsVanta m_read;
     TSettingsVanta m_new;
     TVantaChanges m_changed{};
@@ -182,7 +158,6 @@ private:
     bool SyncMeterType2 = true;
     std::atomic<bool> m_destroying{false};
     TDeviceType m_type = Vanta;
-    int m_updateDepth = 0;
     int m_shownReads = 0;
 };
 
