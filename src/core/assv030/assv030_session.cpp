@@ -1,53 +1,31 @@
 #include "assv030_session.h"
 #include "assv030/async_assv30.h"
-#include "line_codes.h"
+#include "shell/field_text.h"
 #include <QCoreApplication>
 
 namespace orven {
 
 using namespace ac;
 
-TAssv030Session::TAssv030Session(TAppCore& app, std::shared_ptr<TAssv030PanelLogic> panel)
-    : App(app), Panel(std::move(panel))
-{
-}
-
-TAssv030Session::~TAssv030Session()
-{
-    Stop();
-    WriteJob.Wait();
-}
-
 bool TAssv030Session::Read()
 {
     Panel->ClearSettings();
     Panel->ResetHighlights();
     Panel->DisableWriteButton();
-    Panel->LockPanel();
-    QCoreApplication::processEvents();
-    Stop();
-    const int shown = Panel->ShownReads();
-    ReadJob.Start(new TReadConfAssv30Thread(App, Panel));
-    ServeEventsUntil(
-        [&] { return !ReadJob.Running() || (Panel->ShownReads() > shown && Panel->Control(pAssv30).Enabled); });
-    return Panel->ShownReads() > shown && ReadJob.Running();
+    return RunRead(pAssv30, [this] { return new TReadConfAssv30Thread(App, Panel); });
 }
 
 bool TAssv030Session::Write()
 {
-    Panel->LockPanel();
-    QCoreApplication::processEvents();
-    Stop();
-    WriteJob.Start(new TWriteConfAssv30Thread(App, Panel));
-    WriteJob.Wait();
-    return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
+    return RunWrite([this] { return new TWriteConfAssv30Thread(App, Panel); });
 }
-
-void TAssv030Session::Stop() { ReadJob.Stop(); }
 
 // ---- fields of the command line -----------------------------------------------------
 
 namespace {
+
+// The panel's speed list stops at 115200.
+const int kPanelSpeeds = 10;
 
 struct TFieldDef {
     const char* Name;
@@ -70,34 +48,6 @@ const TFieldDef* FindField(const QString& field)
         if (field.compare(QLatin1String(f.Name), Qt::CaseInsensitive) == 0)
             return &f;
     return nullptr;
-}
-
-bool WholeNumber(const QString& text, int& value)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            return false;
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
-}
-
-// A port given as speed,data bits,parity,stop bits: the four list indexes.
-bool ParsePort(const QString& value, int& speed, int& bits, int& parity, int& stop)
-{
-    const QStringList parts = value.split(QLatin1Char(','));
-    speed = bits = parity = stop = -1;
-    if (parts.size() != 4)
-        return false;
-    int n = 0;
-    speed = WholeNumber(parts[0], n) ? SpeedToIndex(n) : -1;
-    bits = WholeNumber(parts[1], n) ? DataBitsToIndex(n) : -1;
-    parity = parts[2].size() == 1 ? ParityToIndex(parts[2]) : -1;
-    stop = WholeNumber(parts[3], n) ? StopBitsToIndex(n) : -1;
-    // The panel's speed list stops at 115200.
-    return speed >= 0 && speed < 10 && bits >= 0 && stop >= 0 && parity >= 0;
 }
 
 } // namespace
@@ -136,13 +86,13 @@ bool CheckAssv30Field(const QString& field, const QString& value, QString& reaso
             return false;
         }
     } else if (name == QLatin1String("Meter")) {
-        if (!WholeNumber(value, n)) {
+        if (!WholeNumberText(value, n)) {
             reason = QStringLiteral("Meter takes the number of a meter type");
             return false;
         }
     } else if (name == QLatin1String("Port")) {
         int speed, bits, parity, stop;
-        if (!ParsePort(value, speed, bits, parity, stop)) {
+        if (!ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds)) {
             reason = QStringLiteral("Port takes speed,data bits,parity,stop bits such as 19200,8,N,1");
             return false;
         }
@@ -177,7 +127,7 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         panel.SetChecked(f->Edit, value == QLatin1String("1"));
     } else if (name == QLatin1String("Meter")) {
         int n = 0;
-        WholeNumber(value, n);
+        WholeNumberText(value, n);
         const int count = panel.MeterListCount();
         if (n < 1 || n >= count) {
             reason = QStringLiteral("Meter takes a number from 1 to %1").arg(count - 1);
@@ -186,7 +136,7 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         panel.SelectItem(sDevice1Assv30, n);
     } else if (name == QLatin1String("Port")) {
         int speed, bits, parity, stop;
-        ParsePort(value, speed, bits, parity, stop);
+        ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds);
         panel.SelectItem(sDevice1Assv30, panel.MeterListCount() - 1);
         panel.SelectItem(sSpeed1Assv30, speed);
         panel.SelectItem(sBit1Assv30, bits);

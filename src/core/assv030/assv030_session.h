@@ -1,16 +1,14 @@
 #pragma once
 #include "assv030/assv030_panel_logic.h"
-#include "job/job_slot.h"
-#include <memory>
+#include "job/panel_session.h"
 
 namespace orven {
 
 // The Read and Write buttons of the ASSV030 core panel without a window: what
 // the command line, the benchmark and the tests use. User-interface thread only.
-class TAssv030Session {
+class TAssv030Session : public TPanelSession<TAssv030PanelLogic> {
 public:
-    TAssv030Session(TAppCore& app, std::shared_ptr<TAssv030PanelLogic> panel);
-    ~TAssv030Session();
+    using TPanelSession::TPanelSession;
 
     // As the Read button (without the reboot-wait dialog): returns once the
     // read has been shown and the panel handed back (true; the job then
@@ -19,13 +17,6 @@ public:
     // As the Write button: stops the read job, writes, waits for the end.
     // True when the job reported success.
     bool Write();
-    // Stops the read job's link watch and waits for its end.
-    void Stop();
-
-    TAppCore& App;
-    std::shared_ptr<TAssv030PanelLogic> Panel;
-    TJobSlot ReadJob;
-    TJobSlot WriteJob;
 };
 
 // One "FIELD=VALUE" of the command line, applied as the panel's user would

@@ -1,52 +1,31 @@
 #include "halden_session.h"
 #include "halden/async_halden.h"
-#include "line_codes.h"
+#include "shell/field_text.h"
 #include <QCoreApplication>
 
 namespace orven {
 
 using namespace hc;
 
-THaldenSession::THaldenSession(TAppCore& app, std::shared_ptr<THaldenPanelLogic> panel)
-    : App(app), Panel(std::move(panel))
-{
-}
-
-THaldenSession::~THaldenSession()
-{
-    Stop();
-    WriteJob.Wait();
-}
-
 bool THaldenSession::Read()
 {
     Panel->ClearSettings();
     Panel->ResetHighlights();
     Panel->DisableWriteButton();
-    Panel->LockPanel();
-    QCoreApplication::processEvents();
-    Stop();
-    const int shown = Panel->ShownReads();
-    ReadJob.Start(new TReadConfHaldenThread(App, Panel));
-    ServeEventsUntil([&] { return !ReadJob.Running() || (Panel->ShownReads() > shown && Panel->Control(pHalden).Enabled); });
-    return Panel->ShownReads() > shown && ReadJob.Running();
+    return RunRead(pHalden, [this] { return new TReadConfHaldenThread(App, Panel); });
 }
 
 bool THaldenSession::Write()
 {
-    Panel->LockPanel();
-    QCoreApplication::processEvents();
-    Stop();
-    WriteJob.Start(new TWriteConfHaldenThread(App, Panel));
-    WriteJob.Wait();
-    return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
+    return RunWrite([this] { return new TWriteConfHaldenThread(App, Panel); });
 }
-
-void THaldenSession::Stop() { ReadJob.Stop(); }
 
 // ---- fields of the command line -----------------------------------------------------
 
 namespace {
+
+// The panel's speed list stops at 115200.
+const int kPanelSpeeds = 10;
 
 const char* const kFieldNames[] = {"Mode", "Band", "Power", "NetKey", "Meter", "Port"};
 
@@ -56,36 +35,6 @@ QString FindField(const QString& field)
         if (field.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return QLatin1String(n);
     return QString();
-}
-
-bool WholeNumber(const QString& text, int& value, bool sign = false)
-{
-    if (text.isEmpty())
-        return false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !(sign && i == 0 && c == QLatin1Char('-')))
-            return false;
-    }
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
-}
-
-// A port given as speed,data bits,parity,stop bits: the four list indexes.
-bool ParsePort(const QString& value, int& speed, int& bits, int& parity, int& stop)
-{
-    const QStringList parts = value.split(QLatin1Char(','));
-    speed = bits = parity = stop = -1;
-    if (parts.size() != 4)
-        return false;
-    int n = 0;
-    speed = WholeNumber(parts[0], n) ? SpeedToIndex(n) : -1;
-    bits = WholeNumber(parts[1], n) ? DataBitsToIndex(n) : -1;
-    parity = parts[2].size() == 1 ? ParityToIndex(parts[2]) : -1;
-    stop = WholeNumber(parts[3], n) ? StopBitsToIndex(n) : -1;
-    // The panel's speed list stops at 115200.
-    return speed >= 0 && speed < 10 && bits >= 0 && stop >= 0 && parity >= 0;
 }
 
 } // namespace
@@ -113,12 +62,12 @@ bool CheckHaldenField(const QString& field, const QString& value, QString& reaso
             return false;
         }
     } else if (name == QLatin1String("Band")) {
-        if (!WholeNumber(value, n) || n < 1 || n > 3) {
+        if (!WholeNumberText(value, n) || n < 1 || n > 3) {
             reason = QStringLiteral("Band takes a number from 1 to 3");
             return false;
         }
     } else if (name == QLatin1String("Power")) {
-        if (!WholeNumber(value, n, true) || n < kHaldenPowerMin || n > kHaldenPowerMax) {
+        if (!WholeNumberText(value, n, true) || n < kHaldenPowerMin || n > kHaldenPowerMax) {
             reason = QStringLiteral("Power takes a whole number from %1 to %2").arg(kHaldenPowerMin).arg(kHaldenPowerMax);
             return false;
         }
@@ -129,13 +78,13 @@ bool CheckHaldenField(const QString& field, const QString& value, QString& reaso
             return false;
         }
     } else if (name == QLatin1String("Meter")) {
-        if (!WholeNumber(value, n)) {
+        if (!WholeNumberText(value, n)) {
             reason = QStringLiteral("Meter takes the number of a meter type");
             return false;
         }
     } else {
         int speed, bits, parity, stop;
-        if (!ParsePort(value, speed, bits, parity, stop)) {
+        if (!ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds)) {
             reason = QStringLiteral("Port takes speed,data bits,parity,stop bits such as 9600,8,N,1");
             return false;
         }
@@ -160,7 +109,7 @@ bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QStr
     } else if (name == QLatin1String("Band")) {
         if (!panel.IsEnabled(cbChannelHalden))
             return unavailable();
-        WholeNumber(value, n);
+        WholeNumberText(value, n);
         panel.SelectItem(cbChannelHalden, n - 1);
     } else if (name == QLatin1String("Power")) {
         if (!panel.IsEnabled(ePowerHalden))
@@ -171,7 +120,7 @@ bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QStr
             return unavailable();
         panel.SetText(eAccessKeyHalden, value);
     } else if (name == QLatin1String("Meter")) {
-        WholeNumber(value, n);
+        WholeNumberText(value, n);
         const int count = panel.MeterListCount();
         if (n < 1 || n >= count) {
             reason = QStringLiteral("Meter takes a number from 1 to %1").arg(count - 1);
@@ -184,7 +133,7 @@ bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QStr
         if (!panel.IsEnabled(sDeviceHalden))
             return unavailable();
         int speed, bits, parity, stop;
-        ParsePort(value, speed, bits, parity, stop);
+        ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds);
         panel.SelectItem(sDeviceHalden, panel.MeterListCount() - 1);
         panel.SelectItem(sSpeedHalden, speed);
         panel.SelectItem(sBitHalden, bits);

@@ -1,5 +1,5 @@
 #include "vanta_session.h"
-#include "line_codes.h"
+#include "shell/field_text.h"
 #include "vanta/async_vantanew.h"
 #include <QCoreApplication>
 
@@ -7,44 +7,17 @@ namespace orven {
 
 using namespace vc;
 
-TVantaSession::TVantaSession(TAppCore& app, std::shared_ptr<TVantaPanelLogic> panel)
-    : App(app), Panel(std::move(panel))
-{
-}
-
-TVantaSession::~TVantaSession()
-{
-    Stop();
-    WriteJob.Wait();
-}
-
 bool TVantaSession::Read()
 {
     Panel->ClearSettings();
     Panel->ResetHighlights();
-    Panel->LockPanel();
-    QCoreApplication::processEvents();
-    Stop();
-    const int shown = Panel->ShownReads();
-    ReadJob.Start(new TReadConfVantanewThread(App, Panel));
-    ServeEventsUntil([&] { return !ReadJob.Running() || (Panel->ShownReads() > shown && Panel->Control(pVanta).Enabled); });
-    return Panel->ShownReads() > shown && ReadJob.Running();
+    return RunRead(pVanta, [this] { return new TReadConfVantanewThread(App, Panel); });
 }
 
 bool TVantaSession::Write()
 {
     Panel->DisableWriteButton();
-    Panel->LockPanel();
-    QCoreApplication::processEvents();
-    Stop();
-    WriteJob.Start(new TWriteConfVantanewThread(App, Panel));
-    WriteJob.Wait();
-    return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
-}
-
-void TVantaSession::Stop()
-{
-    ReadJob.Stop();
+    return RunWrite([this] { return new TWriteConfVantanewThread(App, Panel); });
 }
 
 // ---- fields of the command line -----------------------------------------------------
@@ -82,15 +55,6 @@ const TField kFields[] = {
     {"Port2", sSpeed2Vanta, TField::Port, 2},
 };
 
-bool WholeNumber(const QString& text, int& value)
-{
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-}
-
 } // namespace
 
 QStringList VantaFieldNames()
@@ -109,21 +73,6 @@ const TField* FindField(const QString& field)
         if (field.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
-}
-
-// A port given as speed,data bits,parity,stop bits: the four list indexes.
-bool ParsePort(const QString& value, int& speed, int& bits, int& parity, int& stop)
-{
-    const QStringList parts = value.split(QLatin1Char(','));
-    speed = bits = parity = stop = -1;
-    if (parts.size() != 4)
-        return false;
-    int n = 0;
-    speed = WholeNumber(parts[0], n) ? SpeedToIndex(n) : -1;
-    bits = WholeNumber(parts[1], n) ? DataBitsToIndex(n) : -1;
-    parity = parts[2].size() == 1 ? ParityToIndex(parts[2]) : -1;
-    stop = WholeNumber(parts[3], n) ? StopBitsToIndex(n) : -1;
-    return speed >= 0 && bits >= 0 && stop >= 0 && parity >= 0;
 }
 
 } // namespace
@@ -155,7 +104,7 @@ bool CheckVantaField(const QString& field, const QString& value, QString& reason
     case TField::Active:
     case TField::Meter: {
         int n = 0;
-        if (!WholeNumber(value, n)) {
+        if (!WholeNumberText(value, n)) {
             reason = QStringLiteral("%1 takes a whole number").arg(name);
             return false;
         }
@@ -163,7 +112,7 @@ bool CheckVantaField(const QString& field, const QString& value, QString& reason
     }
     case TField::Port: {
         int speed, bits, parity, stop;
-        if (!ParsePort(value, speed, bits, parity, stop)) {
+        if (!ParsePortText(value, speed, bits, parity, stop)) {
             reason = QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
             return false;
         }
@@ -203,7 +152,7 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
     case TField::Meter: {
         int n = 0;
         const int offset = f->kind == TField::Active ? 1 : 0;
-        if (!WholeNumber(value, n) || n - offset < 0 || n - offset >= c.Items.size()) {
+        if (!WholeNumberText(value, n) || n - offset < 0 || n - offset >= c.Items.size()) {
             reason = QStringLiteral("%1 takes a number from %2 to %3").arg(name).arg(offset).arg(c.Items.size() - 1 + offset);
             return false;
         }
@@ -215,7 +164,7 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
     case TField::Port: {
         const int lists[4] = {id, id + 1, id + 2, id + 3};  // speed, data bits, stop bits, parity
         int speed, bits, parity, stop;
-        ParsePort(value, speed, bits, parity, stop);
+        ParsePortText(value, speed, bits, parity, stop);
         if (speed >= panel.Control(lists[0]).Items.size()) {
             reason = QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
             return false;

@@ -1,16 +1,14 @@
 #pragma once
-#include "job/job_slot.h"
+#include "job/panel_session.h"
 #include "vanta/vanta_panel_logic.h"
-#include <memory>
 
 namespace orven {
 
 // The Read and Write buttons of the Vanta panel without a window: what the
 // command line, the benchmark and the tests use. User-interface thread only.
-class TVantaSession {
+class TVantaSession : public TPanelSession<TVantaPanelLogic> {
 public:
-    TVantaSession(TAppCore& app, std::shared_ptr<TVantaPanelLogic> panel);
-    ~TVantaSession();
+    using TPanelSession::TPanelSession;
 
     // As the Read button (without the reboot-wait dialog): returns once the
     // read has been shown and the panel handed back (true), or once the job
@@ -19,13 +17,6 @@ public:
     // As the Write button: stops the read job, writes, waits for the end.
     // True when the job reported success.
     bool Write();
-    // Stops the read job that keeps the link alive.
-    void Stop();
-
-    TAppCore& App;
-    std::shared_ptr<TVantaPanelLogic> Panel;
-    TJobSlot ReadJob;
-    TJobSlot WriteJob;
 };
 
 // One "FIELD=VALUE" of the command line, applied as the panel's user would
