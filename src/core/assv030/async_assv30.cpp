@@ -38,15 +38,7 @@ void TReadConfAssv30Thread::Execute()
     });
     try {
         SetProgress(0, 0);
-        ShowStatus("Ожидание соединения с com портом...");
-        if (!App.Link.ConnectPort()) {
-            CloseWaitDialog();
-            ShowStatus("Соединение с COM портом не удалось");
-            CleanUp();
-            return;
-        }
-        App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
-        if (!WaitForDevice(kAttemptLimit)) {
+        if (!OpenConfigPort(true) || !WaitForDevice(kAttemptLimit)) {
             CleanUp();
             return;
         }
@@ -153,11 +145,7 @@ void TReadConfAssv30Thread::Execute()
         EndJob();
 
         // Link watch: the device stays in configuration mode while it is polled.
-        while (!Terminated()) {
-            if (!RunCommand(QStringLiteral("AT"), 1, false, false, 5000, true, 100, reply))
-                break;
-            Clock::Sleep(1000);
-        }
+        WatchLink();
         ShowStatus("Соединение с устройством разорвано");
         if (PanelAlive()) {
             Panel([](IAssv30PanelOps& p) { p.DisablePortPanel(); });
@@ -311,13 +299,9 @@ void TWriteConfAssv30Thread::Execute()
 
 void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps)
 {
-    ShowStatus("Ожидание соединения с com портом...");
-    if (!App.Link.ConnectPort()) {
-        ShowStatus("Соединение с COM портом не удалось");
-        return;
-    }
     // No banner: the link watch of the read kept the device in configuration mode.
-    App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
+    if (!OpenConfigPort(false))
+        return;
     ShowStatus("Запись настроек...");
     SetProgress(15, 0);
     QString reply;

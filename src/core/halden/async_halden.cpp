@@ -38,15 +38,7 @@ void TReadConfHaldenThread::Execute()
     Panel([](IHaldenPanelOps& p) { p.NewSettings() = kDefaultSettingsHalden; });
     try {
         SetProgress(0, 0);
-        ShowStatus("Ожидание соединения с com портом...");
-        if (!App.Link.ConnectPort()) {
-            CloseWaitDialog();
-            ShowStatus("Соединение с COM портом не удалось");
-            CleanUp();
-            return;
-        }
-        App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
-        if (!WaitForDevice(kAttemptLimit)) {
+        if (!OpenConfigPort(true) || !WaitForDevice(kAttemptLimit)) {
             CleanUp();
             return;
         }
@@ -106,11 +98,7 @@ void TReadConfHaldenThread::Execute()
         EndJob();
 
         // Link watch: the device stays in configuration mode while it is polled.
-        while (!Terminated()) {
-            if (!RunCommand(QStringLiteral("AT"), 1, false, false, 5000, true, 100, reply))
-                break;
-            Clock::Sleep(1000);
-        }
+        WatchLink();
         ShowStatus("Соединение с устройством разорвано");
         if (PanelAlive()) {
             Panel([](IHaldenPanelOps& p) { p.DisablePortPanel(); });
@@ -183,14 +171,11 @@ void TWriteConfHaldenThread::Execute()
             CleanUp();
             return;
         }
-        ShowStatus("Ожидание соединения с com портом...");
-        if (!App.Link.ConnectPort()) {
-            ShowStatus("Соединение с COM портом не удалось");
+        // No banner: the link watch of the read kept the device in configuration mode.
+        if (!OpenConfigPort(false)) {
             CleanUp();
             return;
         }
-        // No banner: the link watch of the read kept the device in configuration mode.
-        App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
         ShowStatus("Запись настроек...");
         SetProgress(6, 0);
         QString reply;

@@ -86,6 +86,29 @@ void TJob::CloseWaitDialog()
     Sync([this] { App.CloseWaitDialog(); });
 }
 
+bool TJob::OpenConfigPort(bool closeWaitDialog)
+{
+    ShowStatus("Ожидание соединения с com портом...");
+    if (!App.Link.ConnectPort()) {
+        if (closeWaitDialog)
+            CloseWaitDialog();
+        ShowStatus("Соединение с COM портом не удалось");
+        return false;
+    }
+    App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
+    return true;
+}
+
+void TJob::WatchLink()
+{
+    QString reply;
+    while (!Terminated()) {
+        if (!RunCommand(QStringLiteral("AT"), 1, false, false, 5000, true, 100, reply))
+            break;
+        Clock::Sleep(1000);
+    }
+}
+
 bool TJob::WaitForDevice(int attemptLimit)
 {
     ShowStatus("Установка связи с устройством...");

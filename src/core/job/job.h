@@ -55,6 +55,14 @@ public:
     bool Terminated() const { return isInterruptionRequested(); }
     void CloseWaitDialog();
 
+    // Shows "Ожидание соединения с com портом...", opens the port and sets the
+    // configuration line (115200, 8N1). When the port does not open: the wait
+    // dialog closed when `closeWaitDialog`, "Соединение с COM портом не
+    // удалось" shown, false.
+    bool OpenConfigPort(bool closeWaitDialog);
+    // After a read: polls the device with "AT" every second, which keeps it in
+    // configuration mode, until the job is stopped or the device stops answering.
+    void WatchLink();
     // The wait for the device's start-up banner, after ConnectPort and
     // ConfigPort. False when the job must end (status already shown).
     bool WaitForDevice(int attemptLimit);

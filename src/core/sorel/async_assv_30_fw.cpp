@@ -11,16 +11,7 @@ const char* const kSignalError = "При чтении сигнала произ�
 const char* const kWrongDevice = "Ошибка чтения настроек: подключенное устройство не соответствует выбранному";
 } // namespace
 
-bool TReadConfAssv30FwThread::OpenPort()
-{
-    ShowStatus("Ожидание соединения с com портом...");
-    if (!App.Link.ConnectPort()) {
-        ShowStatus("Соединение с COM портом не удалось");
-        return false;
-    }
-    App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
-    return true;
-}
+bool TReadConfAssv30FwThread::OpenPort() { return OpenConfigPort(false); }
 
 void TReadConfAssv30FwThread::Execute()
 {

@@ -143,15 +143,7 @@ void TReadConfVantanewThread::Execute()
     Panel([](IVantaPanelOps& p) { p.LockPanel(); });
     try {
         SetProgress(0, 0);
-        ShowStatus("Ожидание соединения с com портом...");
-        if (!App.Link.ConnectPort()) {
-            CloseWaitDialog();
-            ShowStatus("Соединение с COM портом не удалось");
-            CleanUp();
-            return;
-        }
-        App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
-        if (!WaitForDevice(kAttemptLimit)) {
+        if (!OpenConfigPort(true) || !WaitForDevice(kAttemptLimit)) {
             CleanUp();
             return;
         }
@@ -246,11 +238,7 @@ void TReadConfVantanewThread::Execute()
         EndJob();
 
         // Keep the device in configuration mode.
-        while (!Terminated()) {
-            if (!RunCommand(QStringLiteral("AT"), 1, false, false, 5000, true, 100, reply))
-                break;
-            Clock::Sleep(1000);
-        }
+        WatchLink();
         if (!VantaPanel->Destroying()) {
             Panel([](IVantaPanelOps& p) { p.DisablePortPanel(); });
             Panel([](IVantaPanelOps& p) { p.DisableNetworkPanel(); });
@@ -407,14 +395,11 @@ void TWriteConfVantanewThread::Execute()
             CleanUp();
             return;
         }
-        ShowStatus("Ожидание соединения с com портом...");
-        if (!App.Link.ConnectPort()) {
-            ShowStatus("Соединение с COM портом не удалось");
+        // No banner: the device is still in configuration mode from the read.
+        if (!OpenConfigPort(false)) {
             CleanUp();
             return;
         }
-        // No banner: the device is still in configuration mode from the read.
-        App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
         ShowStatus("Запись настроек...");
         SetProgress(21, 0);
         for (const TWriteStep& step : steps) {
