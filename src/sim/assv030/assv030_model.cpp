@@ -48,53 +48,7 @@ TAssv030Model::TAssv030Model()
     m_working = m_saved;
 }
 
-QString TAssv030Model::Value(const QString& name) const
-{
-    std::lock_guard lock(m_lock);
-    return m_working.value(name);
-}
-
-QString TAssv030Model::SavedValue(const QString& name) const
-{
-    std::lock_guard lock(m_lock);
-    return m_saved.value(name);
-}
-
-void TAssv030Model::SetValue(const QString& name, const QString& value)
-{
-    std::lock_guard lock(m_lock);
-    m_working[name] = value;
-    m_saved[name] = value;
-}
-
-void TAssv030Model::SetRawReply(const QString& name, const QString& line)
-{
-    std::lock_guard lock(m_lock);
-    if (line.isEmpty())
-        m_raw.remove(name);
-    else
-        m_raw[name] = line;
-}
-
 QByteArray TAssv030Model::Banner() const { return "\r\nORVEN-VZLET_ASSV030 READY\r\n"; }
-
-void TAssv030Model::HostOpened()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_working = m_saved;
-    }
-    TAtDeviceModel::HostOpened();
-}
-
-void TAssv030Model::PowerCycle()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_working = m_saved;
-    }
-    Restart();
-}
 
 bool TAssv030Model::Accepts(const QString& name, const QString& value) const
 {

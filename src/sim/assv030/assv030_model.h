@@ -1,6 +1,5 @@
 #pragma once
-#include "device_model.h"
-#include <QMap>
+#include "settings_model.h"
 
 namespace orven::sim {
 
@@ -9,7 +8,7 @@ namespace orven::sim {
 // memory and makes them permanent on "AT$SAVE"; "AT$PPPCLR" clears the login
 // and the password; a value it cannot take is answered "ERROR". Opening the
 // port restarts it (unsaved values are lost) and it sends its banner.
-class TAssv030Model : public TAtDeviceModel {
+class TAssv030Model : public TSettingsAtModel {
 public:
     TAssv030Model();
 
@@ -17,17 +16,11 @@ public:
     // "APN", "SERVER1", "KEEPALIVE", "LOGIN", "PASSW", "CTIMEOUT", "SIMPIN"
     // (the state: "ENABLED" or "DISABLED"), "PIN", "ABONENT", "ABONSERVER",
     // "ABONTIME"): working memory, and what survives a restart.
-    QString Value(const QString& name) const;
-    QString SavedValue(const QString& name) const;
-    void SetValue(const QString& name, const QString& value);  // working and saved
     // The query of `name` is answered with this line instead of "NAME: value"
     // (a reply without its prefix, a malformed value). Empty: the normal reply.
-    void SetRawReply(const QString& name, const QString& line);
-    // The user switches the device off and on.
-    void PowerCycle();
+    using TSettingsAtModel::SetRawReply;
 
     QByteArray Banner() const override;
-    void HostOpened() override;
 
 protected:
     void OnCommand(const QString& command) override;
@@ -36,9 +29,6 @@ private:
     bool Accepts(const QString& name, const QString& value) const;
     QString Reply(const QString& name) const;
 
-    QMap<QString, QString> m_working;
-    QMap<QString, QString> m_saved;
-    QMap<QString, QString> m_raw;
 };
 
 } // namespace orven::sim

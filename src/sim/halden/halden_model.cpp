@@ -17,55 +17,9 @@ THaldenModel::THaldenModel(bool bannerA) : m_bannerA(bannerA)
     m_working = m_saved;
 }
 
-QString THaldenModel::Value(const QString& name) const
-{
-    std::lock_guard lock(m_lock);
-    return m_working.value(name);
-}
-
-QString THaldenModel::SavedValue(const QString& name) const
-{
-    std::lock_guard lock(m_lock);
-    return m_saved.value(name);
-}
-
-void THaldenModel::SetValue(const QString& name, const QString& value)
-{
-    std::lock_guard lock(m_lock);
-    m_working[name] = value;
-    m_saved[name] = value;
-}
-
-void THaldenModel::SetRawReply(const QString& name, const QString& line)
-{
-    std::lock_guard lock(m_lock);
-    if (line.isEmpty())
-        m_raw.remove(name);
-    else
-        m_raw[name] = line;
-}
-
 QByteArray THaldenModel::Banner() const
 {
     return m_bannerA ? "\r\nORVEN-HALDENA READY\r\n" : "\r\nORVEN-HALDEN READY\r\n";
-}
-
-void THaldenModel::HostOpened()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_working = m_saved;
-    }
-    TAtDeviceModel::HostOpened();
-}
-
-void THaldenModel::PowerCycle()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_working = m_saved;
-    }
-    Restart();
 }
 
 bool THaldenModel::Accepts(const QString& name, const QString& value) const

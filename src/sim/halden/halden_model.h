@@ -1,6 +1,5 @@
 #pragma once
-#include "device_model.h"
-#include <QMap>
+#include "settings_model.h"
 
 namespace orven::sim {
 
@@ -8,24 +7,18 @@ namespace orven::sim {
 // replies, keeps set values in working memory and makes them permanent on
 // "AT$SAVE"; a value out of range is answered "ERROR". Opening the port
 // restarts it (unsaved values are lost) and it sends one of its two banners.
-class THaldenModel : public TAtDeviceModel {
+class THaldenModel : public TSettingsAtModel {
 public:
     // `bannerA`: "ORVEN-HALDENA READY", else "ORVEN-HALDEN READY".
     explicit THaldenModel(bool bannerA = true);
 
     // Settings by command name ("MODE", "BAND", "POWER", "NETKEY", "PORT1",
     // "MDMID", "VERSION"): working memory, and what survives a restart.
-    QString Value(const QString& name) const;
-    QString SavedValue(const QString& name) const;
-    void SetValue(const QString& name, const QString& value);  // working and saved
     // The query of `name` is answered with this line instead of "NAME: value"
     // (a reply without its prefix, a malformed value). Empty: the normal reply.
-    void SetRawReply(const QString& name, const QString& line);
-    // The user switches the device off and on.
-    void PowerCycle();
+    using TSettingsAtModel::SetRawReply;
 
     QByteArray Banner() const override;
-    void HostOpened() override;
 
 protected:
     void OnCommand(const QString& command) override;
@@ -34,9 +27,6 @@ private:
     bool Accepts(const QString& name, const QString& value) const;
 
     bool m_bannerA;
-    QMap<QString, QString> m_working;
-    QMap<QString, QString> m_saved;
-    QMap<QString, QString> m_raw;
 };
 
 } // namespace orven::sim

@@ -70,25 +70,6 @@ QString TVantaModel::Version() const
     return m_version;
 }
 
-QString TVantaModel::Value(const QString& name) const
-{
-    std::lock_guard lock(m_lock);
-    return m_working.value(name);
-}
-
-QString TVantaModel::SavedValue(const QString& name) const
-{
-    std::lock_guard lock(m_lock);
-    return m_saved.value(name);
-}
-
-void TVantaModel::SetValue(const QString& name, const QString& value)
-{
-    std::lock_guard lock(m_lock);
-    m_working[name] = value;
-    m_saved[name] = value;
-}
-
 QByteArray TVantaModel::Banner() const
 {
     switch (m_kind) {
@@ -97,25 +78,6 @@ QByteArray TVantaModel::Banner() const
     case VantaL: return "\r\nORVEN-VANTAL READY\r\n";
     default: return "\r\nORVEN-BRILL READY\r\n";
     }
-}
-
-void TVantaModel::HostOpened()
-{
-    // Opening the port restarts the device.
-    {
-        std::lock_guard lock(m_lock);
-        m_working = m_saved;
-    }
-    TAtDeviceModel::HostOpened();
-}
-
-void TVantaModel::PowerCycle()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_working = m_saved;
-    }
-    Restart();
 }
 
 int TVantaModel::Compare() const

@@ -1,6 +1,5 @@
 #pragma once
-#include "device_model.h"
-#include <QMap>
+#include "settings_model.h"
 
 namespace orven::sim {
 
@@ -8,7 +7,7 @@ namespace orven::sim {
 // and firmware version, the way the configurator expects: an unknown command
 // is answered "ERROR". Settings written are kept in working memory and survive
 // a restart only after "AT$SAVE".
-class TVantaModel : public TAtDeviceModel {
+class TVantaModel : public TSettingsAtModel {
 public:
     enum TKind { Vanta, VantaLite, VantaL, Brill };
     explicit TVantaModel(TKind kind, const QString& version = QString());
@@ -18,15 +17,8 @@ public:
     QString Version() const;
     // Settings by command name ("APN", "PORT1", "SIMPIN"...): working memory,
     // and what the device keeps over a restart.
-    QString Value(const QString& name) const;
-    QString SavedValue(const QString& name) const;
-    void SetValue(const QString& name, const QString& value);  // working and saved
-    // The user switches the device off and on: unsaved settings are lost and
-    // the banner is sent.
-    void PowerCycle();
 
     QByteArray Banner() const override;
-    void HostOpened() override;
 
     static QString DefaultVersion(TKind kind);
 
@@ -40,8 +32,6 @@ private:
 
     TKind m_kind;
     QString m_version;
-    QMap<QString, QString> m_working;
-    QMap<QString, QString> m_saved;
 };
 
 } // namespace orven::sim
