@@ -444,48 +444,17 @@ void TAssv030PanelLogic::ResetHighlights()
     m_c[Label6].Plain = false;
 }
 
-void TAssv030PanelLogic::EnablePortControls()
-{
-    TUpdate u(*this);
-    m_c[sDevice1Assv30].Enabled = true;
-    SetPortListsEnabled(true);
-    m_c[bReadSetAssv30].Enabled = true;
-}
+void TAssv030PanelLogic::EnablePortControls() { SetEnabled({sDevice1Assv30, sSpeed1Assv30, sBit1Assv30, sStopBit1Assv30, sParity1Assv30, bReadSetAssv30}, true); }
 
-void TAssv030PanelLogic::DisablePortControls()
-{
-    TUpdate u(*this);
-    m_c[sDevice1Assv30].Enabled = false;
-    SetPortListsEnabled(false);
-    m_c[bReadSetAssv30].Enabled = false;
-}
+void TAssv030PanelLogic::DisablePortControls() { SetEnabled({sDevice1Assv30, sSpeed1Assv30, sBit1Assv30, sStopBit1Assv30, sParity1Assv30, bReadSetAssv30}, false); }
 
-void TAssv030PanelLogic::SetPortListsEnabled(bool on)
-{
-    TUpdate u(*this);
-    for (int id : kPortLists)
-        m_c[id].Enabled = on;
-}
+void TAssv030PanelLogic::SetPortListsEnabled(bool on) { SetEnabled({sSpeed1Assv30, sBit1Assv30, sStopBit1Assv30, sParity1Assv30}, on); }
 
-void TAssv030PanelLogic::LockPanel()
-{
-    TUpdate u(*this);
-    m_c[pAssv30].Enabled = false;
-    App.BeginBusy();
-}
+void TAssv030PanelLogic::LockPanel() { SetLocked(pAssv30, App, true); }
 
-void TAssv030PanelLogic::UnlockPanel()
-{
-    TUpdate u(*this);
-    m_c[pAssv30].Enabled = true;
-    App.EndBusy();
-}
+void TAssv030PanelLogic::UnlockPanel() { SetLocked(pAssv30, App, false); }
 
-void TAssv030PanelLogic::DisableWriteButton()
-{
-    TUpdate u(*this);
-    m_c[bWriteSetAssv30].Enabled = false;
-}
+void TAssv030PanelLogic::DisableWriteButton() { SetEnabled({bWriteSetAssv30}, false); }
 
 void TAssv030PanelLogic::ShowReadPort()
 {

@@ -315,48 +315,17 @@ void THaldenPanelLogic::ResetHighlights()
         m_c[id].Marked = false;
 }
 
-void THaldenPanelLogic::EnablePortControls()
-{
-    TUpdate u(*this);
-    m_c[sDeviceHalden].Enabled = true;
-    SetPortListsEnabled(true);
-    m_c[bReadSetHalden].Enabled = true;
-}
+void THaldenPanelLogic::EnablePortControls() { SetEnabled({sDeviceHalden, sSpeedHalden, sBitHalden, sStopBitHalden, sParityHalden, bReadSetHalden}, true); }
 
-void THaldenPanelLogic::DisablePortControls()
-{
-    TUpdate u(*this);
-    m_c[sDeviceHalden].Enabled = false;
-    SetPortListsEnabled(false);
-    m_c[bReadSetHalden].Enabled = false;
-}
+void THaldenPanelLogic::DisablePortControls() { SetEnabled({sDeviceHalden, sSpeedHalden, sBitHalden, sStopBitHalden, sParityHalden, bReadSetHalden}, false); }
 
-void THaldenPanelLogic::SetPortListsEnabled(bool on)
-{
-    TUpdate u(*this);
-    for (int id : kPortLists)
-        m_c[id].Enabled = on;
-}
+void THaldenPanelLogic::SetPortListsEnabled(bool on) { SetEnabled({sSpeedHalden, sBitHalden, sStopBitHalden, sParityHalden}, on); }
 
-void THaldenPanelLogic::LockPanel()
-{
-    TUpdate u(*this);
-    m_c[pHalden].Enabled = false;
-    App.BeginBusy();
-}
+void THaldenPanelLogic::LockPanel() { SetLocked(pHalden, App, true); }
 
-void THaldenPanelLogic::UnlockPanel()
-{
-    TUpdate u(*this);
-    m_c[pHalden].Enabled = true;
-    App.EndBusy();
-}
+void THaldenPanelLogic::UnlockPanel() { SetLocked(pHalden, App, false); }
 
-void THaldenPanelLogic::DisableWriteButton()
-{
-    TUpdate u(*this);
-    m_c[bWriteSetHalden].Enabled = false;
-}
+void THaldenPanelLogic::DisableWriteButton() { SetEnabled({bWriteSetHalden}, false); }
 
 void THaldenPanelLogic::ShowReadPort()
 {

@@ -1,5 +1,6 @@
 #include "panel_state.h"
 #include "settings_ini.h"
+#include "job/app_core.h"
 
 namespace orven {
 
@@ -15,6 +16,23 @@ QString TPanelControls::ListText(int id) const
 {
     const TPanelControlState& c = m_c[id];
     return c.ItemIndex >= 0 ? c.Items.value(c.ItemIndex) : QString();
+}
+
+void TPanelControls::SetEnabled(std::initializer_list<int> ids, bool on)
+{
+    TUpdate u(*this);
+    for (int id : ids)
+        m_c[id].Enabled = on;
+}
+
+void TPanelControls::SetLocked(int root, TAppCore& app, bool locked)
+{
+    TUpdate u(*this);
+    m_c[root].Enabled = !locked;
+    if (locked)
+        app.BeginBusy();
+    else
+        app.EndBusy();
 }
 
 TPanelMessage SavePanelSection(const QString& fileName, const std::function<void(TSettingsIniFile&)>& write)

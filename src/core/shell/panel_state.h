@@ -2,10 +2,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace orven {
 
+class TAppCore;
 class TSettingsIniFile;
 
 // State of one control as the user sees it. A panel uses the fields its
@@ -73,6 +75,11 @@ protected:
     }
     // The selected item's text of a drop-down list (empty: no selection).
     QString ListText(int id) const;
+    // Turns the controls' own enabled flags on or off (the view told once).
+    void SetEnabled(std::initializer_list<int> ids, bool on);
+    // While a job runs: the panel's outermost box `root` off and the
+    // application busy; unlocked, the box on and the application idle.
+    void SetLocked(int root, TAppCore& app, bool locked);
 
     std::vector<TPanelControlState> m_c;
 

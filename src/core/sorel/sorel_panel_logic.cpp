@@ -100,16 +100,12 @@ void TSorelPanelLogic::ResetFrame()
 
 void TSorelPanelLogic::EnablePortControls()
 {
-    for (int id : {sDeviceSorel, sSpeedSorel, sBitSorel, sStopBitSorel, sParitySorel, bReadSetSorel})
-        m_c[id].Enabled = true;
-    Notify();
+    SetEnabled({sDeviceSorel, sSpeedSorel, sBitSorel, sStopBitSorel, sParitySorel, bReadSetSorel}, true);
 }
 
 void TSorelPanelLogic::DisablePortControls()
 {
-    for (int id : {sDeviceSorel, sSpeedSorel, sBitSorel, sStopBitSorel, sParitySorel, bReadSetSorel})
-        m_c[id].Enabled = false;
-    Notify();
+    SetEnabled({sDeviceSorel, sSpeedSorel, sBitSorel, sStopBitSorel, sParitySorel, bReadSetSorel}, false);
 }
 
 void TSorelPanelLogic::SelectItem(int listId, int index)
@@ -200,25 +196,11 @@ void TSorelPanelLogic::bClearIpSorelClick()
     Notify();
 }
 
-void TSorelPanelLogic::LockPanel()
-{
-    m_c[pSorel].Enabled = false;
-    App.BeginBusy();
-    Notify();
-}
+void TSorelPanelLogic::LockPanel() { SetLocked(pSorel, App, true); }
 
-void TSorelPanelLogic::UnlockPanel()
-{
-    m_c[pSorel].Enabled = true;
-    App.EndBusy();
-    Notify();
-}
+void TSorelPanelLogic::UnlockPanel() { SetLocked(pSorel, App, false); }
 
-void TSorelPanelLogic::DisableWriteButton()
-{
-    m_c[bWriteSetSorel].Enabled = false;
-    Notify();
-}
+void TSorelPanelLogic::DisableWriteButton() { SetEnabled({bWriteSetSorel}, false); }
 
 void TSorelPanelLogic::ShowImei(const QString& imei)
 {

@@ -683,31 +683,13 @@ void TVantaPanelLogic::DisablePortControls()
 
 // ---- job operations -----------------------------------------------------------------
 
-void TVantaPanelLogic::LockPanel()
-{
-    TUpdate u(*this);
-    m_c[pVanta].Enabled = false;
-    App.BeginBusy();
-}
+void TVantaPanelLogic::LockPanel() { SetLocked(pVanta, App, true); }
 
-void TVantaPanelLogic::UnlockPanel()
-{
-    TUpdate u(*this);
-    m_c[pVanta].Enabled = true;
-    App.EndBusy();
-}
+void TVantaPanelLogic::UnlockPanel() { SetLocked(pVanta, App, false); }
 
-void TVantaPanelLogic::DisableWriteButton()
-{
-    TUpdate u(*this);
-    m_c[bWriteSetVanta].Enabled = false;
-}
+void TVantaPanelLogic::DisableWriteButton() { SetEnabled({bWriteSetVanta}, false); }
 
-void TVantaPanelLogic::EnableWriteButton()
-{
-    TUpdate u(*this);
-    m_c[bWriteSetVanta].Enabled = true;
-}
+void TVantaPanelLogic::EnableWriteButton() { SetEnabled({bWriteSetVanta}, true); }
 
 void TVantaPanelLogic::ResetPorts()
 {
