@@ -1,5 +1,6 @@
 #include "frame_assv030.h"
 #include "assv030/async_assv30.h"
+#include "panels/panel_widgets.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,32 +18,6 @@ namespace orven {
 
 namespace {
 
-QFont PanelFont(int px, bool heading = false)
-{
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(px);
-    f.setItalic(heading);
-    f.setUnderline(heading);
-    return f;
-}
-
-QPixmap MenuIcon()
-{
-    QPixmap p(20, 20);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(40, 70, 140), 1.5));
-    g.setBrush(QColor(210, 225, 250));
-    g.drawRoundedRect(QRectF(1.5, 1.5, 17, 17), 3, 3);
-    g.setPen(QPen(QColor(40, 70, 140), 2));
-    for (int y : {6, 10, 14})
-        g.drawLine(5, y, 15, y);
-    return p;
-}
-
-const QColor kInvalidBack(255, 62, 62);
-const QColor kMarked(0, 125, 0);
 const QChar kBlank(QLatin1Char('_'));
 
 // A mask edit's text as the panel logic keeps it: a blank where nothing is typed.
@@ -58,13 +33,7 @@ QString MaskText(const QLineEdit* e)
 TFrameAssv030::TFrameAssv030(TPanelHost& host, QWidget* parent)
     : TDevicePanel(host, parent), Logic(std::make_shared<TAssv030PanelLogic>(host.App()))
 {
-    ShowMessage = [this](const TAssv30Message& m) {
-        const QMessageBox::Icon icon = m.Kind == TAssv30Message::Error     ? QMessageBox::Critical
-                                       : m.Kind == TAssv30Message::Warning ? QMessageBox::Warning
-                                                                           : QMessageBox::Information;
-        QMessageBox box(icon, m.Caption, m.Text, QMessageBox::Ok, this);
-        box.exec();
-    };
+    ShowMessage = [this](const TAssv30Message& m) { ShowPanelMessage(this, m); };
     Build();
     Logic->OnChanged = [this] { Refresh(); };
     Refresh();
@@ -270,15 +239,7 @@ void TFrameAssv030::Refresh()
             }
             e->setPalette(p);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            QStringList items;
-            for (int i = 0; i < c->count(); ++i)
-                items << c->itemText(i);
-            const QSignalBlocker block(c);
-            if (items != s.Items) {
-                c->clear();
-                c->addItems(s.Items);
-            }
-            c->setCurrentIndex(s.ItemIndex);
+            ShowComboState(c, s.Items, s.ItemIndex);
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
             const QSignalBlocker block(b);
             b->setChecked(s.Checked);

@@ -1,5 +1,6 @@
 #include "frame_halden.h"
 #include "halden/async_halden.h"
+#include "panels/panel_widgets.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -11,65 +12,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace orven {
 
 using namespace hc;
 
-namespace {
-
-QFont PanelFont(int px, bool heading = false)
-{
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(px);
-    f.setItalic(heading);
-    f.setUnderline(heading);
-    return f;
-}
-
-QPixmap MenuIcon()
-{
-    QPixmap p(20, 20);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(40, 70, 140), 1.5));
-    g.setBrush(QColor(210, 225, 250));
-    g.drawRoundedRect(QRectF(1.5, 1.5, 17, 17), 3, 3);
-    g.setPen(QPen(QColor(40, 70, 140), 2));
-    for (int y : {6, 10, 14})
-        g.drawLine(5, y, 15, y);
-    return p;
-}
-
-// Typing and pasting stop at the edit's limit; text put in by the program
-// (a loaded settings file) is shown whole, so the panel can mark it invalid.
-class TLengthValidator : public QValidator {
-public:
-    TLengthValidator(int max, QObject* parent) : QValidator(parent), m_max(max) {}
-    State validate(QString& input, int&) const override { return input.size() > m_max ? Invalid : Acceptable; }
-
-private:
-    int m_max;
-};
-
-const QColor kInvalidBack(255, 62, 62);
-const QColor kMarked(0, 125, 0);
-
-} // namespace
-
 TFrameHalden::TFrameHalden(TPanelHost& host, QWidget* parent)
     : TDevicePanel(host, parent), Logic(std::make_shared<THaldenPanelLogic>(host.App()))
 {
-    ShowMessage = [this](const THaldenMessage& m) {
-        const QMessageBox::Icon icon = m.Kind == THaldenMessage::Error     ? QMessageBox::Critical
-                                       : m.Kind == THaldenMessage::Warning ? QMessageBox::Warning
-                                                                           : QMessageBox::Information;
-        QMessageBox box(icon, m.Caption, m.Text, QMessageBox::Ok, this);
-        box.exec();
-    };
+    ShowMessage = [this](const THaldenMessage& m) { ShowPanelMessage(this, m); };
     Build();
     Logic->OnChanged = [this] { Refresh(); };
     Refresh();
@@ -259,23 +211,10 @@ void TFrameHalden::Refresh()
                 e->setText(s.Text);
             e->setPalette(p);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            QStringList items;
-            for (int i = 0; i < c->count(); ++i)
-                items << c->itemText(i);
-            const QSignalBlocker block(c);
-            if (items != s.Items) {
-                c->clear();
-                c->addItems(s.Items);
-            }
-            c->setCurrentIndex(s.ItemIndex);
+            ShowComboState(c, s.Items, s.ItemIndex);
             c->setPalette(p);
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            QFont f = l->font();
-            f.setBold(s.Marked);
-            l->setFont(f);
-            QPalette lp = l->palette();
-            lp.setColor(QPalette::WindowText, s.Marked ? kMarked : normal.color(QPalette::WindowText));
-            l->setPalette(lp);
+            ShowMarkedCaption(l, s.Marked, normal.color(QPalette::WindowText));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "frame_quill.h"
+#include "panels/panel_widgets.h"
 #include "quill/async_quill.h"
 #include <QComboBox>
 #include <QCoreApplication>
@@ -9,17 +10,6 @@
 #include <QVBoxLayout>
 
 namespace orven {
-
-namespace {
-
-QFont PanelFont()
-{
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(13);
-    return f;
-}
-
-} // namespace
 
 QComboBox* TFrameQuill::TPortControls::List(TQuillList list) const
 {

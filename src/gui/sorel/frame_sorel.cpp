@@ -1,4 +1,5 @@
 #include "frame_sorel.h"
+#include "panels/panel_widgets.h"
 #include "shell/write_set_wait_unit.h"
 #include "sorel/async_assv_30_fw.h"
 #include "sorel/async_sorel.h"
@@ -17,15 +18,6 @@
 namespace orven {
 
 namespace {
-
-QFont PanelFont(int px, bool heading = false)
-{
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(px);
-    f.setItalic(heading);
-    f.setUnderline(heading);
-    return f;
-}
 
 bool IsSorelDevice(int device) { return device == sdEnfora || device == sdSorel || device == sdAssv30Fw; }
 
@@ -254,15 +246,7 @@ void TFrameSorel::Refresh()
             if (e->text() != s.Text)
                 e->setText(s.Text);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            QStringList items;
-            for (int i = 0; i < c->count(); ++i)
-                items << c->itemText(i);
-            const QSignalBlocker block(c);
-            if (items != s.Items) {
-                c->clear();
-                c->addItems(s.Items);
-            }
-            c->setCurrentIndex(s.ItemIndex);
+            ShowComboState(c, s.Items, s.ItemIndex);
         } else if (auto* b = qobject_cast<QProgressBar*>(w)) {
             b->setMaximum(s.Maximum);
             b->setValue(s.Position);

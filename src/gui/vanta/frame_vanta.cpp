@@ -1,4 +1,5 @@
 #include "frame_vanta.h"
+#include "panels/panel_widgets.h"
 #include "vanta/async_vantanew.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,68 +19,12 @@
 
 namespace orven {
 
-namespace {
-
-// Typing stops at the edit's limit; text put in by the program is not cut.
-class TLengthValidator : public QValidator {
-public:
-    TLengthValidator(int max, QObject* parent) : QValidator(parent), m_max(max) {}
-    State validate(QString& input, int&) const override { return input.size() > m_max ? Invalid : Acceptable; }
-
-private:
-    int m_max;
-};
-
-// The PIN edits show every character as "*".
-class TStarPasswordStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-QFont PanelFont(int px, bool heading = false)
-{
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(px);
-    f.setItalic(heading);
-    f.setUnderline(heading);
-    return f;
-}
-
-QPixmap MenuIcon()
-{
-    QPixmap p(20, 20);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(40, 70, 140), 1.5));
-    g.setBrush(QColor(210, 225, 250));
-    g.drawRoundedRect(QRectF(1.5, 1.5, 17, 17), 3, 3);
-    g.setPen(QPen(QColor(40, 70, 140), 2));
-    for (int y : {6, 10, 14})
-        g.drawLine(5, y, 15, y);
-    return p;
-}
-
-} // namespace
-
 using namespace vc;
 
 TFrameVanta::TFrameVanta(TPanelHost& host, QWidget* parent)
     : TDevicePanel(host, parent), Logic(std::make_shared<TVantaPanelLogic>(host.App()))
 {
-    ShowMessage = [this](const TVantaMessage& m) {
-        const QMessageBox::Icon icon = m.Kind == TVantaMessage::Error     ? QMessageBox::Critical
-                                       : m.Kind == TVantaMessage::Warning ? QMessageBox::Warning
-                                                                          : QMessageBox::Information;
-        QMessageBox box(icon, m.Caption, m.Text, QMessageBox::Ok, this);
-        box.exec();
-    };
+    ShowMessage = [this](const TVantaMessage& m) { ShowPanelMessage(this, m); };
     Build();
     Logic->OnChanged = [this] { Refresh(); };
     Refresh();
@@ -314,24 +259,16 @@ void TFrameVanta::Refresh()
                 e->setText(s.Text);
             QPalette p = normal;
             if (s.Invalid) {
-                p.setColor(QPalette::Base, QColor(255, 62, 62));
+                p.setColor(QPalette::Base, kInvalidBack);
                 p.setColor(QPalette::Text, Qt::white);
             }
             e->setPalette(p);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            QStringList items;
-            for (int i = 0; i < c->count(); ++i)
-                items << c->itemText(i);
-            const QSignalBlocker block(c);
-            if (items != s.Items) {
-                c->clear();
-                c->addItems(s.Items);
-            }
-            c->setCurrentIndex(s.ItemIndex);
+            ShowComboState(c, s.Items, s.ItemIndex);
             QPalette p = normal;
             if (s.Invalid) {
-                p.setColor(QPalette::Button, QColor(255, 62, 62));
-                p.setColor(QPalette::Base, QColor(255, 62, 62));
+                p.setColor(QPalette::Button, kInvalidBack);
+                p.setColor(QPalette::Base, kInvalidBack);
             }
             c->setPalette(p);
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
@@ -339,12 +276,7 @@ void TFrameVanta::Refresh()
             b->setChecked(s.Checked);
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setText(s.Text);
-            QFont f = l->font();
-            f.setBold(s.Marked);
-            l->setFont(f);
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, s.Marked ? QColor(0, 125, 0) : normal.color(QPalette::WindowText));
-            l->setPalette(p);
+            ShowMarkedCaption(l, s.Marked, normal.color(QPalette::WindowText));
         }
     }
 }

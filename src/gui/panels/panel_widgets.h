@@ -1,0 +1,66 @@
+#pragma once
+// Widget pieces the device panels share: their fonts, the settings-file menu
+// icon, the edit length limit, the star password style, the colours of an
+// invalid value and a changed caption, and putting a control's state on a
+// combo box or caption.
+#include <QColor>
+#include <QFont>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStringList>
+#include <QValidator>
+
+class QComboBox;
+class QLabel;
+
+namespace orven {
+
+// The panels' Times New Roman at a pixel size; a heading is italic and underlined.
+QFont PanelFont(int px = 13, bool heading = false);
+
+// The icon that opens a panel's settings-file menu.
+QPixmap MenuIcon();
+
+// Background of a control whose value is not valid.
+inline const QColor kInvalidBack(255, 62, 62);
+// Text of a caption whose value differs from what was read.
+inline const QColor kMarked(0, 125, 0);
+
+// Typing and pasting stop at the edit's limit; text put in by the program
+// (a loaded settings file) is shown whole, so the panel can mark it invalid.
+class TLengthValidator : public QValidator {
+public:
+    TLengthValidator(int max, QObject* parent) : QValidator(parent), m_max(max) {}
+    State validate(QString& input, int&) const override { return input.size() > m_max ? Invalid : Acceptable; }
+
+private:
+    int m_max;
+};
+
+// Password edits show every character as "*".
+class TStarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override;
+};
+
+// Puts the items and the chosen index on a combo box without emitting its
+// signals; the list is rebuilt only when the items differ.
+void ShowComboState(QComboBox* c, const QStringList& items, int index);
+
+// A caption marked as changed is bold and green; otherwise plain in normalText.
+void ShowMarkedCaption(QLabel* l, bool marked, const QColor& normalText);
+
+// A panel message (error, warning or information) in a modal box.
+template <class TMessage>
+void ShowPanelMessage(QWidget* parent, const TMessage& m)
+{
+    const QMessageBox::Icon icon = m.Kind == TMessage::Error     ? QMessageBox::Critical
+                                   : m.Kind == TMessage::Warning ? QMessageBox::Warning
+                                                                 : QMessageBox::Information;
+    QMessageBox box(icon, m.Caption, m.Text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace orven
