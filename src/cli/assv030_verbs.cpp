@@ -3,11 +3,9 @@
 #include "assv030/assv030_session.h"
 #include "cli_host.h"
 #include "cli_verbs.h"
-#include "clock.h"
+#include "family_cli.h"
 #include "job/app_core.h"
 #include "shell/settings_ini.h"
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace orven::cli {
 
@@ -18,8 +16,8 @@ constexpr int kAssv30Menu = 7;  // the device menu's index
 // The settings as read, one "Field: value" per line or one JSON object.
 void PrintSettings(const TSettingsASSV30& s, int detected, bool json, bool secrets, QTextStream& out)
 {
-    const QString hidden = s.Password.isEmpty() || secrets ? s.Password : QStringLiteral("****");
-    const QList<QPair<const char*, QVariant>> fields = {
+    const QString hidden = ShownSecret(s.Password, secrets);
+    const TFieldList fields = {
         {"ModemId", s.ModemId},     {"Version", s.Version},         {"MeterIndex", s.MeterIndex},
         {"Profile", s.Profile},     {"Speed", s.Speed},             {"DataBits", s.DataBits},
         {"Parity", s.Parity},       {"StopBits", s.StopBits},       {"Apn", s.Apn},
@@ -28,16 +26,7 @@ void PrintSettings(const TSettingsASSV30& s, int detected, bool json, bool secre
         {"SimPinState", s.SimPinState}, {"Abonent", s.Abonent},     {"AbonServer", s.AbonServer},
         {"AbonTime", s.AbonTime},   {"DetectedDevice", detected},
     };
-    if (json) {
-        QJsonObject o;
-        for (const auto& [k, v] : fields)
-            o.insert(QLatin1String(k), QJsonValue::fromVariant(v));
-        out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
-        return;
-    }
-    for (const auto& [k, v] : fields)
-        out << k << ": " << v.toString() << "\n";
-    out.flush();
+    PrintFields(fields, json, out);
 }
 
 // Common set-up of both verbs: the application, the panel and the chosen
@@ -46,11 +35,7 @@ struct TCliAssv030 {
     TCliAssv030(QTextStream& err, const QString& port)
         : View(err, port), Panel(std::make_shared<TAssv030PanelLogic>(App)), Session(App, Panel)
     {
-        // Simulated devices need no pauses; a test run may shorten them.
-        bool scaled = false;
-        const double scale = qEnvironmentVariable("ORVEN_PAUSE_SCALE").toDouble(&scaled);
-        if (scaled && scale >= 0 && scale <= 1)
-            Clock::SetPauseScale(scale);
+        ApplyPauseScaleFromEnvironment();
         App.SetView(&View);
         App.SelectedDevice = kAssv30Menu;
         Panel->ResetFrame();
@@ -70,33 +55,10 @@ struct TCliAssv030 {
     TAssv030Session Session;
 };
 
-bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
-             TArgs& a, QTextStream& err)
-{
-    if (!ParseArgs(args, flags, options, a, err)) {
-        UsageError(verb, err);
-        return false;
-    }
-    for (const char* required : {"device", "port"})
-        if (!a.Has(QLatin1String(required))) {
-            err << "--" << required << " is required\n";
-            UsageError(verb, err);
-            return false;
-        }
-    return true;
-}
-
-// Refused before anything was sent.
-int NotWritten(const QString& reason, QTextStream& err)
-{
-    err << "not written: " << reason << Qt::endl;
-    return 2;
-}
-
 int RunAssv030Read(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!Prepare(args, {"json", "show-secrets"}, {"device", "port", "save-ini"}, QStringLiteral("read"), a, err))
+    if (!PrepareFamilyArgs(args, {"json", "show-secrets"}, {"device", "port", "save-ini"}, QStringLiteral("read"), a, err))
         return 2;
     TCliAssv030 cli(err, a.Value("port"));
     if (!cli.Session.Read())
@@ -117,7 +79,7 @@ int RunAssv030Read(const QStringList& args, QTextStream& out, QTextStream& err)
 int RunAssv030Write(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!Prepare(args, {}, {"device", "port", "load-ini", "set"}, QStringLiteral("write"), a, err))
+    if (!PrepareFamilyArgs(args, {}, {"device", "port", "load-ini", "set"}, QStringLiteral("write"), a, err))
         return 2;
     // Everything that can be judged without the device is judged before the
     // port is opened: a refused command line sends nothing.

@@ -2,12 +2,10 @@
 // settings panel does.
 #include "cli_host.h"
 #include "cli_verbs.h"
-#include "clock.h"
+#include "family_cli.h"
 #include "halden/halden_session.h"
 #include "job/app_core.h"
 #include "shell/settings_ini.h"
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace orven::cli {
 
@@ -18,23 +16,14 @@ constexpr int kHaldenMenu = 6;  // the device menu's index
 // The settings as read, one "Field: value" per line or one JSON object.
 void PrintSettings(const TSettingsHalden& s, int detected, bool json, bool secrets, QTextStream& out)
 {
-    const QString key = s.NetKey.isEmpty() || secrets ? s.NetKey : QStringLiteral("****");
-    const QList<QPair<const char*, QVariant>> fields = {
+    const QString key = ShownSecret(s.NetKey, secrets);
+    const TFieldList fields = {
         {"ModemId", s.ModemId},   {"Version", s.Version},       {"Mode", s.Mode},
         {"Band", s.Band},         {"Power", s.Power},           {"NetKey", key},
         {"MeterIndex", s.MeterIndex}, {"Speed", s.Speed},       {"DataBits", s.DataBits},
         {"StopBits", s.StopBits}, {"Parity", s.Parity},         {"DetectedDevice", detected},
     };
-    if (json) {
-        QJsonObject o;
-        for (const auto& [k, v] : fields)
-            o.insert(QLatin1String(k), QJsonValue::fromVariant(v));
-        out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
-        return;
-    }
-    for (const auto& [k, v] : fields)
-        out << k << ": " << v.toString() << "\n";
-    out.flush();
+    PrintFields(fields, json, out);
 }
 
 // The application, the panel and the chosen port, as the main window sets them up.
@@ -42,11 +31,7 @@ struct TCliHalden {
     TCliHalden(QTextStream& err, const QString& port)
         : View(err, port), Panel(std::make_shared<THaldenPanelLogic>(App)), Session(App, Panel)
     {
-        // Simulated devices need no pauses; a test run may shorten them.
-        bool scaled = false;
-        const double scale = qEnvironmentVariable("ORVEN_PAUSE_SCALE").toDouble(&scaled);
-        if (scaled && scale >= 0 && scale <= 1)
-            Clock::SetPauseScale(scale);
+        ApplyPauseScaleFromEnvironment();
         App.SetView(&View);
         App.SelectedDevice = kHaldenMenu;
         Panel->ResetFrame();
@@ -66,32 +51,10 @@ struct TCliHalden {
     THaldenSession Session;
 };
 
-bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
-             TArgs& a, QTextStream& err)
-{
-    if (!ParseArgs(args, flags, options, a, err)) {
-        UsageError(verb, err);
-        return false;
-    }
-    for (const char* required : {"device", "port"})
-        if (!a.Has(QLatin1String(required))) {
-            err << "--" << required << " is required\n";
-            UsageError(verb, err);
-            return false;
-        }
-    return true;
-}
-
-int NotWritten(const QString& reason, QTextStream& err)
-{
-    err << "not written: " << reason << Qt::endl;
-    return 2;
-}
-
 int RunHaldenRead(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!Prepare(args, {"json", "show-secrets"}, {"device", "port", "save-ini"}, QStringLiteral("read"), a, err))
+    if (!PrepareFamilyArgs(args, {"json", "show-secrets"}, {"device", "port", "save-ini"}, QStringLiteral("read"), a, err))
         return 2;
     TCliHalden cli(err, a.Value("port"));
     if (!cli.Session.Read())
@@ -111,7 +74,7 @@ int RunHaldenRead(const QStringList& args, QTextStream& out, QTextStream& err)
 int RunHaldenWrite(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!Prepare(args, {}, {"device", "port", "load-ini", "set"}, QStringLiteral("write"), a, err))
+    if (!PrepareFamilyArgs(args, {}, {"device", "port", "load-ini", "set"}, QStringLiteral("write"), a, err))
         return 2;
     // Everything that can be judged without the device is judged before the
     // port is opened: a refused command line sends nothing.

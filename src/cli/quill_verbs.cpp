@@ -2,7 +2,7 @@
 // the ones that change, the way its settings panel does.
 #include "cli_host.h"
 #include "cli_verbs.h"
-#include "clock.h"
+#include "family_cli.h"
 #include "job/app_core.h"
 #include "line_codes.h"
 #include "quill/quill_session.h"
@@ -17,11 +17,7 @@ struct TCliQuill {
     TCliQuill(QTextStream& err, const QString& port)
         : View(err, port), Panel(std::make_shared<TQuillPanelLogic>(App)), Session(App, Panel)
     {
-        // Simulated devices need no pauses; a test run may shorten them.
-        bool scaled = false;
-        const double scale = qEnvironmentVariable("ORVEN_PAUSE_SCALE").toDouble(&scaled);
-        if (scaled && scale >= 0 && scale <= 1)
-            Clock::SetPauseScale(scale);
+        ApplyPauseScaleFromEnvironment();
         App.SetView(&View);
         App.SelectedDevice = 1;
         App.Link.SetSelectedPort(port);
@@ -34,28 +30,6 @@ struct TCliQuill {
     std::shared_ptr<TQuillPanelLogic> Panel;
     TQuillSession Session;
 };
-
-bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
-             TArgs& a, QTextStream& err)
-{
-    if (!ParseArgs(args, flags, options, a, err)) {
-        UsageError(verb, err);
-        return false;
-    }
-    for (const char* required : {"device", "port"})
-        if (!a.Has(QLatin1String(required))) {
-            err << "--" << required << " is required\n";
-            UsageError(verb, err);
-            return false;
-        }
-    return true;
-}
-
-int NotWritten(const QString& reason, QTextStream& err)
-{
-    err << "not written: " << reason << Qt::endl;
-    return 2;
-}
 
 // The ports in the documented key order: Port, SpeedIndex, Baud, DataBits,
 // StopBits, Parity.
@@ -89,7 +63,7 @@ void PrintPorts(const TQuillPanelLogic& p, bool json, QTextStream& out)
 int RunQuillRead(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!Prepare(args, {"json"}, {"device", "port"}, QStringLiteral("read"), a, err))
+    if (!PrepareFamilyArgs(args, {"json"}, {"device", "port"}, QStringLiteral("read"), a, err))
         return 2;
     TCliQuill cli(err, a.Value("port"));
     if (!cli.Session.Read())
@@ -101,7 +75,7 @@ int RunQuillRead(const QStringList& args, QTextStream& out, QTextStream& err)
 int RunQuillWrite(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!Prepare(args, {}, {"device", "port", "set"}, QStringLiteral("write"), a, err))
+    if (!PrepareFamilyArgs(args, {}, {"device", "port", "set"}, QStringLiteral("write"), a, err))
         return 2;
     // Everything is judged before the port is opened: a refused command line
     // sends nothing.

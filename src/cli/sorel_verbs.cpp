@@ -3,7 +3,7 @@
 // their settings panel does, and run the GSM signal test.
 #include "cli_host.h"
 #include "cli_verbs.h"
-#include "clock.h"
+#include "family_cli.h"
 #include "job/app_core.h"
 #include "sorel/sorel_session.h"
 #include <QJsonDocument>
@@ -49,11 +49,7 @@ struct TCliSorel {
     TCliSorel(QTextStream& err, int menu, const QString& port)
         : View(err, port), Panel(std::make_shared<TSorelPanelLogic>(App)), Session(App, Panel)
     {
-        // Simulated devices need no pauses; a test run may shorten them.
-        bool scaled = false;
-        const double scale = qEnvironmentVariable("ORVEN_PAUSE_SCALE").toDouble(&scaled);
-        if (scaled && scale >= 0 && scale <= 1)
-            Clock::SetPauseScale(scale);
+        ApplyPauseScaleFromEnvironment();
         App.SetView(&View);
         App.SelectedDevice = menu;
         App.Link.SetSelectedPort(port);
@@ -71,16 +67,8 @@ struct TCliSorel {
 bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
              TArgs& a, int& menu, QTextStream& err)
 {
-    if (!ParseArgs(args, flags, options, a, err)) {
-        UsageError(verb, err);
+    if (!PrepareFamilyArgs(args, flags, options, verb, a, err))
         return false;
-    }
-    for (const char* required : {"device", "port"})
-        if (!a.Has(QLatin1String(required))) {
-            err << "--" << required << " is required\n";
-            UsageError(verb, err);
-            return false;
-        }
     menu = DeviceMenu(a.Value("device"));
     if (menu < 0) {
         err << "unknown device: " << a.Value("device") << " (devices: " << SorelDeviceChoice() << ")\n";
@@ -114,8 +102,8 @@ void PrintRead(TSorelPanelLogic& p, bool json, bool secrets, QTextStream& out)
     const QStringList speeds = p.Control(sc::sSpeedSorel).Items;
     const QVariant baud = s.SpeedIndex >= 0 && s.SpeedIndex < speeds.size() ? QVariant(speeds[s.SpeedIndex].toInt())
                                                                              : QVariant();
-    const QString password = s.Password.isEmpty() || secrets ? s.Password : QStringLiteral("****");
-    const QList<QPair<const char*, QVariant>> fields = {
+    const QString password = ShownSecret(s.Password, secrets);
+    const TFieldList fields = {
         {"SpeedIndex", s.SpeedIndex},
         {"DataBitsIndex", s.DataBitsIndex},
         {"ParityIndex", s.ParityIndex},
@@ -131,23 +119,7 @@ void PrintRead(TSorelPanelLogic& p, bool json, bool secrets, QTextStream& out)
         {"Imei", p.Control(sc::eImeiSorel).Text},
         {"ReadState", ReadStateName(p.ReadStateValue())},
     };
-    if (json) {
-        QJsonObject o;
-        for (const auto& [k, v] : fields)
-            o.insert(QLatin1String(k), QJsonValue::fromVariant(v));
-        out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
-        return;
-    }
-    for (const auto& [k, v] : fields)
-        out << k << ": " << v.toString() << "\n";
-    out.flush();
-}
-
-// Refused before anything was sent.
-int NotWritten(const QString& reason, QTextStream& err)
-{
-    err << "not written: " << reason << Qt::endl;
-    return 2;
+    PrintFields(fields, json, out);
 }
 
 // --line SPEED,BITS,PARITY,STOP as the four list indexes; false with a reason.

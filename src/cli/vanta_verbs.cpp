@@ -2,12 +2,10 @@
 // or Brill the way its settings panel does.
 #include "cli_host.h"
 #include "cli_verbs.h"
-#include "clock.h"
+#include "family_cli.h"
 #include "job/app_core.h"
 #include "shell/settings_ini.h"
 #include "vanta/vanta_session.h"
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace orven::cli {
 
@@ -39,8 +37,8 @@ bool DeviceByName(const QString& name, int& menu, TVantaPanelLogic::TDeviceType&
 // The settings as read, one "Field: value" per line or one JSON object.
 void PrintSettings(const TSettingsVanta& s, int detected, int compare, bool json, bool secrets, QTextStream& out)
 {
-    const QString hidden = s.Password.isEmpty() || secrets ? s.Password : QStringLiteral("****");
-    const QList<QPair<const char*, QVariant>> fields = {
+    const QString hidden = ShownSecret(s.Password, secrets);
+    const TFieldList fields = {
         {"ModemId", s.ModemId},         {"Version", s.Version},         {"MeterIndex1", s.MeterIndex1},
         {"Profile1", s.Profile1},       {"Speed1", s.Speed1},           {"DataBits1", s.DataBits1},
         {"StopBits1", s.StopBits1},     {"Interval1", s.Interval1},     {"WaitTime1", s.WaitTime1},
@@ -55,16 +53,7 @@ void PrintSettings(const TSettingsVanta& s, int detected, int compare, bool json
         {"ActivePort", s.ActivePort},   {"Monitor", s.Monitor},         {"DetectedDevice", detected},
         {"FirmwareCompare", compare},
     };
-    if (json) {
-        QJsonObject o;
-        for (const auto& [k, v] : fields)
-            o.insert(QLatin1String(k), QJsonValue::fromVariant(v));
-        out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
-        return;
-    }
-    for (const auto& [k, v] : fields)
-        out << k << ": " << v.toString() << "\n";
-    out.flush();
+    PrintFields(fields, json, out);
 }
 
 // Common set-up of both verbs: the application, the panel of the chosen device
@@ -73,11 +62,7 @@ struct TCliVanta {
     TCliVanta(QTextStream& err, int menu, TVantaPanelLogic::TDeviceType type, const QString& port)
         : View(err, port), Panel(std::make_shared<TVantaPanelLogic>(App)), Session(App, Panel)
     {
-        // Simulated devices need no pauses; a test run may shorten them.
-        bool scaled = false;
-        const double scale = qEnvironmentVariable("ORVEN_PAUSE_SCALE").toDouble(&scaled);
-        if (scaled && scale >= 0 && scale <= 1)
-            Clock::SetPauseScale(scale);
+        ApplyPauseScaleFromEnvironment();
         App.SetView(&View);
         App.SelectedDevice = menu;
         Panel->ResetFrame();
@@ -101,29 +86,14 @@ struct TCliVanta {
 bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
              TArgs& a, int& menu, TVantaPanelLogic::TDeviceType& type, QTextStream& err)
 {
-    if (!ParseArgs(args, flags, options, a, err)) {
-        UsageError(verb, err);
+    if (!PrepareFamilyArgs(args, flags, options, verb, a, err))
         return false;
-    }
-    for (const char* required : {"device", "port"})
-        if (!a.Has(QLatin1String(required))) {
-            err << "--" << required << " is required\n";
-            UsageError(verb, err);
-            return false;
-        }
     if (!DeviceByName(a.Value("device"), menu, type)) {
         err << "unknown device: " << a.Value("device") << " (devices: " << VantaDeviceChoice() << ")\n";
         UsageError(verb, err);
         return false;
     }
     return true;
-}
-
-// Refused before anything was sent.
-int NotWritten(const QString& reason, QTextStream& err)
-{
-    err << "not written: " << reason << Qt::endl;
-    return 2;
 }
 
 } // namespace
