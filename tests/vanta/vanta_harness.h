@@ -3,6 +3,7 @@
 // the panel logic of a chosen device type, and a simulated device on a port.
 #include "clock.h"
 #include "link/transport.h"
+#include "traced_bench.h"
 #include "vanta/vanta_session.h"
 #include "vanta/vanta_model.h"
 #include <QStringList>
@@ -42,14 +43,7 @@ struct TVantaBench {
         App.SetView(nullptr);
     }
     // Commands the device received, without the keep-alive "AT"s.
-    QStringList Commands() const
-    {
-        QStringList out;
-        for (const QString& c : Device->Received())
-            if (c != QLatin1String("AT"))
-                out << c;
-        return out;
-    }
+    QStringList Commands() const { return CommandsWithoutAt(*Device); }
     TAppCore App;
     TRecordingView View;
     std::shared_ptr<sim::TVantaModel> Device;
