@@ -1,5 +1,6 @@
 // orven-cli read and write for the Halden radio modem, run as scripts run it:
 // against orven-devsim in its own process over a pseudo-terminal.
+#include "cli_process.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -9,38 +10,13 @@
 class TestHaldenCli : public QObject {
     Q_OBJECT
 
-    struct TRun {
-        int code;
-        QString out;
-        QString err;
-    };
+    using TRun = orven::test::TCliRun;
     QString m_bin;
-    QList<QProcess*> m_peers;
+    orven::test::TSimProcesses m_sims;
 
-    TRun Cli(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("ORVEN_PAUSE_SCALE", "0");
-        p.setProcessEnvironment(e);
-        p.start(m_bin + "/orven-cli", args);
-        if (!p.waitForFinished(90000)) {
-            p.kill();
-            p.waitForFinished();
-            return {-1, {}, "timed out"};
-        }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    TRun Cli(const QStringList& args) { return orven::test::RunCli(m_bin, args); }
     // orven-devsim serving `model`; its pseudo-terminal's path.
-    QString StartSim(const QString& model)
-    {
-        auto* p = new QProcess;
-        m_peers << p;
-        p->start(m_bin + "/orven-devsim", {"--model", model, "--banner-delay", "50"});
-        if (!p->waitForReadyRead(5000))
-            return {};
-        return QString::fromUtf8(p->readLine()).trimmed();
-    }
+    QString StartSim(const QString& model) { return m_sims.Start(m_bin, model); }
 
 private slots:
     void initTestCase()
@@ -49,17 +25,7 @@ private slots:
         QVERIFY2(QFile::exists(m_bin + "/orven-cli"), "ORVEN_BIN_DIR must name the folder of orven-cli");
     }
 
-    void cleanup()
-    {
-        for (QProcess* p : m_peers) {
-            p->terminate();
-            if (!p->waitForFinished(2000))
-                p->kill();
-            p->waitForFinished(2000);
-            delete p;
-        }
-        m_peers.clear();
-    }
+    void cleanup() { m_sims.Stop(); }
 
     // One command line against a fresh modem, then a read-back of what it keeps.
     void verbs_data()

@@ -3,6 +3,7 @@
 // pseudo-terminal: the JSON of a read, a write of the changed ports only,
 // nothing to write, values refused before the port opens, and the switch's
 // refusals and failed replies.
+#include "cli_process.h"
 #include "pty_server.h"
 #include "quill/quill_model.h"
 #include <QJsonArray>
@@ -22,28 +23,10 @@ Q_DECLARE_METATYPE(TQuillFaults)
 class TestQuillCli : public QObject {
     Q_OBJECT
 
-    struct TRun {
-        int code;
-        QString out;
-        QString err;
-    };
+    using TRun = orven::test::TCliRun;
     QString m_bin;
 
-    TRun Cli(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("ORVEN_PAUSE_SCALE", "0");
-        p.setProcessEnvironment(e);
-        p.start(m_bin + "/orven-cli", args);
-        if (!p.waitForFinished(90000)) {
-            p.kill();
-            p.waitForFinished();
-            return {-1, {}, "timed out"};
-        }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    TRun Cli(const QStringList& args) { return orven::test::RunCli(m_bin, args); }
 
 private slots:
     void initTestCase()
