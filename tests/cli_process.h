@@ -44,9 +44,14 @@ public:
     // path, or empty when it did not say it in 5 s.
     QString Start(const QString& bin, const QString& model)
     {
+        return StartWith(bin, {"--model", model, "--banner-delay", "50"});
+    }
+    // orven-devsim with the arguments `args`; its path as Start() gives it.
+    QString StartWith(const QString& bin, const QStringList& args)
+    {
         auto* p = new QProcess;
         m_peers << p;
-        p->start(bin + "/orven-devsim", {"--model", model, "--banner-delay", "50"});
+        p->start(bin + "/orven-devsim", args);
         if (!p->waitForReadyRead(5000))
             return {};
         return QString::fromUtf8(p->readLine()).trimmed();

@@ -2,6 +2,7 @@
 // against orven-devsim in its own process (the modems) or a simulated adapter
 // served from this process (the ASSV030 firmware, which must be restarted
 // between runs), over real pseudo-terminals.
+#include "cli_process.h"
 #include "pty_server.h"
 #include "sorel/sorel_model.h"
 #include <QJsonDocument>
@@ -17,43 +18,16 @@ using orven::sim::TSorelModel;
 class TestSorelCli : public QObject {
     Q_OBJECT
 
-    struct TRun {
-        int code;
-        QString out;
-        QString err;
-    };
+    using TRun = orven::test::TCliRun;
     QString m_bin;
-    QList<QProcess*> m_peers;
+    orven::test::TSimProcesses m_sims;
 
-    static QProcessEnvironment Env()
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("ORVEN_PAUSE_SCALE", "0");
-        return e;
-    }
-    TRun Cli(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(Env());
-        p.start(m_bin + "/orven-cli", args);
-        if (!p.waitForFinished(90000)) {
-            p.kill();
-            p.waitForFinished();
-            return {-1, {}, "timed out"};
-        }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    TRun Cli(const QStringList& args) { return orven::test::RunCli(m_bin, args); }
     // orven-devsim serving `model` ("silent": a port where nothing answers);
     // its pseudo-terminal's path.
     QString StartSim(const QString& model)
     {
-        auto* p = new QProcess;
-        m_peers << p;
-        p->start(m_bin + "/orven-devsim", model == "silent" ? QStringList{"--silent"} : QStringList{"--model", model});
-        if (!p->waitForReadyRead(5000))
-            return {};
-        return QString::fromUtf8(p->readLine()).trimmed();
+        return m_sims.StartWith(m_bin, model == "silent" ? QStringList{"--silent"} : QStringList{"--model", model});
     }
     static QJsonObject Json(const QString& line) { return QJsonDocument::fromJson(line.toUtf8()).object(); }
 
@@ -91,17 +65,7 @@ private slots:
         QVERIFY2(QFile::exists(m_bin + "/orven-cli"), "ORVEN_BIN_DIR must name the folder of orven-cli");
     }
 
-    void cleanup()
-    {
-        for (QProcess* p : m_peers) {
-            p->terminate();
-            if (!p->waitForFinished(2000))
-                p->kill();
-            p->waitForFinished(2000);
-            delete p;
-        }
-        m_peers.clear();
-    }
+    void cleanup() { m_sims.Stop(); }
 
     void readWriteSignal_data()
     {
@@ -208,7 +172,7 @@ private slots:
         const QString path = StartSim("sorel");
         QVERIFY(!path.isEmpty());
         QProcess p;
-        p.setProcessEnvironment(Env());
+        p.setProcessEnvironment(orven::test::CliEnvironment());
         p.start(m_bin + "/orven-cli", {"signal", "--device", "sorel", "--port", path});
         QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 30000);
         ::kill(pid_t(p.processId()), signal);
