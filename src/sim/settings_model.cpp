@@ -30,6 +30,26 @@ void TSettingsAtModel::SetRawReply(const QString& name, const QString& line)
         m_raw[name] = line;
 }
 
+bool TSettingsAtModel::ParseCommand(const QString& command, TAtCommand& out)
+{
+    const QString upper = command.toUpper();
+    if (upper == QLatin1String("AT")) {
+        ReplyOk();
+        return false;
+    }
+    if (!upper.startsWith(QLatin1String("AT$"))) {
+        ReplyError();
+        return false;
+    }
+    const QString body = command.mid(3);
+    const int eq = body.indexOf(QLatin1Char('='));
+    out.Set = eq >= 0;
+    out.Query = eq < 0 && body.endsWith(QLatin1Char('?'));
+    out.Name = (out.Set ? body.left(eq) : out.Query ? body.chopped(1) : body).toUpper();
+    out.Value = out.Set ? body.mid(eq + 1) : QString();
+    return true;
+}
+
 void TSettingsAtModel::LoseUnsaved()
 {
     std::lock_guard lock(m_lock);

@@ -25,6 +25,18 @@ protected:
     // normal reply. A model that offers it answers from m_raw first.
     void SetRawReply(const QString& name, const QString& line);
 
+    // A command "AT$NAME", "AT$NAME?" or "AT$NAME=value" taken apart (the
+    // name in capitals).
+    struct TAtCommand {
+        QString Name;
+        QString Value;
+        bool Query = false;  // "AT$NAME?"
+        bool Set = false;    // "AT$NAME=value"
+    };
+    // Answers "AT" with OK and anything not starting with "AT$" with ERROR
+    // (false for both); else the command's parts.
+    bool ParseCommand(const QString& command, TAtCommand& out);
+
     QMap<QString, QString> m_working;
     QMap<QString, QString> m_saved;
     QMap<QString, QString> m_raw;

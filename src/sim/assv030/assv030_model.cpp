@@ -94,20 +94,11 @@ QString TAssv030Model::Reply(const QString& name) const
 
 void TAssv030Model::OnCommand(const QString& command)
 {
-    const QString upper = command.toUpper();
-    if (upper == QLatin1String("AT")) {
-        ReplyOk();
+    TAtCommand at;
+    if (!ParseCommand(command, at))
         return;
-    }
-    if (!upper.startsWith(QLatin1String("AT$"))) {
-        ReplyError();
-        return;
-    }
-    const QString body = command.mid(3);
-    const int eq = body.indexOf(QLatin1Char('='));
-    const bool query = eq < 0 && body.endsWith(QLatin1Char('?'));
-    const QString name = (eq >= 0 ? body.left(eq) : query ? body.chopped(1) : body).toUpper();
-    if (query) {
+    const QString& name = at.Name;
+    if (at.Query) {
         if (m_raw.contains(name))
             ReplyInfo(m_raw.value(name));
         else if (m_working.contains(name) && name != QLatin1String("PIN"))
@@ -116,7 +107,7 @@ void TAssv030Model::OnCommand(const QString& command)
             ReplyError();
         return;
     }
-    if (eq < 0) {
+    if (!at.Set) {
         if (name == QLatin1String("SAVE")) {
             m_saved = m_working;
             ReplyOk();
@@ -129,7 +120,7 @@ void TAssv030Model::OnCommand(const QString& command)
         }
         return;
     }
-    const QString value = body.mid(eq + 1);
+    const QString& value = at.Value;
     if (!Accepts(name, value)) {
         ReplyError();
         return;

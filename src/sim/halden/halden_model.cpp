@@ -48,20 +48,11 @@ bool THaldenModel::Accepts(const QString& name, const QString& value) const
 
 void THaldenModel::OnCommand(const QString& command)
 {
-    const QString upper = command.toUpper();
-    if (upper == QLatin1String("AT")) {
-        ReplyOk();
+    TAtCommand at;
+    if (!ParseCommand(command, at))
         return;
-    }
-    if (!upper.startsWith(QLatin1String("AT$"))) {
-        ReplyError();
-        return;
-    }
-    const QString body = command.mid(3);
-    const int eq = body.indexOf(QLatin1Char('='));
-    const bool query = eq < 0 && body.endsWith(QLatin1Char('?'));
-    const QString name = (eq >= 0 ? body.left(eq) : query ? body.chopped(1) : body).toUpper();
-    if (query) {
+    const QString& name = at.Name;
+    if (at.Query) {
         if (m_raw.contains(name))
             ReplyInfo(m_raw.value(name));
         else if (m_working.contains(name))
@@ -70,7 +61,7 @@ void THaldenModel::OnCommand(const QString& command)
             ReplyError();
         return;
     }
-    if (eq < 0) {
+    if (!at.Set) {
         if (name == QLatin1String("SAVE")) {
             m_saved = m_working;
             ReplyOk();
@@ -79,7 +70,7 @@ void THaldenModel::OnCommand(const QString& command)
         }
         return;
     }
-    const QString value = body.mid(eq + 1);
+    const QString& value = at.Value;
     if (name == QLatin1String("MDMID") || name == QLatin1String("VERSION") || !Accepts(name, value)) {
         ReplyError();
         return;

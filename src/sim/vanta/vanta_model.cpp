@@ -135,20 +135,12 @@ QString TVantaModel::Reply(const QString& name) const
 
 void TVantaModel::OnCommand(const QString& command)
 {
-    const QString upper = command.toUpper();
-    if (upper == QLatin1String("AT")) {
-        ReplyOk();
+    TAtCommand at;
+    if (!ParseCommand(command, at))
         return;
-    }
-    if (!upper.startsWith(QLatin1String("AT$"))) {
-        ReplyError();
-        return;
-    }
-    const QString body = command.mid(3);
-    const int eq = body.indexOf(QLatin1Char('='));
-    const bool query = body.endsWith(QLatin1Char('?')) && eq < 0;
-    const QString name = (eq >= 0 ? body.left(eq) : query ? body.chopped(1) : body).toUpper();
-    const QString value = eq >= 0 ? body.mid(eq + 1) : QString();
+    const QString& name = at.Name;
+    const QString& value = at.Value;
+    const bool query = at.Query;
     if (!Knows(name, query)) {
         ReplyError();
         return;
@@ -157,18 +149,18 @@ void TVantaModel::OnCommand(const QString& command)
         ReplyInfo(Reply(name));
         return;
     }
-    if (name == QLatin1String("SAVE") && eq < 0) {
+    if (name == QLatin1String("SAVE") && !at.Set) {
         m_saved = m_working;
         ReplyOk();
         return;
     }
-    if (name == QLatin1String("PPPCLR") && eq < 0) {
+    if (name == QLatin1String("PPPCLR") && !at.Set) {
         m_working["LOGIN"].clear();
         m_working["PASSW"].clear();
         ReplyOk();
         return;
     }
-    if (eq < 0) {
+    if (!at.Set) {
         ReplyError();
         return;
     }
