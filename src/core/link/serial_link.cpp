@@ -180,7 +180,10 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
         return result;
     QByteArray line;
     while (true) {
-        const TLineRead read = ReadLine(line, timeoutMs, deadline, result.answer.size());
+        TLineRead read = ReadLine(line, timeoutMs, deadline, result.answer.size());
+        // A line is kept with CR LF, which may be one byte more than it came with.
+        if (read == TLineRead::Line && result.answer.size() + line.size() + 2 > kMaxReplyBytes)
+            read = TLineRead::Overflow;
         if (read == TLineRead::Overflow) {
             result.garbled = true;
             m_port->Purge();
