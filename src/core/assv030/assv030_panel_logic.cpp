@@ -509,23 +509,9 @@ void TAssv030PanelLogic::DisableNetworkPanel()
 
 QString TAssv030PanelLogic::BuildPortString() const
 {
-    static const char* const kBits[] = {"7,", "8,"};
-    static const char* const kParity[] = {"N,", "O,", "E,"};
-    static const char* const kStop[] = {"1,", "2,"};
-    QString s = ListText(sSpeed1Assv30) + QLatin1Char(',');
-    const int bits = m_c[sBit1Assv30].ItemIndex, parity = m_c[sParity1Assv30].ItemIndex,
-              stop = m_c[sStopBit1Assv30].ItemIndex;
-    if (bits >= 0 && bits < 2)
-        s += QLatin1String(kBits[bits]);
-    if (parity >= 0 && parity < 3)
-        s += QLatin1String(kParity[parity]);
-    if (stop >= 0 && stop < 2)
-        s += QLatin1String(kStop[stop]);
-    int meter = m_c[sDevice1Assv30].ItemIndex;
-    if (meter < 0 || meter > 100)
-        meter = 0;
-    const TStructSetDevice& e = App.Meters.MeterTable[meter];
-    return s + QString::number(e.Interval) + QLatin1Char(',') + QString::number(e.WaitTime);
+    return BuildMeterPortString(App.Meters, ListText(sSpeed1Assv30), m_c[sBit1Assv30].ItemIndex,
+                                m_c[sParity1Assv30].ItemIndex, m_c[sStopBit1Assv30].ItemIndex,
+                                m_c[sDevice1Assv30].ItemIndex);
 }
 
 // ---- pop-up menu --------------------------------------------------------------------

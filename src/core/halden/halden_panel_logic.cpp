@@ -368,23 +368,9 @@ void THaldenPanelLogic::DisableNetworkPanel()
 
 QString THaldenPanelLogic::BuildPortString() const
 {
-    static const char* const kBits[] = {"7,", "8,"};
-    static const char* const kParity[] = {"N,", "O,", "E,"};
-    static const char* const kStop[] = {"1,", "2,"};
-    QString s = ListText(sSpeedHalden) + QLatin1Char(',');
-    const int bits = m_c[sBitHalden].ItemIndex, parity = m_c[sParityHalden].ItemIndex,
-              stop = m_c[sStopBitHalden].ItemIndex;
-    if (bits >= 0 && bits < 2)
-        s += QLatin1String(kBits[bits]);
-    if (parity >= 0 && parity < 3)
-        s += QLatin1String(kParity[parity]);
-    if (stop >= 0 && stop < 2)
-        s += QLatin1String(kStop[stop]);
-    int meter = m_c[sDeviceHalden].ItemIndex;
-    if (meter < 0 || meter > 100)
-        meter = 0;
-    const TStructSetDevice& e = App.Meters.MeterTable[meter];
-    return s + QString::number(e.Interval) + QLatin1Char(',') + QString::number(e.WaitTime);
+    return BuildMeterPortString(App.Meters, ListText(sSpeedHalden), m_c[sBitHalden].ItemIndex,
+                                m_c[sParityHalden].ItemIndex, m_c[sStopBitHalden].ItemIndex,
+                                m_c[sDeviceHalden].ItemIndex);
 }
 
 // ---- pop-up menu --------------------------------------------------------------------

@@ -72,4 +72,23 @@ qint32 AddMeterEntry(TSetDevice& table, qint32 index, const TMeterRow& row)
     return index;
 }
 
+QString BuildMeterPortString(const TMeterTable& meters, const QString& speed, int bits, int parity, int stop,
+                             int meter)
+{
+    static const char* const kBits[] = {"7,", "8,"};
+    static const char* const kParity[] = {"N,", "O,", "E,"};
+    static const char* const kStop[] = {"1,", "2,"};
+    QString s = speed + QLatin1Char(',');
+    if (bits >= 0 && bits < 2)
+        s += QLatin1String(kBits[bits]);
+    if (parity >= 0 && parity < 3)
+        s += QLatin1String(kParity[parity]);
+    if (stop >= 0 && stop < 2)
+        s += QLatin1String(kStop[stop]);
+    if (meter < 0 || meter > 100)
+        meter = 0;
+    const TStructSetDevice& e = meters.MeterTable[meter];
+    return s + QString::number(e.Interval) + QLatin1Char(',') + QString::number(e.WaitTime);
+}
+
 } // namespace orven

@@ -43,6 +43,12 @@ extern const TMeterRow kMeterRows[52];
 
 qint32 AddMeterEntry(TSetDevice& table, qint32 index, const TMeterRow& row);
 
+// The port string the devices take ("9600,8,N,1,200,5000"): the speed text,
+// the data-bits, parity and stop-bits list indexes (a list without a
+// selection is left out) and the interval and wait time of meter row `meter`.
+QString BuildMeterPortString(const TMeterTable& meters, const QString& speed, int bits, int parity, int stop,
+                             int meter);
+
 template <typename OnAdd>
 void TMeterTable::Build(OnAdd onAdd)
 {

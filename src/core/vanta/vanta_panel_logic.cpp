@@ -803,23 +803,8 @@ void TVantaPanelLogic::DisableNetworkPanel()
 QString TVantaPanelLogic::BuildPortString(int port) const
 {
     const TPortControls& p = kPorts[port - 1];
-    const TVantaControlState& speed = m_c[p.speed];
-    QString s = (speed.ItemIndex >= 0 ? speed.Items.value(speed.ItemIndex) : QString()) + QLatin1Char(',');
-    static const char* const kBits[] = {"7,", "8,"};
-    static const char* const kParity[] = {"N,", "O,", "E,"};
-    static const char* const kStop[] = {"1,", "2,"};
-    const int bits = m_c[p.bits].ItemIndex, parity = m_c[p.parity].ItemIndex, stop = m_c[p.stopBits].ItemIndex;
-    if (bits >= 0 && bits < 2)
-        s += QLatin1String(kBits[bits]);
-    if (parity >= 0 && parity < 3)
-        s += QLatin1String(kParity[parity]);
-    if (stop >= 0 && stop < 2)
-        s += QLatin1String(kStop[stop]);
-    int meter = m_c[p.device].ItemIndex;
-    if (meter < 0 || meter > 100)
-        meter = 0;
-    const TStructSetDevice& e = App.Meters.MeterTable[meter];
-    return s + QString::number(e.Interval) + QLatin1Char(',') + QString::number(e.WaitTime);
+    return BuildMeterPortString(App.Meters, ListText(p.speed), m_c[p.bits].ItemIndex, m_c[p.parity].ItemIndex,
+                                m_c[p.stopBits].ItemIndex, m_c[p.device].ItemIndex);
 }
 
 int TVantaPanelLogic::MeterListIndex(int port) const { return m_c[kPorts[port - 1].device].ItemIndex; }
