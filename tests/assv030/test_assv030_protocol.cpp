@@ -225,6 +225,13 @@ private slots:
         QTest::newRow("ABONSERVER long group kept") << "ABONSERVER" << "ABONSERVER: 1.2.3.4567" << "AbonServer"
                                                     << "001.002.003.4567" << true;
         QTest::newRow("ABONTIME missing") << "ABONTIME" << "TIME: 5" << "AbonTime" << "" << false;
+        // "NAME: " with nothing after the blank holds an empty value.
+        QTest::newRow("MDMID empty") << "MDMID" << "MDMID: " << "ModemId" << "" << false;
+        QTest::newRow("APN empty") << "APN" << "APN: " << "Apn" << "" << false;
+        QTest::newRow("LOGIN empty") << "LOGIN" << "LOGIN: " << "Login" << "" << false;
+        QTest::newRow("PASSW empty") << "PASSW" << "PASSW: " << "Password" << "" << false;
+        QTest::newRow("ABONSERVER empty") << "ABONSERVER" << "ABONSERVER: " << "AbonServer" << "" << false;
+        QTest::newRow("ABONTIME empty") << "ABONTIME" << "ABONTIME: " << "AbonTime" << "" << false;
     }
 
     void replies()
@@ -463,7 +470,6 @@ private slots:
                                                                << prefix + "'one' is not a valid integer value";
         QTest::newRow("no port reply") << "" << "PORT1" << "PORT 9600" << prefix + "'' is not a valid integer value";
         QTest::newRow("port reply too short") << "" << "PORT1" << "PORT1: 9600,8" << prefix;
-        QTest::newRow("empty value after the blank") << "" << "LOGIN" << "LOGIN: " << prefix;
     }
 
     void readEnds()

@@ -101,6 +101,8 @@ void TestRules::split_data()
     QTest::newRow("blank splits too") << "SIMPIN: PIN ENABLED" << ":" << QStringList{"SIMPIN", "PIN", "ENABLED"};
     QTest::newRow("two delimiters") << "a::b" << ":" << QStringList{"a", "", "b"};
     QTest::newRow("ends on delimiter") << "a:" << ":" << QStringList{"a", ""};
+    QTest::newRow("ends on delimiter and a blank") << "NETKEY: " << ":" << QStringList{"NETKEY", ""};
+    QTest::newRow("ends on delimiter and CR LF") << "a:\r\n" << ":" << QStringList{"a", ""};
     QTest::newRow("quoted") << R"(NAME: "two words", x)" << ":" << QStringList{"NAME", "two words", ",", "x"};
     QTest::newRow("quoted comma list") << R"("a b","c""d",e)" << "," << QStringList{"a b", "c\"d", "e"};
     QTest::newRow("leading blanks and CR LF") << "\r\n  VERSION: 1.2.3.4\r\n" << ":"

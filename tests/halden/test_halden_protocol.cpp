@@ -140,6 +140,11 @@ private slots:
         QTest::newRow("POWER x") << "POWER" << "POWER: x" << "Power" << "0";
         QTest::newRow("POWER -16") << "POWER" << "POWER: -16" << "Power" << "-16";
         QTest::newRow("NETKEY missing") << "NETKEY" << "KEY: abc" << "NetKey" << "";
+        // "NAME: " with nothing after the blank holds an empty value.
+        QTest::newRow("NETKEY empty") << "NETKEY" << "NETKEY: " << "NetKey" << "";
+        QTest::newRow("MDMID empty after the blank") << "MDMID" << "MDMID: " << "ModemId" << "";
+        QTest::newRow("MODE empty") << "MODE" << "MODE: " << "Mode" << "";
+        QTest::newRow("BAND empty") << "BAND" << "BAND: " << "Band" << "-1";
     }
 
     void replies()

@@ -55,11 +55,13 @@ QStringList SplitDelimited(const QString& text, QChar delimiter)
         while (blank(i))
             ++i;
         if (i < n && text[i] == delimiter) {
-            if (i + 1 >= n)
-                pieces << QString();  // the text ends right after a delimiter
             ++i;
             while (blank(i))
                 ++i;
+            // The text ends right after a delimiter (and the blanks after it):
+            // "NAME: " holds an empty value.
+            if (i >= n)
+                pieces << QString();
         }
     }
     return pieces;
