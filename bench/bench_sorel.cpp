@@ -9,7 +9,6 @@
 #include "job/app_core.h"
 #include "link/transport.h"
 #include "pty_server.h"
-#include "sorel/async_sorel.h"
 #include "sorel/sorel_model.h"
 #include "sorel/sorel_session.h"
 #include <QCoreApplication>
@@ -21,7 +20,12 @@ using namespace orven;
 
 namespace {
 
-const int kSpeeds[10] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The reply time-out of one scan try at each speed, 300 to 115200 baud, as
+// the protocol gives it (275000 div baud + 10 ms), written out so that the
+// floor does not come from the code it measures.
+const int kScanTimeoutMs[10] = {926, 468, 239, 124, 67, 38, 24, 17, 14, 12};
+// The settle pause before each try.
+constexpr int kSettleMs = 50;
 
 struct TPhase {
     qint64 totalMs = 0;
@@ -40,9 +44,9 @@ qint64 ScanTimeouts(int attempts)
 {
     const int perSpeed = (attempts - 1) / 9;
     const int before = (attempts - 1) % 9;
-    qint64 sum = qint64(before) * TReadConfSorelThread::ScanTimeout(300);
+    qint64 sum = qint64(before) * kScanTimeoutMs[0];
     for (int i = 1; i < 10; ++i)
-        sum += qint64(perSpeed) * TReadConfSorelThread::ScanTimeout(kSpeeds[i]);
+        sum += qint64(perSpeed) * kScanTimeoutMs[i];
     return sum;
 }
 
@@ -59,7 +63,7 @@ TPhase Timed(F&& run)
     std::atomic<int> settles{0};
     Clock::SetPauseObserver([&](int ms) {
         pauses += ms;
-        if (ms == TReadConfSorelThread::kScanSettleMs)
+        if (ms == kSettleMs)
             ++settles;
     });
     QElapsedTimer t;

@@ -195,6 +195,13 @@ int RunSorelWrite(const QStringList& args, QTextStream& out, QTextStream& err)
                                    p.Control(sc::sParitySorel).Items.value(line.Parity),
                                    p.Control(sc::sStopBitSorel).Items.value(line.StopBits)),
                           err);
+    // The network profile the modems are given is judged as every other value.
+    if (menu != sdAssv30Fw) {
+        const QString refused = SorelProfileRefusal(cli.App.NetworkProfile);
+        if (!refused.isEmpty())
+            return NotWritten(
+                QStringLiteral("the network profile holds a value the modem cannot take (%1)").arg(refused), err);
+    }
 
     if (!ReadFirst(cli, err))
         return 1;

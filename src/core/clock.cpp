@@ -12,6 +12,7 @@ std::atomic<double> g_timeoutScale{1.0};
 std::mutex g_observerMutex;
 std::function<void(int)> g_observer;
 std::function<void(int)> g_waitObserver;
+std::function<void(int)> g_timeoutObserver;
 }
 
 bool Clock::Interrupted()
@@ -49,6 +50,11 @@ bool Clock::Sleep(int ms)
 
 int Clock::Timeout(int ms)
 {
+    {
+        std::lock_guard lock(g_observerMutex);
+        if (g_timeoutObserver)
+            g_timeoutObserver(ms);
+    }
     if (ms <= 0)
         return ms;
     const long scaled = std::lround(ms * g_timeoutScale.load());
@@ -76,6 +82,12 @@ void Clock::SetWaitObserver(std::function<void(int)> observer)
 {
     std::lock_guard lock(g_observerMutex);
     g_waitObserver = std::move(observer);
+}
+
+void Clock::SetTimeoutObserver(std::function<void(int)> observer)
+{
+    std::lock_guard lock(g_observerMutex);
+    g_timeoutObserver = std::move(observer);
 }
 
 } // namespace orven

@@ -32,6 +32,9 @@ public:
     // banner read), reported to its own observer (value before scaling).
     static void NoteWait(int ms);
     static void SetWaitObserver(std::function<void(int)> observer);
+    // Observer of every prescribed time-out as it is asked for (value before
+    // scaling); empty to remove.
+    static void SetTimeoutObserver(std::function<void(int)> observer);
 };
 
 } // namespace orven

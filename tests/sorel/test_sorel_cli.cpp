@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
@@ -220,6 +222,51 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         QVERIFY2(!r.err.contains("Ожидание соединения с com портом..."), qPrintable(r.err));
+        QCOMPARE(modem->Received(), QStringList());
+    }
+
+    // A network profile the modem could not be given is refused like any
+    // other value: exit 2 before the port is opened, the modem hears nothing.
+    void profileRefusedBeforeOpening_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Cyrillic APN") << "APN" << "интернет" << "APN";
+        QTest::newRow("password with a double quote") << "Password" << "pa\"ss" << "пароль";
+        QTest::newRow("server with a blank") << "Server2" << "10.0.0.1 x" << "сервер 2";
+    }
+
+    void profileRefusedBeforeOpening()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("System.ini");
+        {
+            QSettings store(path, QSettings::IniFormat);
+            store.setValue("Default", "custom");
+            store.setValue("APN", "m2m.test");
+            store.setValue("Server1", "10.1.1.1");
+            store.setValue("Server2", "10.2.2.2");
+            store.setValue("TcpPort", "6502");
+            store.setValue("Login", "user");
+            store.setValue("Password", "secret");
+            store.setValue(key, value);
+        }
+        auto modem = std::make_shared<TSorelModel>(TSorelModel::Enfora);
+        TPtyServer server(modem);
+        QVERIFY(server.Start());
+        qputenv("ORVEN_PROFILE", path.toLocal8Bit());
+        const TRun r = Cli({"write", "--device", "enfora", "--meter", "8", "--port", server.Path()});
+        qunsetenv("ORVEN_PROFILE");
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("not written: the network profile holds a value the modem cannot take (" + name + ")"),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains("Ожидание соединения с com портом..."), qPrintable(r.err));
+        QVERIFY(!r.err.contains(value));
         QCOMPARE(modem->Received(), QStringList());
     }
 

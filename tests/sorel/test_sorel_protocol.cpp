@@ -21,26 +21,38 @@ Q_DECLARE_METATYPE(QList<TSignalSample>)
 
 namespace {
 
-// Records every prescribed pause while alive.
-class TPauseLog {
+// Records every value a clock observer reports while alive.
+class TClockLog {
 public:
-    TPauseLog()
+    using TSetter = void (*)(std::function<void(int)>);
+    explicit TClockLog(TSetter set) : m_set(set)
     {
-        Clock::SetPauseObserver([this](int ms) {
+        m_set([this](int ms) {
             std::lock_guard g(m_lock);
-            m_pauses << ms;
+            m_values << ms;
         });
     }
-    ~TPauseLog() { Clock::SetPauseObserver({}); }
-    QList<int> Pauses() const
+    ~TClockLog() { m_set({}); }
+    QList<int> Values() const
     {
         std::lock_guard g(m_lock);
-        return m_pauses;
+        return m_values;
     }
 
 private:
+    TSetter m_set;
     mutable std::mutex m_lock;
-    QList<int> m_pauses;
+    QList<int> m_values;
+};
+
+// Every prescribed pause, and every prescribed time-out as it is asked for.
+struct TPauseLog : TClockLog {
+    TPauseLog() : TClockLog(&Clock::SetPauseObserver) {}
+    QList<int> Pauses() const { return Values(); }
+};
+struct TTimeoutLog : TClockLog {
+    TTimeoutLog() : TClockLog(&Clock::SetTimeoutObserver) {}
+    QList<int> Timeouts() const { return Values(); }
 };
 
 // A modem configured with the test profile at 9600 baud, 8N1.
@@ -55,6 +67,64 @@ std::shared_ptr<TSorelModel> MakeModem(TSorelModel::TKind kind)
     s.Friends[1] = QStringLiteral("010.002.002.002");
     s.FriendOn[0] = s.FriendOn[1] = true;
     s.PadSrc = QStringLiteral("6502");
+    m->SetState(s);
+    // Reply lines 0 and 1 differ, so a query that takes the wrong one fails.
+    m->SetLeadingLine(QStringLiteral("+CREG: 1"));
+    return m;
+}
+
+// The reply time-out of one port-scan try at each speed: 275000 div baud + 10 ms.
+const QList<QPair<int, int>> kScanTimeouts{{115200, 12}, {57600, 14}, {38400, 17}, {19200, 24}, {9600, 38},
+                                           {4800, 67},   {2400, 124}, {1200, 239}, {600, 468},  {300, 926}};
+
+// The progress bar as a job left it after its running display: "maximum/position"
+// for every change it showed.
+QStringList ProgressTrace(const QList<TProgressState>& shown)
+{
+    QStringList t;
+    for (const TProgressState& p : shown) {
+        if (p.Running) {
+            t.clear();
+            continue;
+        }
+        const QString s = QStringLiteral("%1/%2").arg(p.Maximum).arg(p.Position);
+        if (t.isEmpty() || t.last() != s)
+            t << s;
+    }
+    return t;
+}
+
+// The positions of 53 a write shows: "AT+CGSN"; the network block (its step
+// to 2, its own position 2, then 27 commands); the port settings from 31; the
+// input/output block of a Sorel; 50, the optional "AT%CGPCO=" line, 51, and
+// the last two commands; then the full bar of the end.
+QStringList ExpectedWriteProgress(bool network, bool sorel, bool credentials)
+{
+    QList<int> positions{0, 1};
+    if (network)
+        for (int k = 2; k <= 29; ++k)
+            positions << k;
+    positions << 31 << 32 << 33 << 34;
+    if (network && sorel)
+        for (int k = 35; k <= 50; ++k)
+            positions << k;
+    positions << 50;
+    if (credentials)
+        positions << 51;
+    positions << 51 << 52 << 53;
+    QStringList t;
+    for (int k : positions)
+        if (t.isEmpty() || t.last() != QStringLiteral("53/%1").arg(k))
+            t << QStringLiteral("53/%1").arg(k);
+    return t << "1/1";
+}
+
+// An Enfora 1318 whose APN is not the profile's: a write stores the network block.
+std::shared_ptr<TSorelModel> MakeCustomModem()
+{
+    auto m = MakeModem(TSorelModel::Enfora);
+    TSorelState s = m->State();
+    s.Apn = QStringLiteral("other.apn");
     m->SetState(s);
     return m;
 }
@@ -262,6 +332,9 @@ private slots:
         }
         QCOMPARE(received, kReadQueries);
         QCOMPARE(pauses.mid(tried), QList<int>(6, 500));
+        // "AT+CGSN" steps while the bar still runs; then 1 of 7, a step for
+        // each of the five queries, and the full bar of the end.
+        QCOMPARE(ProgressTrace(b.View.Progress), (QStringList{"7/1", "7/2", "7/3", "7/4", "7/5", "7/6", "1/1"}));
         QCOMPARE(r.Apn, s.Apn);
         QCOMPARE(r.Server1, s.Friends[0]);
         QCOMPARE(r.Server2, s.Friends[1]);
@@ -278,10 +351,13 @@ private slots:
         QTest::addColumn<QString>("errorOn");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("status");
-        QTest::newRow("no port") << "/dev/no-such-port" << "" << false << "Соединение с COM портом не удалось";
-        QTest::newRow("no answer") << "" << "" << true << "Не удалось определить настройки";
+        QTest::addColumn<QStringList>("progress");
+        QTest::newRow("no port") << "/dev/no-such-port" << "" << false << "Соединение с COM портом не удалось"
+                                 << QStringList{"1/1"};
+        QTest::newRow("no answer") << "" << "" << true << "Не удалось определить настройки" << QStringList{"1/1"};
         QTest::newRow("failed query") << "" << "AT$PADSRC?" << false
-                                      << "При чтении настроек произошла ошибка, команда: AT$PADSRC?";
+                                      << "При чтении настроек произошла ошибка, команда: AT$PADSRC?"
+                                      << QStringList{"7/1", "7/2", "7/3", "7/4", "7/5", "1/1"};
     }
 
     void readEnds()
@@ -290,6 +366,7 @@ private slots:
         QFETCH(QString, errorOn);
         QFETCH(bool, silent);
         QFETCH(QString, status);
+        QFETCH(QStringList, progress);
         auto modem = MakeModem(TSorelModel::Enfora);
         sim::TFaults f;
         f.ErrorOn = errorOn;
@@ -302,7 +379,7 @@ private slots:
         QCOMPARE(b.Panel->ShownReads, 0);
         QVERIFY(b.Panel->IsEnabled(sc::pSorel));
         QVERIFY(!b.App.Busy());
-        QCOMPARE(b.App.Progress().Position, b.App.Progress().Maximum);
+        QCOMPARE(ProgressTrace(b.View.Progress), progress);
     }
 
     // ---- write --------------------------------------------------------------------------
@@ -364,11 +441,14 @@ private slots:
         ChoosePort(*b.Panel, choice);
         QVERIFY(b.Panel->CanWrite());
         modem->ClearReceived();
-        modem->SetBannerOnOpen(true);  // the user restarts the modem when asked
+        // The user restarts the modem when asked (only an unconfigured modem is:
+        // a banner in the middle of "AT+CGSN" would stand for the IMEI).
+        modem->SetBannerOnOpen(state == rsNotConfigured);
         const QString imei = b.Panel->Control(sc::eImeiSorel).Text;
+        b.View.Progress.clear();
 
         TPauseLog log;
-        QVERIFY(b.Session.Write());
+        QVERIFY2(b.Session.Write(), qPrintable(b.View.Statuses.last()));
         QCOMPARE(b.View.Statuses.last(), QStringLiteral("Запись настроек завершилась успешно"));
         const TExpectedWrite expected =
             ExpectedWrite(state != rsDefault, menu == 2, profile, imei, ipr, icf);
@@ -378,7 +458,7 @@ private slots:
         pauses.erase(pauses.begin(), pauses.begin() + pauses.indexOf(100));
         QCOMPARE(pauses, QList<int>{100} + expected.Pauses);
         QCOMPARE(b.Panel->ReadStateValue(), int(rsDefault));
-        QCOMPARE(b.App.Progress().Position, b.App.Progress().Maximum);
+        QCOMPARE(ProgressTrace(b.View.Progress), ExpectedWriteProgress(state != rsDefault, menu == 2, credentials));
         if (state == rsNotConfigured) {
             QVERIFY(b.View.Statuses.contains("Ожидание соединения с устройством..."));
             QCOMPARE(b.View.WaitDialogCloses, 1);
@@ -490,6 +570,131 @@ private slots:
         QCOMPARE(b.View.Statuses.last(), QStringLiteral("Запись не выполнена: недопустимое значение (%1)").arg(name));
         for (const QString& st : b.View.Statuses)
             QVERIFY(!st.contains(value));
+    }
+
+    // The modem identifier is the IMEI this write reads, whatever the panel's
+    // IMEI field shows.
+    void modemIdIsTheImeiRead_data()
+    {
+        QTest::addColumn<QString>("between");  // what happens between the read and the write
+        QTest::addColumn<QString>("imei");      // the IMEI the modem reports at the write
+        QTest::addColumn<QString>("status");
+        const QString ok = QStringLiteral("Запись настроек завершилась успешно");
+        QTest::newRow("IMEI field cleared") << "clear" << "359876001234567" << ok;
+        QTest::newRow("signal test started and failed") << "signal" << "359876001234567" << ok;
+        QTest::newRow("another modem since the read") << "" << "359876009999999" << ok;
+        QTest::newRow("IMEI that cannot be sent back") << "" << "35987600\"1234"
+                                                        << "Запись не выполнена: недопустимое значение (IMEI)";
+    }
+
+    void modemIdIsTheImeiRead()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, imei);
+        QFETCH(QString, status);
+        auto modem = MakeCustomModem();  // the write stores the identifier
+        TSorelBench b(modem, 0, NextPort());
+        QVERIFY(b.Session.Read());
+        QCOMPARE(b.Panel->ReadStateValue(), int(rsCustom));
+        if (between == "clear") {
+            b.Panel->bClearIpSorelClick();
+        } else if (between == "signal") {
+            sim::TFaults f;
+            f.ErrorOn = "AT+CGSN";
+            modem->SetFaults(f);
+            QVERIFY(b.Session.StartSignal());
+            b.Session.WaitSignal();
+            modem->SetFaults({});
+        }
+        QCOMPARE(b.Panel->Control(sc::eImeiSorel).Text.isEmpty(), !between.isEmpty());
+        modem->SetImei(imei);
+        ChoosePort(*b.Panel, {5, 1, 0, 0});
+        modem->ClearReceived();
+        QCOMPARE(b.Session.Write(), status.startsWith("Запись настроек"));
+        QCOMPARE(b.View.Statuses.last(), status);
+        if (status.startsWith("Запись не выполнена")) {
+            QCOMPARE(modem->Received(), QStringList{"AT+CGSN"});
+            return;
+        }
+        QVERIFY(modem->Received().contains("AT$MDMID=\"" + imei + "\""));
+        QCOMPARE(modem->Saved().ModemId, imei);
+        QCOMPARE(b.Panel->Control(sc::eImeiSorel).Text, imei);
+    }
+
+    // An APN may hold up to 100 characters, the GSM limit.
+    void apnLength_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("100 characters") << 100;
+        QTest::newRow("101 characters") << 101;
+    }
+
+    void apnLength()
+    {
+        QFETCH(int, length);
+        QString apn;
+        for (int i = 0; i < length; ++i)
+            apn += QLatin1Char(i % 10 == 9 ? '.' : 'a' + i % 26);
+        auto modem = MakeModem(TSorelModel::Enfora);
+        TSorelBench b(modem, 0, NextPort());
+        b.App.NetworkProfile.Apn = apn;
+        QVERIFY(b.Session.Read());
+        QCOMPARE(b.Panel->ReadStateValue(), int(rsCustom));
+        ChoosePort(*b.Panel, {5, 1, 0, 0});
+        modem->ClearReceived();
+        const bool written = b.Session.Write();
+        QCOMPARE(written, length <= 100);
+        if (written) {
+            QCOMPARE(modem->Saved().Apn, apn);
+        } else {
+            QCOMPARE(b.View.Statuses.last(), QStringLiteral("Запись не выполнена: недопустимое значение (APN)"));
+            QCOMPARE(modem->Received(), QStringList());
+        }
+        QCOMPARE(SorelProfileRefusal(b.App.NetworkProfile), length <= 100 ? QString() : QStringLiteral("APN"));
+    }
+
+    // The reply time-outs go to the link as prescribed: each scan try
+    // 275000 div baud + 10 ms, every query and command 5000 ms, "AT$RESET"
+    // 10000 ms.
+    void timeouts_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("tries");  // at the modem's own speed, up to its format
+        QTest::newRow("9600 8N1") << 9600 << 3 << 7;
+        QTest::newRow("300 8N2") << 300 << 1 << 10;
+    }
+
+    void timeouts()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, format);
+        QFETCH(int, tries);
+        auto modem = MakeCustomModem();
+        modem->SetLine(baud, format);
+        TSorelBench b(modem, 0, NextPort());
+        QList<int> expected;
+        for (const auto& [speed, timeout] : kScanTimeouts) {
+            expected << QList<int>(speed == baud ? tries : 12, timeout);
+            if (speed == baud)
+                break;
+        }
+        expected << QList<int>(6, 5000);  // "AT+CGSN" and the five queries
+        {
+            TTimeoutLog log;
+            QVERIFY(b.Session.Read());
+            QCOMPARE(log.Timeouts(), expected);
+        }
+        const TReadSettingsSorel r = b.Panel->ReadSettings();
+        ChoosePort(*b.Panel, {r.SpeedIndex, r.DataBitsIndex, r.StopBitsIndex, r.ParityIndex});
+        modem->ClearReceived();
+        TTimeoutLog log;
+        QVERIFY(b.Session.Write());
+        expected.clear();
+        for (const QString& c : modem->Received())
+            expected << (c == "AT$RESET" ? 10000 : 5000);
+        QCOMPARE(modem->Received().count("AT$RESET"), 2);
+        QCOMPARE(log.Timeouts(), expected);
     }
 
     void writeBeforeReadDoesNothing()

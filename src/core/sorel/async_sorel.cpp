@@ -1,4 +1,5 @@
 #include "async_sorel.h"
+#include <algorithm>
 #include "clock.h"
 #include "job/secrets.h"
 #include "line_codes.h"
@@ -36,8 +37,8 @@ void SetFactoryLine(TReadSettingsSorel& s)
 } // namespace
 
 TReadConfSorelThread::TReadConfSorelThread(TAppCore& app, std::shared_ptr<ISorelPanelOps> panel,
-                                           TSorelPortChoice choice, QString imeiText)
-    : TJob(app, panel.get()), SorelPanel(std::move(panel)), Choice(choice), ImeiText(std::move(imeiText))
+                                           TSorelPortChoice choice)
+    : TJob(app, panel.get()), SorelPanel(std::move(panel)), Choice(choice)
 {
 }
 
@@ -230,7 +231,8 @@ QList<TSorelStep> PlanSorelWrite(const TSorelWriteInput& in, QString& refused)
         command(QStringLiteral("AT$FRIEND=2,1,\"") + server2 + QLatin1Char('"'));
         command(QStringLiteral("AT$WAKEUP=2,5"));
         command(QStringLiteral("AT$ACKTM=8,15,0"));
-        command(QStringLiteral("AT$MDMID=\"") + check(TSorelValue::Imei, in.ImeiText) + QLatin1Char('"'));
+        // The modem identifier becomes the IMEI this write reads (checked when it is read).
+        command(QString())->Kind = TSorelStep::ModemId;
         for (const char* c : {"AT$PADCMD=0", "AT$ACTIVE=0", "AT$CONNTO=60", "AT$IDLETO=60", "AT$NETMON=5,2,10,1",
                               "AT$STOATEV=1,AT$RESET", "AT$EVTIM1=45000", "AT$EVENT=5,1,12,1,1",
                               "AT$EVENT=5,3,44,1,0", "AT$EVENT=6,1,11,1,1", "AT$EVENT=6,3,41,1,6"})
@@ -274,8 +276,8 @@ QList<TSorelStep> PlanSorelWrite(const TSorelWriteInput& in, QString& refused)
 }
 
 TWriteConfSorelThread::TWriteConfSorelThread(TAppCore& app, std::shared_ptr<ISorelPanelOps> panel,
-                                             TSorelPortChoice choice, QString imeiText)
-    : TReadConfSorelThread(app, std::move(panel), choice, std::move(imeiText))
+                                             TSorelPortChoice choice, const QString& /*imeiField*/)
+    : TReadConfSorelThread(app, std::move(panel), choice)
 {
     AddSecretCommand(QStringLiteral("AT%CGPCO="));
 }
@@ -288,7 +290,6 @@ void TWriteConfSorelThread::Execute()
         in.ReadState = p.ReadState();
     });
     in.Choice = Choice;
-    in.ImeiText = ImeiText;
     in.Profile = App.NetworkProfile;
     in.SelectedDevice = App.SelectedDevice;
     const bool waitDialog = in.ReadState == rsNotConfigured;
@@ -361,7 +362,9 @@ void TWriteConfSorelThread::Execute()
         ShowStatus("Запись настроек...");
         SetProgress(53, 0);
 
-        QString reply;
+        const bool storesModemId = std::any_of(steps.begin(), steps.end(),
+                                               [](const TSorelStep& s) { return s.Kind == TSorelStep::ModemId; });
+        QString reply, imei;
         for (const TSorelStep& s : steps) {
             switch (s.Kind) {
             case TSorelStep::Status: ShowStatus(s.Text); break;
@@ -377,7 +380,20 @@ void TWriteConfSorelThread::Execute()
                     Finish();
                     return;
                 }
-                Panel([&](ISorelPanelOps& p) { p.ShowImei(reply); });
+                imei = reply;
+                Panel([&](ISorelPanelOps& p) { p.ShowImei(imei); });
+                // Nothing is written yet: an IMEI that cannot go back as the
+                // identifier ends the write here.
+                if (storesModemId && !CheckSorelValue(TSorelValue::Imei, imei).isEmpty()) {
+                    ShowStatus(QStringLiteral("Запись не выполнена: недопустимое значение (%1)")
+                                   .arg(SorelValueName(TSorelValue::Imei)));
+                    Finish();
+                    return;
+                }
+                break;
+            case TSorelStep::ModemId:
+                RunCommand(QStringLiteral("AT$MDMID=\"") + imei + QLatin1Char('"'), s.Line, s.Abort, false,
+                           s.TimeoutMs, s.Step, s.PauseMs, reply);
                 break;
             case TSorelStep::Command:
                 RunCommand(s.Text, s.Line, s.Abort, false, s.TimeoutMs, s.Step, s.PauseMs, reply);

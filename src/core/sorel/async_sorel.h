@@ -12,11 +12,9 @@ namespace orven {
 // values with the network profile.
 class TReadConfSorelThread : public TJob {
 public:
-    // `choice` and `imeiText` are the panel's four port lists and IMEI field
-    // as they were when the panel started the job (used by the write and the
-    // signal test).
-    TReadConfSorelThread(TAppCore& app, std::shared_ptr<ISorelPanelOps> panel, TSorelPortChoice choice = {},
-                         QString imeiText = {});
+    // `choice` is the panel's four port lists as they were when the panel
+    // started the job (used by the write and the signal test).
+    TReadConfSorelThread(TAppCore& app, std::shared_ptr<ISorelPanelOps> panel, TSorelPortChoice choice = {});
 
     // Reply time-out of one port-scan step at `baud`.
     static int ScanTimeout(int baud) { return 275000 / baud + 10; }
@@ -30,12 +28,12 @@ protected:
 
     std::shared_ptr<ISorelPanelOps> SorelPanel;
     TSorelPortChoice Choice;
-    QString ImeiText;
 };
 
 // One step of a Sorel write, planned before anything is sent.
 struct TSorelStep {
-    enum TKind { Command, Status, Progress, Config, Imei } Kind = Command;
+    // ModemId: "AT$MDMID=" with the IMEI this write has read (Text is empty).
+    enum TKind { Command, Status, Progress, Config, Imei, ModemId } Kind = Command;
     QString Text;  // command or status text
     int Line = 1;
     int TimeoutMs = 5000;
@@ -51,7 +49,6 @@ struct TSorelWriteInput {
     TReadSettingsSorel Read;  // the panel's read settings
     int ReadState = rsNotRead;
     TSorelPortChoice Choice;
-    QString ImeiText;
     TNetworkProfile Profile;
     int SelectedDevice = 0;
     int FormatIndex = 0;  // the "+ICF" format for the port lists (1 to 6)
@@ -65,8 +62,11 @@ QList<TSorelStep> PlanSorelWrite(const TSorelWriteInput& in, QString& refused);
 // and always the serial-port settings the user chose for the meter.
 class TWriteConfSorelThread : public TReadConfSorelThread {
 public:
+    // The modem identifier the write stores is the IMEI the write itself reads
+    // ("AT+CGSN"), never the panel's IMEI field, which "Очистить" and the
+    // signal test empty: the field's text is taken by callers but not used.
     TWriteConfSorelThread(TAppCore& app, std::shared_ptr<ISorelPanelOps> panel, TSorelPortChoice choice,
-                          QString imeiText);
+                          const QString& imeiField = {});
     static constexpr int kAttemptLimit = 146;
 
 protected:

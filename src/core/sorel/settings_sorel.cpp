@@ -73,7 +73,7 @@ bool HoldsProfile(const TReadSettingsSorel& read, const TNetworkProfile& profile
 TFieldRule SorelValueRule(TSorelValue value)
 {
     switch (value) {
-    case TSorelValue::Apn: return {64, 0, TKeyFilter::Host, TCharset::Ascii};
+    case TSorelValue::Apn: return {100, 0, TKeyFilter::Host, TCharset::Ascii};  // the GSM limit of an APN
     case TSorelValue::Server1:
     case TSorelValue::Server2: return {64, 0, TKeyFilter::Host, TCharset::Ascii};
     case TSorelValue::Login:
@@ -93,6 +93,24 @@ QString CheckSorelValue(TSorelValue value, const QString& text)
         return QStringLiteral("holds a double quote");
     if ((value == TSorelValue::Login || value == TSorelValue::Password) && text.contains(QLatin1Char(',')))
         return QStringLiteral("holds a comma");  // login and password travel as "login,password"
+    return QString();
+}
+
+QString SorelProfileRefusal(const TNetworkProfile& profile)
+{
+    const QList<QPair<TSorelValue, QString>> values{{TSorelValue::Apn, profile.Apn},
+                                                    {TSorelValue::Server1, profile.Server1},
+                                                    {TSorelValue::Server2, profile.Server2},
+                                                    {TSorelValue::TcpPort, profile.TcpPort}};
+    for (const auto& [what, text] : values)
+        if (!CheckSorelValue(what, text).isEmpty())
+            return SorelValueName(what);
+    // The login and the password go out together, and only as a pair.
+    if (!profile.Login.isEmpty() && !profile.Password.isEmpty())
+        for (const auto& [what, text] : {qMakePair(TSorelValue::Login, profile.Login),
+                                          qMakePair(TSorelValue::Password, profile.Password)})
+            if (!CheckSorelValue(what, text).isEmpty())
+                return SorelValueName(what);
     return QString();
 }
 

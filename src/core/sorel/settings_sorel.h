@@ -84,6 +84,10 @@ TFieldRule SorelValueRule(TSorelValue value);
 // a quoted argument must hold no double quote either.
 QString CheckSorelValue(TSorelValue value, const QString& text);
 QString SorelValueName(TSorelValue value);
+// The name of the first value of the network profile that a write of a modem
+// would refuse (what the write sends of it: APN, servers, port, and the login
+// and password when both are set); empty when the modem can take them all.
+QString SorelProfileRefusal(const TNetworkProfile& profile);
 
 // The Enfora 1318 refuses a modem whose IMEI holds this digit string.
 inline const char* const kSorelImeiMark = "01152600";

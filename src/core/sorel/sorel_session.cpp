@@ -44,7 +44,7 @@ bool TSorelSession::Write()
     if (device == sdAssv30Fw)
         WriteJob.Start(new TWriteConfAssv30FwThread(App, Panel, Panel->PortChoice()));
     else
-        WriteJob.Start(new TWriteConfSorelThread(App, Panel, Panel->PortChoice(), Panel->Control(sc::eImeiSorel).Text));
+        WriteJob.Start(new TWriteConfSorelThread(App, Panel, Panel->PortChoice()));
     WriteJob.Wait();
     return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
 }

@@ -24,6 +24,22 @@ int TGsmModemModel::Cycles() const
     return m_cycles;
 }
 
+void TGsmModemModel::SetLeadingLine(const QString& line)
+{
+    std::lock_guard lock(m_lock);
+    m_leadingLine = line;
+}
+
+void TGsmModemModel::Info(const QString& value, bool atLineZero)
+{
+    if (m_leadingLine.isEmpty())
+        ReplyInfo(value);
+    else if (atLineZero)
+        ReplyLines({value, m_leadingLine, QString(), QStringLiteral("OK")});
+    else
+        ReplyLines({m_leadingLine, value, QString(), QStringLiteral("OK")});
+}
+
 bool TGsmModemModel::OnSignalCommand(const QString& command)
 {
     const QString upper = command.toUpper();
@@ -37,7 +53,7 @@ bool TGsmModemModel::OnSignalCommand(const QString& command)
     if (Silent())
         return true;
     const TSignalSample& s = m_series[qBound(0, m_cycles - 1, int(m_series.size()) - 1)];
-    ReplyInfo(upper == QLatin1String("AT+COPS?") ? s.Cops : upper == QLatin1String("AT+CSQ") ? s.Csq : s.NetIp);
+    Info(upper == QLatin1String("AT+COPS?") ? s.Cops : upper == QLatin1String("AT+CSQ") ? s.Csq : s.NetIp);
     return true;
 }
 
@@ -194,7 +210,7 @@ void TSorelModel::OnCommand(const QString& command)
         return;
     const QString upper = command.toUpper();
     TSorelState& w = m_working;
-    auto info = [&](const QString& text) { ReplyInfo(text); };
+    auto info = [&](const QString& text) { Info(text); };
     if (upper == QLatin1String("AT") || upper == QLatin1String("AT+IFC=0,0")) {
         ReplyOk();
     } else if (upper == QLatin1String("AT+IPR?")) {
@@ -204,13 +220,13 @@ void TSorelModel::OnCommand(const QString& command)
     } else if (upper == QLatin1String("AT+CGDCONT?")) {
         info(QStringLiteral("+CGDCONT: 1,\"IP\",\"%1\",\"0.0.0.0\",0,0").arg(w.Apn));
     } else if (upper == QLatin1String("AT$FRIEND?")) {
-        QStringList lines{QString()};
+        QStringList lines{LeadingLine()};
         for (int i = 0; i < 10; ++i)
             lines << QStringLiteral("$FRIEND: %1,%2,\"%3\"").arg(i + 1).arg(w.FriendOn[i] ? 1 : 0).arg(w.Friends[i]);
         lines << QString() << QStringLiteral("OK");
         ReplyLines(lines);
     } else if (upper == QLatin1String("AT%CGPPP?")) {
-        info(QStringLiteral("%CGPPP: ") + w.Authentication);
+        Info(QStringLiteral("%CGPPP: ") + w.Authentication, true);  // read at line 0
     } else if (upper == QLatin1String("AT$PADSRC?")) {
         info(QStringLiteral("$PADSRC: ") + w.PadSrc);
     } else if (upper == QLatin1String("AT&F")) {

@@ -25,8 +25,18 @@ public:
     void SetSilentAfterCycles(int cycles);
     // Cycles started so far ("AT+COPS?" received).
     int Cycles() const;
+    // Information replies begin with this line (an unsolicited report, say)
+    // instead of an empty one, so that reply lines 0 and 1 differ: a host that
+    // takes the wrong line gets the wrong text. A reply the host reads at line
+    // 0 has the information first and this line after it. Empty: the usual
+    // empty line, information line, empty line, "OK".
+    void SetLeadingLine(const QString& line);
 
 protected:
+    // An information reply (under the model lock); `atLineZero` for a reply
+    // the host reads at line 0.
+    void Info(const QString& value, bool atLineZero = false);
+    QString LeadingLine() const { return m_leadingLine; }
     // Answers the signal queries; false when `command` is none of them.
     bool OnSignalCommand(const QString& command);
     // The modem has fallen silent (under the model lock).
@@ -36,6 +46,7 @@ private:
     QList<TSignalSample> m_series{TSignalSample{}};
     int m_cycles = 0;
     int m_silentAfter = -1;
+    QString m_leadingLine;
 };
 
 // The configuration of a Sorel or Enfora 1318 modem.
