@@ -223,7 +223,9 @@ private slots:
         QTest::newRow("ABONSERVER empty group") << "ABONSERVER" << "ABONSERVER: 10..20.30" << "AbonServer" << "" << false;
         QTest::newRow("ABONSERVER padded") << "ABONSERVER" << "ABONSERVER: 10.0.0.1" << "AbonServer" << "010.000.000.001" << false;
         QTest::newRow("ABONSERVER long group kept") << "ABONSERVER" << "ABONSERVER: 1.2.3.4567" << "AbonServer"
-                                                    << "001.002.003.4567" << true;
+                                                    << "001.002.003.4567" << false;
+        QTest::newRow("ABONSERVER four-digit group") << "ABONSERVER" << "ABONSERVER: 1.2.3.1000" << "AbonServer"
+                                                     << "001.002.003.1000" << false;
         QTest::newRow("ABONTIME missing") << "ABONTIME" << "TIME: 5" << "AbonTime" << "" << false;
         // "NAME: " with nothing after the blank holds an empty value.
         QTest::newRow("MDMID empty") << "MDMID" << "MDMID: " << "ModemId" << "" << false;
@@ -247,6 +249,13 @@ private slots:
         QVERIFY(b.Session.Read());
         QCOMPARE(FieldText(b.Panel->ReadSettings(), field), value);
         QCOMPARE(b.Panel->Changed().Any(), marked);
+        if (field == "AbonServer" && value.size() > 15) {
+            // The mask cannot hold it: shown as read, invalid, not a change.
+            QCOMPARE(b.Panel->Control(ac::eAbonentServerAssv30).Text, value);
+            QVERIFY(b.Panel->Invalid().AbonServerInvalid);
+            QVERIFY(!b.Panel->Changed().AbonServerChanged);
+            QVERIFY(!b.Panel->Control(ac::bWriteSetAssv30).Enabled);
+        }
     }
 
     // A write sends the changed settings and the login and password, in
@@ -412,7 +421,6 @@ private slots:
         QTest::newRow("CR LF in APN") << "Apn" << "a\r\nAT$SAVE";
         QTest::newRow("ESC in password") << "Password" << "pa\x1bss";
         QTest::newRow("Cyrillic login") << "Login" << "вход";
-        QTest::newRow("control character in login read") << "ReadLogin" << "mt\ts";
         QTest::newRow("65-character server") << "Server" << QString(65, 's');
         QTest::newRow("keep-alive 65536") << "Keepalive" << "65536";
         QTest::newRow("call time 31") << "AbonTime" << "31";
@@ -433,7 +441,6 @@ private slots:
         if (field == "Apn") { next.Apn = value; c.ApnChanged = true; }
         if (field == "Password") { next.Password = value; c.PasswordChanged = true; }
         if (field == "Login") { next.Login = value; c.LoginChanged = true; }
-        if (field == "ReadLogin") b.Panel->ReadSettings().Login = value;
         if (field == "Server") { next.Server = value; c.ServerChanged = true; }
         if (field == "Keepalive") { next.Keepalive = value; c.KeepaliveChanged = true; }
         if (field == "AbonTime") next.AbonTime = value;

@@ -368,6 +368,28 @@ private slots:
     }
 
     // Stopped while waiting for the banner.
+    // Each query is followed by its 100 ms pause, and "AT$PORT1?" by a
+    // further 100 ms before the next query goes out.
+    void readPauses()
+    {
+        auto device = MakeHalden();
+        THaldenBench b(device, NextPort());
+        QStringList pauses;  // "queries received so far:pause"
+        std::mutex lock;
+        Clock::SetPauseObserver([&](int ms) {
+            const qsizetype sent = device->Received().size();
+            std::lock_guard g(lock);
+            if (sent >= 1 && sent <= HaldenReadQueries().size())
+                pauses << QStringLiteral("%1:%2").arg(sent).arg(ms);
+        });
+        const bool read = b.Session.Read();
+        Clock::SetPauseObserver({});
+        QVERIFY(read);
+        QCOMPARE(device->Received().mid(0, 7), HaldenReadQueries());
+        std::lock_guard g(lock);
+        QCOMPARE(pauses, (QStringList{"1:100", "2:100", "3:100", "3:100", "4:100", "5:100", "6:100", "7:100"}));
+    }
+
     void stoppedWhileWaiting()
     {
         auto device = MakeHalden();

@@ -486,7 +486,14 @@ void TAssv030PanelLogic::ShowReadSettings()
     PutText(eCTimeountAssv30, m_read.CTimeout);
     PutText(ePasswordAssv30, m_read.Password);
     PutText(eAbonentTimeAssv30, m_read.AbonTime);
-    PutText(eAbonentServerAssv30, m_read.AbonServer);
+    if (m_read.AbonServer.size() > kAbonServerEmptyMask.size()) {
+        // An address the mask cannot hold (a group of four digits) is shown as
+        // read: invalid, not refilled into the mask as a change.
+        m_c[eAbonentServerAssv30].Text = m_read.AbonServer;
+        RunHandler(eAbonentServerAssv30);
+    } else {
+        PutText(eAbonentServerAssv30, m_read.AbonServer);
+    }
     PutText(eAbonentAssv30, m_read.Abonent);
     m_c[cbOnOffSimpinAssv30].Checked = m_read.SimPinState == QLatin1String("ENABLED");
     eSimpinAssv30Change();

@@ -119,12 +119,12 @@ void TReadConfAssv30Thread::Execute()
         RunCommand(QStringLiteral("AT$SIMPIN?"), reply);
         if (reply.contains(QStringLiteral("SIMPIN: ")))
             local.SimPinState = Piece(reply, 2);
+        // The login and the password go back to the device on every write:
+        // they are read whole, as the rest of the line after the prefix.
         RunCommand(QStringLiteral("AT$LOGIN?"), reply);
-        if (reply.contains(QStringLiteral("LOGIN: ")))
-            local.Login = Piece(reply, 1);
+        local.Login = ReplyRest(reply, QStringLiteral("LOGIN: "));
         RunCommand(QStringLiteral("AT$PASSW?"), reply);
-        if (reply.contains(QStringLiteral("PASSW: ")))
-            local.Password = Piece(reply, 1);
+        local.Password = ReplyRest(reply, QStringLiteral("PASSW: "));
         RunCommand(QStringLiteral("AT$ABONENT?"), reply);
         if (reply.contains(QStringLiteral("ABONENT: ")))
             local.Abonent = AbonentFromDevice(Piece(reply, 1));
@@ -159,7 +159,7 @@ void TReadConfAssv30Thread::Execute()
 
 // ---- write --------------------------------------------------------------------------
 
-QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& refused)
+QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& refused, QStringList* notResent)
 {
     const TSettingsASSV30& n = in.Next;
     const TAssv30Changes& c = in.Changed;
@@ -202,20 +202,30 @@ QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& re
         send(QStringLiteral("AT$SERVER1=") + n.Server);
     }
     position(4);
-    if ((c.LoginChanged || c.PasswordChanged) && (n.Login.isEmpty() || n.Password.isEmpty()))
+    const bool cleared = (c.LoginChanged || c.PasswordChanged) && (n.Login.isEmpty() || n.Password.isEmpty());
+    if (cleared)
         send(QStringLiteral("AT$PPPCLR"));
     position(5);
-    const QString login = c.LoginChanged ? n.Login : in.ReadLogin;
-    if (!login.isEmpty()) {
-        guard("Login", login, "логин");
-        send(QStringLiteral("AT$LOGIN=") + login);
-    }
+    // An unchanged credential goes back as it was read. One that cannot go
+    // back unchanged is left alone in the device, unless "AT$PPPCLR" has
+    // just cleared it: then the write is refused.
+    auto credential = [&](const char* field, const char* command, bool changed, const QString& next,
+                          const QString& read, const char* what) {
+        const QString value = changed ? next : read;
+        if (value.isEmpty())
+            return;
+        if (!changed && !CheckAssv30Value(QLatin1String(field), value).isEmpty()) {
+            refuse(cleared, what);
+            if (!cleared && notResent)
+                *notResent << QString::fromUtf8(what);
+            return;
+        }
+        guard(field, value, what);
+        send(QLatin1String(command) + value);
+    };
+    credential("Login", "AT$LOGIN=", c.LoginChanged, n.Login, in.ReadLogin, "логин");
     position(6);
-    const QString password = c.PasswordChanged ? n.Password : in.ReadPassword;
-    if (!password.isEmpty()) {
-        guard("Password", password, "пароль");
-        send(QStringLiteral("AT$PASSW=") + password);
-    }
+    credential("Password", "AT$PASSW=", c.PasswordChanged, n.Password, in.ReadPassword, "пароль");
     position(7);
     if (c.CTimeoutChanged) {
         guard("CTimeout", n.CTimeout, "время ожидания подключения");
@@ -281,11 +291,12 @@ void TWriteConfAssv30Thread::Execute()
         // The whole write is checked first: a value the device cannot take
         // must not leave it half-written.
         QString refused;
-        const QList<TAssv30WriteStep> steps = PlanAssv30Write(in, refused);
+        QStringList notResent;
+        const QList<TAssv30WriteStep> steps = PlanAssv30Write(in, refused, &notResent);
         if (!refused.isEmpty())
             ShowStatus(QStringLiteral("Запись не выполнена: недопустимое значение (%1)").arg(refused));
         else
-            RunWrite(steps);
+            RunWrite(steps, notResent);
     } catch (const std::exception& e) {
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }
@@ -297,7 +308,7 @@ void TWriteConfAssv30Thread::Execute()
     App.Link.ClosePort();
 }
 
-void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps)
+void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps, const QStringList& notResent)
 {
     // No banner: the link watch of the read kept the device in configuration mode.
     if (!OpenConfigPort(false))
@@ -313,7 +324,7 @@ void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps)
         const bool save = step.Command == QLatin1String("AT$SAVE");
         RunCommand(step.Command, 1, true, false, 5000, true, save ? kSavePauseMs : 100, reply);
     }
-    ShowStatus("Запись настроек завершилась успешно");
+    ShowStatus(WriteDoneText(notResent));
 }
 
 } // namespace orven

@@ -41,7 +41,7 @@ protected:
     void Execute() override;
 
 private:
-    void RunWrite(const QList<TAssv30WriteStep>& steps);
+    void RunWrite(const QList<TAssv30WriteStep>& steps, const QStringList& notResent);
 };
 
 // What the write takes from the panel when it starts.
@@ -56,7 +56,9 @@ struct TAssv30WriteInput {
 
 // The write in its fixed order, every value checked before anything is sent.
 // `refused` names the first setting the device cannot take (the write then
-// sends nothing).
-QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& refused);
+// sends nothing); `notResent` gets the unchanged login or password read that
+// cannot go back to the device as it is, and is left out.
+QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& refused,
+                                        QStringList* notResent = nullptr);
 
 } // namespace orven

@@ -56,7 +56,7 @@ protected:
         Stop();
         WriteJob.Start(makeJob());
         WriteJob.Wait();
-        return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
+        return App.StatusText().startsWith(QStringLiteral("Запись настроек завершилась успешно"));
     }
 };
 

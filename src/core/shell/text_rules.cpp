@@ -72,6 +72,22 @@ void TDelimitedText::Set(const QString& text, QChar delimiter)
     m_pieces = SplitDelimited(text, delimiter);
 }
 
+QString ReplyRest(const QString& reply, const QString& prefix, Qt::CaseSensitivity cs)
+{
+    const qsizetype at = reply.indexOf(prefix, 0, cs);
+    return at < 0 ? QString() : reply.mid(at + prefix.size());
+}
+
+QString WriteDoneText(const QStringList& notResent)
+{
+    QString text = QStringLiteral("Запись настроек завершилась успешно");
+    if (!notResent.isEmpty())
+        text += QStringLiteral(" (не отправлены повторно, считанные значения нельзя передать устройству без "
+                               "изменений: %1)")
+                    .arg(notResent.join(QStringLiteral(", ")));
+    return text;
+}
+
 QString TDelimitedText::Piece(int index) const
 {
     if (index < 0 || index >= m_pieces.size())

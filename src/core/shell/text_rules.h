@@ -35,4 +35,12 @@ private:
 
 QStringList SplitDelimited(const QString& text, QChar delimiter);
 
+// The rest of `reply` after the first `prefix`, whole: blanks, colons and
+// double quotes included, nothing trimmed. Empty when the prefix is missing.
+QString ReplyRest(const QString& reply, const QString& prefix, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// The success text of a write; `notResent` names the values read that were
+// not sent back because they cannot go to the device unchanged.
+QString WriteDoneText(const QStringList& notResent);
+
 } // namespace orven

@@ -1,4 +1,5 @@
 #include "async_vantanew.h"
+#include <tuple>
 #include "clock.h"
 #include "line_codes.h"
 #include "shell/detect.h"
@@ -223,8 +224,19 @@ void TReadConfVantanewThread::Execute()
         if (device == kDevBrill)
             Ask(QStringLiteral("AT$MONITOR?"), QStringLiteral("MONITOR: ?(.+)"), local.Monitor);
         SetProgress(21, 19);
-        Ask(QStringLiteral("AT$LOGIN?"), QStringLiteral("LOGIN: ?(.+)"), local.Login);
-        Ask(QStringLiteral("AT$PASSW?"), QStringLiteral("PASSW: ?(.+)"), local.Password);
+        // The login and the password go back to the device on every write:
+        // they are read whole, as the rest of the line after "NAME:" and its
+        // blank, nothing trimmed.
+        for (auto [command, name, field] : {std::tuple{"AT$LOGIN?", "LOGIN:", &local.Login},
+                                            std::tuple{"AT$PASSW?", "PASSW:", &local.Password}}) {
+            QString reply;
+            RunCommand(QLatin1String(command), reply);
+            QString rest = ReplyRest(reply, QLatin1String(name), Qt::CaseInsensitive);
+            if (rest.startsWith(QLatin1Char(' ')))
+                rest.remove(0, 1);
+            if (!rest.isEmpty())
+                *field = rest;
+        }
 
         const int compare = CompareFirmware();
         Panel([&](IVantaPanelOps& p) {
@@ -279,7 +291,7 @@ struct TWriteInput {
 // The commands of a write in their fixed order, each value checked before
 // anything is sent: a value the device cannot take leaves `refused` naming the
 // setting, and nothing of the write goes out.
-QList<TWriteStep> PlanWrite(const TWriteInput& in, int device, QString& refused)
+QList<TWriteStep> PlanWrite(const TWriteInput& in, int device, QString& refused, QStringList& notResent)
 {
     QList<TWriteStep> steps;
     const TVantaChanges& changed = in.Changed;
@@ -302,18 +314,31 @@ QList<TWriteStep> PlanWrite(const TWriteInput& in, int device, QString& refused)
              chServer, "адрес сервера");
     }
     progress(3);
-    if ((changed[chLogin] || changed[chPassword]) && (next.Login.isEmpty() || next.Password.isEmpty()))
+    const bool cleared = (changed[chLogin] || changed[chPassword]) && (next.Login.isEmpty() || next.Password.isEmpty());
+    if (cleared)
         steps.append({QStringLiteral("AT$PPPCLR"), 0});
     progress(4);
     // The credentials of the last read are sent again, so that the one
-    // "AT$PPPCLR" cleared along with the other comes back.
-    const QString login = changed[chLogin] ? next.Login : in.Read.Login;
-    if (!login.isEmpty())
-        send(QStringLiteral("AT$LOGIN="), login, chLogin, "логин");
+    // "AT$PPPCLR" cleared along with the other comes back. One that cannot go
+    // back unchanged is left alone in the device, unless "AT$PPPCLR" has just
+    // cleared it: then the write is refused.
+    auto credential = [&](const QString& prefix, const QString& nextValue, const QString& readValue,
+                          TVantaChange change, const char* what) {
+        const QString value = changed[change] ? nextValue : readValue;
+        if (value.isEmpty())
+            return;
+        if (!changed[change] && !CheckVantaValue(change, value).isEmpty()) {
+            if (cleared && refused.isEmpty())
+                refused = QString::fromUtf8(what);
+            if (!cleared)
+                notResent << QString::fromUtf8(what);
+            return;
+        }
+        send(prefix, value, change, what);
+    };
+    credential(QStringLiteral("AT$LOGIN="), next.Login, in.Read.Login, chLogin, "логин");
     progress(5);
-    const QString password = changed[chPassword] ? next.Password : in.Read.Password;
-    if (!password.isEmpty())
-        send(QStringLiteral("AT$PASSW="), password, chPassword, "пароль");
+    credential(QStringLiteral("AT$PASSW="), next.Password, in.Read.Password, chPassword, "пароль");
     progress(6);
     if (changed[chDevMode])
         send(QStringLiteral("AT$DEVMODE="), next.DevMode, chDevMode, "режим работы");
@@ -389,7 +414,8 @@ void TWriteConfVantanewThread::Execute()
         // The whole write is checked first: a value the device cannot take
         // must not leave it half-written.
         QString refused;
-        const QList<TWriteStep> steps = PlanWrite(in, App.DetectedDevice(), refused);
+        QStringList notResent;
+        const QList<TWriteStep> steps = PlanWrite(in, App.DetectedDevice(), refused, notResent);
         if (!refused.isEmpty()) {
             ShowStatus(QStringLiteral("Запись не выполнена: недопустимое значение (%1)").arg(refused));
             CleanUp();
@@ -411,7 +437,7 @@ void TWriteConfVantanewThread::Execute()
         QString reply;
         RunCommand(QStringLiteral("AT$SAVE"), 1, true, false, 5000, true, 1000, reply);
         Panel([](IVantaPanelOps& p) { p.ResetHighlights(); });
-        ShowStatus("Запись настроек завершилась успешно");
+        ShowStatus(WriteDoneText(notResent));
     } catch (const std::exception& e) {
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }
