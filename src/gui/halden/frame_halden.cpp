@@ -1,5 +1,6 @@
 #include "frame_halden.h"
 #include "halden/async_halden.h"
+#include "job/panel_session.h"
 #include "panels/panel_widgets.h"
 #include <QComboBox>
 #include <QCoreApplication>
@@ -254,7 +255,7 @@ void TFrameHalden::bReadSetHaldenClick()
     Logic->DisableWriteButton();
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     StartReadJobWithWait(new TReadConfHaldenThread(Host.App(), Logic));
 }
 
@@ -262,7 +263,7 @@ void TFrameHalden::bWriteSetHaldenClick()
 {
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     WriteJob.Start(new TWriteConfHaldenThread(Host.App(), Logic));
 }
 
