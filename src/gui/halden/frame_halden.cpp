@@ -199,13 +199,8 @@ void TFrameHalden::Refresh()
                 else
                     m_powerText->setText(s.Text);
             }
-            if (s.MaxLength > 0 && m_powerText->maxLength() != s.MaxLength) {
-                // Changing the limit puts the caret at the end; the key that
-                // set the limit is still to be inserted where the caret was.
-                const int caret = m_powerText->cursorPosition();
-                m_powerText->setMaxLength(s.MaxLength);
-                m_powerText->setCursorPosition(caret);
-            }
+            if (s.MaxLength > 0 && m_powerText->maxLength() != s.MaxLength)
+                SetMaxLengthKeepingSelection(m_powerText, s.MaxLength);
             spin->setPalette(p);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->text() != s.Text)
@@ -236,7 +231,7 @@ bool TFrameHalden::eventFilter(QObject* watched, QEvent* event)
             if (watched == eAccessKeyHalden)
                 allowed = THaldenPanelLogic::eAccessKeyHaldenKeyPress(key);
             else if (watched == ePowerHalden)
-                allowed = Logic->ePowerHaldenKeyPress(key, m_powerText->cursorPosition());
+                allowed = Logic->ePowerHaldenKeyPress(key, TypedAt(m_powerText), int(m_powerText->selectedText().size()));
             else if (watched == cbChannelHalden)
                 allowed = THaldenPanelLogic::cbChannelHaldenKeyPress(key);
             if (!allowed)

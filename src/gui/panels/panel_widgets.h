@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 
 namespace orven {
 
@@ -44,6 +45,14 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
 };
+
+// Where a key typed into `e` goes: the start of the selection, else the caret.
+int TypedAt(const QLineEdit* e);
+
+// Changes the edit's length limit while a key is on its way in: the change
+// would drop the selection and move the caret to the end, and the key must
+// still replace that selection or go in where the caret was.
+void SetMaxLengthKeepingSelection(QLineEdit* e, int maxLength);
 
 // Puts the items and the chosen index on a combo box without emitting its
 // signals; the list is rebuilt only when the items differ.
