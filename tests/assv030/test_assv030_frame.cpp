@@ -8,7 +8,7 @@
 #include "assv030/frame_assv030.h"
 #include "clock.h"
 #include "link/transport.h"
-#include "panel_typing.h"
+#include "panel_window.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "link/transport.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
-#include "panel_typing.h"
+#include "panel_window.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

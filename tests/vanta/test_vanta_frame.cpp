@@ -3,7 +3,7 @@
 // dialog is closed by the job when the banner comes), edit, write, read back.
 #include "clock.h"
 #include "link/transport.h"
-#include "panel_typing.h"
+#include "panel_window.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
 #include "vanta/frame_vanta.h"

@@ -182,13 +182,7 @@ void TFrameHalden::Refresh()
             continue;
         const THaldenControlState& s = Logic->Control(id);
         w->setEnabled(s.Enabled);
-        QPalette p = normal;
-        if (s.Invalid) {
-            p.setColor(QPalette::Base, kInvalidBack);
-            p.setColor(QPalette::Button, kInvalidBack);
-            p.setColor(QPalette::Text, Qt::white);
-            p.setColor(QPalette::ButtonText, Qt::white);
-        }
+        const QPalette p = s.Invalid ? InvalidPalette(normal) : normal;
         if (auto* spin = qobject_cast<QSpinBox*>(w)) {
             if (spin->text() != s.Text) {
                 const QSignalBlocker block(spin);

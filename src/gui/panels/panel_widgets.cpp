@@ -39,6 +39,15 @@ int TStarPasswordStyle::styleHint(StyleHint hint, const QStyleOption* option, co
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
+QPalette InvalidPalette(QPalette normal)
+{
+    normal.setColor(QPalette::Base, kInvalidBack);
+    normal.setColor(QPalette::Button, kInvalidBack);
+    normal.setColor(QPalette::Text, Qt::white);
+    normal.setColor(QPalette::ButtonText, Qt::white);
+    return normal;
+}
+
 int TypedAt(const QLineEdit* e) { return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition(); }
 
 void SetMaxLengthKeepingSelection(QLineEdit* e, int maxLength)

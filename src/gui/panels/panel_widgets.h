@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStringList>
@@ -27,6 +28,10 @@ QPixmap MenuIcon();
 inline const QColor kInvalidBack(255, 62, 62);
 // Text of a caption whose value differs from what was read.
 inline const QColor kMarked(0, 125, 0);
+
+// `normal` as a control whose value is not valid shows it: the invalid
+// background and white text (edits and drop-down lists alike).
+QPalette InvalidPalette(QPalette normal);
 
 // Typing and pasting stop at the edit's limit; text put in by the program
 // (a loaded settings file) is shown whole, so the panel can mark it invalid.

@@ -1,8 +1,9 @@
 #pragma once
-// Typing into a panel's edit in the main window as a user does: a selection
-// made with the keyboard, then keys, each through the widget that carries the
-// panel's key filter (a spin box passes them on to its own text field); and
-// what the panel's Write then stores in a simulated device.
+// A panel in the main window against a simulated device: the window opened
+// on a port of the device's own; typing into an edit as a user does, a
+// selection made with the keyboard, then keys, each through the widget that
+// carries the panel's key filter (a spin box passes them on to its own text
+// field); and what the panel's Write then stores in the device.
 #include "link/transport.h"
 #include "panels/device_panel.h"
 #include "settings_model.h"
