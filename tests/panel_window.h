@@ -52,19 +52,25 @@ inline void TypeKeys(QWidget* target, const QString& keys)
     }
 }
 
-// Shows the main window with `device` on a port of its own, chosen in the
-// port menu, and the device type of the menu item `item`.
-inline void OpenOnPort(TForm1& form, const std::shared_ptr<sim::TDeviceModel>& device, QAction* item)
+// Shows the main window and chooses the port `name` in its port menu.
+inline void ChoosePort(TForm1& form, const QString& name)
 {
-    static int ports = 0;
-    const QString name = QStringLiteral("SIM-Typing-%1").arg(++ports);
-    TPortRegistry::Instance().AddVirtual(name, device);
     form.show();
     form.miComPortClick();
     for (QAction* a : form.miComPort->actions())
         if (a->text() == name)
             form.MenuPortClick(a);
     QCOMPARE(form.SelectedPort(), name);
+}
+
+// Shows the main window with `device` on a port of its own, chosen in the
+// port menu, and the device type of the menu item `item`.
+inline void OpenOnPort(TForm1& form, const std::shared_ptr<sim::TDeviceModel>& device, QAction* item)
+{
+    static int ports = 0;
+    const QString name = QStringLiteral("SIM-Window-%1").arg(++ports);
+    TPortRegistry::Instance().AddVirtual(name, device);
+    ChoosePort(form, name);
     item->trigger();
     QVERIFY(form.ShownPanel()->isVisible());
 }

@@ -5,6 +5,7 @@
 // runs and stops through its buttons.
 #include "clock.h"
 #include "link/transport.h"
+#include "panel_window.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
 #include "sorel/frame_sorel.h"
@@ -248,12 +249,7 @@ private slots:
         const QString path = QStringLiteral("/dev/orven-no-such-port");
         TPortRegistry::Instance().AddPath(path);
         TForm1 form;
-        form.show();
-        form.miComPortClick();
-        for (QAction* a : form.miComPort->actions())
-            if (a->text() == path)
-                form.MenuPortClick(a);
-        QCOMPARE(form.SelectedPort(), path);
+        test::ChoosePort(form, path);
         form.miAssv030FirmwareClick();
         TFrameSorel* f = form.FrameSorel;
         // Once the job has ended, a dialog still up was left behind: noted and
