@@ -630,14 +630,26 @@ void TestWindow::writeKeepsPanelLocked()
     QVERIFY(!m_form->miDevice->isVisible());
     QCOMPARE(m_form->SelectedDevice(), menu);
 
-    QTRY_VERIFY(!panel->WriteJob.Running());
-    QCOMPARE(m_form->StatusPanel0->text(), QStringLiteral("Запись настроек завершилась успешно"));
+    // Read pressed the moment the write hands the panel back (the window idle
+    // again) reads the device.
+    QTimer onUnlock;
+    onUnlock.setInterval(0);
+    connect(&onUnlock, &QTimer::timeout, this, [&] {
+        if (read->isEnabled()) {
+            onUnlock.stop();
+            QVERIFY(!m_form->App_.Busy());
+            QVERIFY(m_form->miDevice->menuAction()->isEnabled());
+            QTest::mouseClick(read, Qt::LeftButton);
+        }
+    });
+    onUnlock.start();
+    QTRY_VERIFY(!panel->WriteJob.Running() && !onUnlock.isActive());
     QVERIFY2(watch.Seen.isEmpty(), qPrintable(watch.Seen.join(" | ")));
     QCOMPARE(device->SavedValue(setting), typed);
-    QVERIFY(root->isEnabled() && read->isEnabled());
+    QTRY_VERIFY(root->isEnabled() && panel->ReadJob.Running());
+    QCOMPARE(m_form->StatusPanel0->text(), QStringLiteral("Чтение конфигурации завершено успешно"));
+    QCOMPARE(text->text(), typed);
     QVERIFY(!m_form->App_.Busy());
-    QVERIFY(m_form->miDevice->menuAction()->isEnabled());
-    QVERIFY(!m_form->App_.Link.IsOpen());
 }
 
 QTEST_MAIN(TestWindow)
