@@ -8,6 +8,7 @@
 #include "assv030/frame_assv030.h"
 #include "clock.h"
 #include "link/transport.h"
+#include "panel_window.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
 #include <QCheckBox>
@@ -53,6 +54,36 @@ class TestAssv030Frame : public QObject {
 
 private slots:
     void initTestCase() { Clock::SetPauseScale(0); }
+
+    void typeOverSelection_data()
+    {
+        // Keys typed over a selection replace it in the dispatcher phone, the
+        // mask edit with a key filter (see TTypingCase).
+        test::AddTypingColumns();
+        const QString held = "+70001112233";
+        QTest::newRow("all") << "ABONENT" << held << "all" << "9161234567" << "+7(916)123-45-67" << "+79161234567";
+        QTest::newRow("all, caret at the start") << "ABONENT" << held << "all<" << "9161234567" << "+7(916)123-45-67"
+                                                 << "+79161234567";
+        QTest::newRow("part") << "ABONENT" << held << "7+3" << "555" << "+7(000)555-22-33" << "+70005552233";
+        QTest::newRow("part, a letter refused") << "ABONENT" << held << "3-3" << "9a25" << "+7(925)111-22-33"
+                                                << "+79251112233";
+        QTest::newRow("refused keys keep the selection") << "ABONENT" << held << "all" << "номер" << "+7(000)111-22-33"
+                                                         << "";
+    }
+
+    void typeOverSelection()
+    {
+        const test::TTypingCase c = test::FetchTypingCase();
+        auto device = std::make_shared<TAssv030Model>();
+        device->SetBannerDelay(100);
+        device->SetValue(c.Setting, c.Held);
+        TForm1 form;
+        test::OpenOnPort(form, device, form.miAssv30);
+        TFrameAssv030* f = form.FrameAssv030;
+        Read(form, 1);
+        QCOMPARE(f->eAbonentAssv30->displayText(), QStringLiteral("+7(000)111-22-33"));
+        test::TypeOverSelectionThenWrite(form, f, f->bWriteSetAssv30, f->eAbonentAssv30, f->eAbonentAssv30, *device, c);
+    }
 
     void readEditWriteReadBack()
     {

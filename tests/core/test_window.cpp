@@ -5,6 +5,7 @@
 #include "job/detect_job.h"
 #include "models.h"
 #include "pty_server.h"
+#include "settings_model.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
 #include "vanta/frame_vanta.h"
@@ -49,6 +50,8 @@ private slots:
     void closeDuringReadStopsIt();
     void closeDuringWriteWaitsForIt();
     void destroyedWhileJobRuns();
+    void writeKeepsPanelLocked_data();
+    void writeKeepsPanelLocked();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -56,6 +59,8 @@ private:
     qint64 m_now = 0;  // the fake clock of the elapsed time and the countdown
     void UseFakeClock();
     void StartDetect(std::shared_ptr<sim::TDeviceModel> model, int attempts);
+    // Registers `device` under `name` and chooses that port in the menu.
+    void PickPort(const QString& name, std::shared_ptr<sim::TDeviceModel> device);
     std::shared_ptr<sim::TVantaModel> PickVanta();
     void ReadVanta();
 };
@@ -83,15 +88,20 @@ void TestWindow::UseFakeClock()
     m_form->fWriteSetWait->NowMs = [this] { return m_now; };
 }
 
+void TestWindow::PickPort(const QString& name, std::shared_ptr<sim::TDeviceModel> device)
+{
+    device->SetBannerDelay(150);
+    TPortRegistry::Instance().AddVirtual(name, device);
+    m_form->miComPortClick();
+    for (QAction* a : m_form->miComPort->actions())
+        if (a->text() == name)
+            m_form->MenuPortClick(a);
+}
+
 std::shared_ptr<sim::TVantaModel> TestWindow::PickVanta()
 {
     auto device = std::make_shared<sim::TVantaModel>(sim::TVantaModel::Vanta);
-    device->SetBannerDelay(150);
-    TPortRegistry::Instance().AddVirtual(QStringLiteral("SIM-Vanta"), device);
-    m_form->miComPortClick();
-    for (QAction* a : m_form->miComPort->actions())
-        if (a->text() == QLatin1String("SIM-Vanta"))
-            m_form->MenuPortClick(a);
+    PickPort(QStringLiteral("SIM-Vanta"), device);
     m_form->miVantaClick();
     return device;
 }
@@ -524,6 +534,122 @@ void TestWindow::destroyedWhileJobRuns()
     QTest::qWait(300);
     QVERIFY(panel->ReadJob.Running());
     m_form.reset();
+}
+
+namespace {
+
+// Looks on every turn of the event loop, until `done` shows in the status bar
+// (after some other text), whether the panel box `root` or the window has
+// been handed back, and notes the status shown at each such moment.
+struct TLockWatch {
+    TLockWatch(TForm1& form, QWidget* root, const QString& done)
+    {
+        Timer.setInterval(0);
+        QObject::connect(&Timer, &QTimer::timeout, [&form, root, done, this] {
+            const QString shown = form.StatusPanel0->text();
+            if (shown != done)
+                Started = true;
+            if (shown == done && Started)
+                Timer.stop();
+            else if (shown != done && (root->isEnabled() || !form.App_.Busy()) && Seen.value(Seen.size() - 1) != shown)
+                Seen << shown;
+        });
+        Timer.start();
+    }
+    QTimer Timer;
+    QStringList Seen;
+    bool Started = false;
+};
+
+} // namespace
+
+void TestWindow::writeKeepsPanelLocked_data()
+{
+    // The panels whose read job goes on watching the link: Write stops that
+    // watch, and the panel must stay locked until the write itself has ended.
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("prefix");    // of the panel's component names
+    QTest::addColumn<QString>("edit");      // an edit whose change enables Write
+    QTest::addColumn<QString>("icon");      // the settings-file icon
+    QTest::addColumn<QString>("setting");   // what the device stores for the edit
+    QTest::newRow("Vanta") << "vanta" << "Vanta" << "eApnVanta" << "Image1" << "APN";
+    QTest::newRow("Halden") << "halden" << "Halden" << "eAccessKeyHalden" << "Image3" << "NETKEY";
+    QTest::newRow("ASSV030 core") << "assv030" << "Assv30" << "eApnAssv30" << "Image2" << "APN";
+}
+
+void TestWindow::writeKeepsPanelLocked()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, prefix);
+    QFETCH(QString, edit);
+    QFETCH(QString, icon);
+    QFETCH(QString, setting);
+    auto device = std::dynamic_pointer_cast<sim::TSettingsAtModel>(sim::CreateModel(model));
+    QVERIFY(device);
+    PickPort(QStringLiteral("SIM-Locked"), device);
+    const int menu = model == "vanta" ? 3 : model == "halden" ? 6 : 7;
+    (model == "vanta" ? m_form->miVanta : model == "halden" ? m_form->miHalden : m_form->miAssv30)->trigger();
+    QCOMPARE(m_form->SelectedDevice(), menu);
+    TDevicePanel* panel = m_form->ShownPanel();
+    auto* root = panel->findChild<QWidget*>("p" + prefix);
+    auto* read = panel->findChild<QPushButton*>("bReadSet" + prefix);
+    auto* write = panel->findChild<QPushButton*>("bWriteSet" + prefix);
+    auto* text = panel->findChild<QLineEdit*>(edit);
+    QWidget* image = panel->findChild<QWidget*>(icon);
+    QVERIFY(root && read && write && text && image);
+
+    QTest::mouseClick(read, Qt::LeftButton);
+    QTRY_VERIFY(root->isEnabled() && panel->ReadJob.Running() && text->isEnabled());
+    // Read again while the first read watches the link: its end must not hand
+    // the panel back under the second read.
+    {
+        TLockWatch watch(*m_form, root, QStringLiteral("Чтение конфигурации завершено успешно"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        QTRY_VERIFY(root->isEnabled() && panel->ReadJob.Running() && text->isEnabled());
+        QVERIFY2(watch.Seen.isEmpty(), qPrintable(watch.Seen.join(" | ")));
+    }
+    const QString typed = text->text() + "x";
+    text->setFocus();
+    text->end(false);
+    QTest::keyClick(text, Qt::Key_X);
+    QVERIFY(write->isEnabled());
+
+    TLockWatch watch(*m_form, root, QStringLiteral("Запись настроек завершилась успешно"));
+    QTest::mouseClick(write, Qt::LeftButton);
+    QVERIFY(panel->WriteJob.Running());
+    // Read, the settings-file icon and the port and device menus are locked:
+    // a click on Read starts nothing, the device menu does not open.
+    QVERIFY(!root->isEnabled() && !read->isEnabled() && !image->isEnabled());
+    QVERIFY(m_form->App_.Busy());
+    QVERIFY(!m_form->miDevice->menuAction()->isEnabled());
+    QVERIFY(!m_form->miComPort->menuAction()->isEnabled());
+    QTest::mouseClick(read, Qt::LeftButton);
+    QVERIFY(!panel->ReadJob.Running());
+    QMenuBar* bar = m_form->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m_form->miDevice->menuAction()).center());
+    QVERIFY(!m_form->miDevice->isVisible());
+    QCOMPARE(m_form->SelectedDevice(), menu);
+
+    // Read pressed the moment the write hands the panel back (the window idle
+    // again) reads the device.
+    QTimer onUnlock;
+    onUnlock.setInterval(0);
+    connect(&onUnlock, &QTimer::timeout, this, [&] {
+        if (read->isEnabled()) {
+            onUnlock.stop();
+            QVERIFY(!m_form->App_.Busy());
+            QVERIFY(m_form->miDevice->menuAction()->isEnabled());
+            QTest::mouseClick(read, Qt::LeftButton);
+        }
+    });
+    onUnlock.start();
+    QTRY_VERIFY(!panel->WriteJob.Running() && !onUnlock.isActive());
+    QVERIFY2(watch.Seen.isEmpty(), qPrintable(watch.Seen.join(" | ")));
+    QCOMPARE(device->SavedValue(setting), typed);
+    QTRY_VERIFY(root->isEnabled() && panel->ReadJob.Running());
+    QCOMPARE(m_form->StatusPanel0->text(), QStringLiteral("Чтение конфигурации завершено успешно"));
+    QCOMPARE(text->text(), typed);
+    QVERIFY(!m_form->App_.Busy());
 }
 
 QTEST_MAIN(TestWindow)

@@ -9,6 +9,7 @@
 #include "link/transport.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
+#include "panel_window.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,45 @@ class TestHaldenFrame : public QObject {
 
 private slots:
     void initTestCase() { Clock::SetPauseScale(0); }
+
+    void typeOverSelection_data()
+    {
+        // Keys typed over a selection replace it, in the edits whose key filter
+        // or length limit depends on what they hold (see TTypingCase).
+        test::AddTypingColumns();
+        QTest::newRow("power, all, caret at the start") << "POWER" << "10" << "all<" << "-5" << "-5" << "-5";
+        QTest::newRow("power, all, caret at the end") << "POWER" << "10" << "all" << "-5" << "-5" << "-5";
+        QTest::newRow("power, all, digits") << "POWER" << "10" << "all" << "12" << "12" << "12";
+        QTest::newRow("power, all of a negative one") << "POWER" << "-5" << "all<" << "-12" << "-12" << "-12";
+        QTest::newRow("power, its sign kept") << "POWER" << "-5" << "1+1" << "14" << "-14" << "-14";
+        QTest::newRow("power, last digit") << "POWER" << "10" << "1-1" << "2" << "12" << "12";
+        QTest::newRow("power, first digit over a minus") << "POWER" << "14" << "0+1" << "-" << "-4" << "-4";
+        QTest::newRow("power, a second minus refused") << "POWER" << "-5" << "1+1" << "-3" << "-3" << "-3";
+        QTest::newRow("key, all") << "NETKEY" << "orven-net.01" << "all" << "ab_c" << "abc" << "abc";
+        QTest::newRow("key, part") << "NETKEY" << "orven-net.01" << "6+3" << "lan" << "orven-lan.01" << "orven-lan.01";
+        QTest::newRow("key, part at its limit") << "NETKEY" << QString(60, 'k') << "10-5" << "abcde"
+                                                << QString(10, 'k') + "abcde" + QString(45, 'k')
+                                                << QString(10, 'k') + "abcde" + QString(45, 'k');
+        QTest::newRow("key, refused keys keep the selection") << "NETKEY" << "orven-net.01" << "all" << "ключ"
+                                                              << "orven-net.01" << "";
+    }
+
+    void typeOverSelection()
+    {
+        const test::TTypingCase c = test::FetchTypingCase();
+        auto device = std::make_shared<THaldenModel>(false);
+        device->SetBannerDelay(100);
+        device->SetValue(c.Setting, c.Held);
+        TForm1 form;
+        test::OpenOnPort(form, device, form.miHalden);
+        TFrameHalden* f = form.FrameHalden;
+        Read(form, 1);
+        const bool power = c.Setting == "POWER";
+        QWidget* target = power ? static_cast<QWidget*>(f->ePowerHalden) : f->eAccessKeyHalden;
+        QLineEdit* text = power ? f->ePowerHalden->findChild<QLineEdit*>() : f->eAccessKeyHalden;
+        QCOMPARE(text->text(), c.Held);
+        test::TypeOverSelectionThenWrite(form, f, f->bWriteSetHalden, target, text, *device, c);
+    }
 
     void readEditWriteReadBack()
     {

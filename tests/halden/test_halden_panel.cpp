@@ -224,27 +224,32 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("caret");     // where the key goes in, or the start of the selection
+        QTest::addColumn<int>("selected");  // characters the key replaces
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<int>("maxLength");  // of the power box afterwards
-        QTest::newRow("key letter") << "key" << "" << 0 << "Q" << true << 0;
-        QTest::newRow("key dot") << "key" << "" << 0 << "." << true << 0;
-        QTest::newRow("key blank") << "key" << "" << 0 << " " << false << 0;
-        QTest::newRow("key underscore") << "key" << "" << 0 << "_" << false << 0;
-        QTest::newRow("key Cyrillic") << "key" << "" << 0 << "ж" << false << 0;
-        QTest::newRow("key backspace") << "key" << "" << 0 << "\b" << true << 0;
-        QTest::newRow("power digit") << "power" << "1" << 1 << "4" << true << 0;
-        QTest::newRow("power minus first") << "power" << "" << 0 << "-" << true << 3;
-        QTest::newRow("power minus before digits") << "power" << "5" << 0 << "-" << true << 3;
-        QTest::newRow("power minus after a digit") << "power" << "5" << 1 << "-" << false << 0;
-        QTest::newRow("power second minus") << "power" << "-5" << 0 << "-" << false << 0;
-        QTest::newRow("power plus") << "power" << "" << 0 << "+" << false << 0;
-        QTest::newRow("band 1") << "band" << "" << 0 << "1" << true << 0;
-        QTest::newRow("band 7") << "band" << "" << 0 << "7" << true << 0;
-        QTest::newRow("band 0") << "band" << "" << 0 << "0" << false << 0;
-        QTest::newRow("band 8") << "band" << "" << 0 << "8" << false << 0;
-        QTest::newRow("band letter") << "band" << "" << 0 << "a" << false << 0;
+        QTest::newRow("key letter") << "key" << "" << 0 << 0 << "Q" << true << 0;
+        QTest::newRow("key dot") << "key" << "" << 0 << 0 << "." << true << 0;
+        QTest::newRow("key blank") << "key" << "" << 0 << 0 << " " << false << 0;
+        QTest::newRow("key underscore") << "key" << "" << 0 << 0 << "_" << false << 0;
+        QTest::newRow("key Cyrillic") << "key" << "" << 0 << 0 << "ж" << false << 0;
+        QTest::newRow("key backspace") << "key" << "" << 0 << 0 << "\b" << true << 0;
+        QTest::newRow("power digit") << "power" << "1" << 1 << 0 << "4" << true << 0;
+        QTest::newRow("power minus first") << "power" << "" << 0 << 0 << "-" << true << 3;
+        QTest::newRow("power minus before digits") << "power" << "5" << 0 << 0 << "-" << true << 3;
+        QTest::newRow("power minus after a digit") << "power" << "5" << 1 << 0 << "-" << false << 0;
+        QTest::newRow("power second minus") << "power" << "-5" << 0 << 0 << "-" << false << 0;
+        QTest::newRow("power plus") << "power" << "" << 0 << 0 << "+" << false << 0;
+        QTest::newRow("power minus over all") << "power" << "-5" << 0 << 2 << "-" << true << 3;
+        QTest::newRow("power minus over the first digit") << "power" << "14" << 0 << 1 << "-" << true << 3;
+        QTest::newRow("power minus over a later digit") << "power" << "14" << 1 << 1 << "-" << false << 0;
+        QTest::newRow("power minus over digits after a minus") << "power" << "-14" << 1 << 2 << "-" << false << 0;
+        QTest::newRow("band 1") << "band" << "" << 0 << 0 << "1" << true << 0;
+        QTest::newRow("band 7") << "band" << "" << 0 << 0 << "7" << true << 0;
+        QTest::newRow("band 0") << "band" << "" << 0 << 0 << "0" << false << 0;
+        QTest::newRow("band 8") << "band" << "" << 0 << 0 << "8" << false << 0;
+        QTest::newRow("band letter") << "band" << "" << 0 << 0 << "a" << false << 0;
     }
 
     void keyFilters()
@@ -252,6 +257,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, text);
         QFETCH(int, caret);
+        QFETCH(int, selected);
         QFETCH(QString, key);
         QFETCH(bool, allowed);
         QFETCH(int, maxLength);
@@ -259,7 +265,7 @@ private slots:
         s.Panel.SetText(ePowerHalden, text);
         const QChar k = key.at(0);
         const bool got = control == "key"     ? THaldenPanelLogic::eAccessKeyHaldenKeyPress(k)
-                         : control == "power" ? s.Panel.ePowerHaldenKeyPress(k, caret)
+                         : control == "power" ? s.Panel.ePowerHaldenKeyPress(k, caret, selected)
                                               : THaldenPanelLogic::cbChannelHaldenKeyPress(k);
         QCOMPARE(got, allowed);
         QCOMPARE(s.Panel.Control(ePowerHalden).MaxLength, maxLength);

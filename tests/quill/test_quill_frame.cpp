@@ -5,6 +5,7 @@
 // second read shows them.
 #include "clock.h"
 #include "link/transport.h"
+#include "panel_window.h"
 #include "quill/frame_quill.h"
 #include "quill/quill_model.h"
 #include "shell/main.h"
@@ -28,11 +29,17 @@ void Choose(QComboBox* list, int index)
     emit list->activated(index);
 }
 
+bool ShownInvalid(const QComboBox* list)
+{
+    return list->palette().color(QPalette::Base) == QColor(255, 62, 62)
+           && list->palette().color(QPalette::Text) == QColor(Qt::white);
+}
+
 bool Marked(const TFrameQuill& f, int port)
 {
     const QLabel* caption = f.PortControls(port).lblCaptionPort;
     return caption->font().bold() && caption->font().italic()
-           && caption->palette().color(QPalette::WindowText) == TFrameQuill::ChangedColour();
+           && caption->palette().color(QPalette::WindowText) == QColor(0, 125, 0);
 }
 
 } // namespace
@@ -45,6 +52,53 @@ private slots:
     {
         Clock::SetPauseScale(0);
         Clock::SetTimeoutScale(0.3);
+    }
+
+    void advancedOnAPortNotRead_data()
+    {
+        QTest::addColumn<bool>("failedRead");
+        QTest::newRow("never read") << false;
+        QTest::newRow("after a failed read") << true;
+    }
+
+    void advancedOnAPortNotRead()
+    {
+        // "Расширенные настройки" on a port without values: its empty lists
+        // make it invalid and "Записать" stays off until all four are set.
+        QFETCH(bool, failedRead);
+        auto device = std::make_shared<TQuillModel>();
+        TForm1 form;
+        test::OpenOnPort(form, device, form.miQuill);
+        TFrameQuill* f = form.FrameQuill;
+        if (failedRead) {
+            sim::TQuillFaults silent;
+            silent.NoReply = true;
+            device->SetQuillFaults(silent);
+            QTest::mouseClick(f->bReadSetQuill, Qt::LeftButton);
+            QTRY_VERIFY(f->pQuill->isEnabled() && !f->ReadJob.Running());
+            QCOMPARE(form.StatusPanel0->text(), QStringLiteral("нет ответа от коммутатора (считывание настроек портов)"));
+            device->SetQuillFaults({});
+        }
+        const auto& p2 = f->PortControls(2);
+        Choose(p2.sDeviceQuill, 52);
+        QVERIFY(p2.pOtherSetPortQuill->isEnabled());
+        QCOMPARE(p2.sSpeedQuill->currentIndex(), -1);
+        QVERIFY(!f->bWriteSetQuill->isEnabled());
+        QVERIFY(ShownInvalid(p2.sSpeedQuill) && ShownInvalid(p2.sParityQuill));
+        QVERIFY(!ShownInvalid(p2.sDeviceQuill));
+        Choose(p2.sSpeedQuill, 9);  // 19200
+        Choose(p2.sBitQuill, 1);
+        Choose(p2.sParityQuill, 2);
+        QVERIFY(!ShownInvalid(p2.sSpeedQuill) && ShownInvalid(p2.sStopBitQuill));
+        QVERIFY(!f->bWriteSetQuill->isEnabled());
+        Choose(p2.sStopBitQuill, 0);
+        QVERIFY(!ShownInvalid(p2.sStopBitQuill));
+        QVERIFY(Marked(*f, 2));
+        QVERIFY(f->bWriteSetQuill->isEnabled());
+        QTest::mouseClick(f->bWriteSetQuill, Qt::LeftButton);
+        QTRY_VERIFY(f->pQuill->isEnabled() && !f->WriteJob.Running());
+        QCOMPARE(form.StatusPanel0->text(), QStringLiteral("Настройка завершена."));
+        QCOMPARE(device->Port(2), (TQuillPort{9, 8, 1, 'E'}));
     }
 
     void readMarkUnmarkWriteReadBack()

@@ -47,38 +47,44 @@ class TestQuillPanel : public QObject {
 private slots:
     void marks_data()
     {
-        // Each step "PORT LIST INDEX"; after them, the marked ports, whether
-        // "Записать" is on and which ports' value lists are usable.
+        // Each step "PORT LIST INDEX"; after them, the marked ports, which
+        // ports' value lists are usable, and the marked ports that cannot be
+        // written (a value list without a selection). "Записать" is on when a
+        // port is marked and none is invalid.
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QList<int>>("marked");
         QTest::addColumn<QList<int>>("handSet");
-        QTest::newRow("as read") << QStringList{} << QList<int>{} << QList<int>{1, 2, 3, 4};
+        QTest::addColumn<QList<int>>("invalid");
+        QTest::newRow("as read") << QStringList{} << QList<int>{} << QList<int>{1, 2, 3, 4} << QList<int>{};
         // Entry 1 ("По умолчанию") is 9600 8N1, the very values port 1 holds:
         // still marked, since the meter type differs from the state.
         QTest::newRow("meter type with the same values") << QStringList{"1 meter 1"} << QList<int>{1}
-                                                          << QList<int>{2, 3, 4};
-        QTest::newRow("meter type") << QStringList{"2 meter 8"} << QList<int>{2} << QList<int>{1, 3, 4};
+                                                          << QList<int>{2, 3, 4} << QList<int>{};
+        QTest::newRow("meter type") << QStringList{"2 meter 8"} << QList<int>{2} << QList<int>{1, 3, 4} << QList<int>{};
         QTest::newRow("last entry again and the values back")
             << QStringList{"2 meter 8", "2 meter 52", "2 speed 9", "2 parity 2"} << QList<int>{}
-            << QList<int>{1, 2, 3, 4};
+            << QList<int>{1, 2, 3, 4} << QList<int>{};
         QTest::newRow("last entry again, values not back") << QStringList{"2 meter 8", "2 meter 52"}
-                                                           << QList<int>{2} << QList<int>{1, 2, 3, 4};
+                                                           << QList<int>{2} << QList<int>{1, 2, 3, 4} << QList<int>{};
         QTest::newRow("item 0 is never marked") << QStringList{"3 meter 0", "3 speed 14", "3 bits 1"}
-                                                << QList<int>{} << QList<int>{1, 2, 4};
-        QTest::newRow("by hand") << QStringList{"4 stop 0"} << QList<int>{4} << QList<int>{1, 2, 3, 4};
+                                                << QList<int>{} << QList<int>{1, 2, 4} << QList<int>{};
+        QTest::newRow("by hand") << QStringList{"4 stop 0"} << QList<int>{4} << QList<int>{1, 2, 3, 4} << QList<int>{};
         QTest::newRow("by hand and back") << QStringList{"4 stop 0", "4 stop 1"} << QList<int>{}
-                                          << QList<int>{1, 2, 3, 4};
+                                          << QList<int>{1, 2, 3, 4} << QList<int>{};
         QTest::newRow("two ports") << QStringList{"1 parity 1", "3 meter 20"} << QList<int>{1, 3}
-                                   << QList<int>{1, 2, 4};
-        // An index outside a list leaves no selection, which differs from the state.
+                                   << QList<int>{1, 2, 4} << QList<int>{};
+        // An index outside a list leaves no selection, which differs from the
+        // state; with no value to send, the port cannot be written.
         QTest::newRow("index outside the list") << QStringList{"1 speed 15"} << QList<int>{1}
-                                                << QList<int>{1, 2, 3, 4};
+                                                << QList<int>{1, 2, 3, 4}
+                                                << QList<int>{1};
     }
     void marks()
     {
         QFETCH(QStringList, steps);
         QFETCH(QList<int>, marked);
         QFETCH(QList<int>, handSet);
+        QFETCH(QList<int>, invalid);
         TLogic t;
         t.Read();
         for (const QString& step : steps) {
@@ -89,10 +95,45 @@ private slots:
             QCOMPARE(t.Panel.Port(p).Changed, marked.contains(p));
             QCOMPARE(t.Panel.IsEnabled(p, qlSpeed), handSet.contains(p));
             QCOMPARE(t.Panel.ChangedFlags()[p - 1], marked.contains(p));
+            QCOMPARE(t.Panel.Port(p).Invalid, invalid.contains(p));
         }
-        QCOMPARE(t.Panel.CanWrite(), !marked.isEmpty());
+        QCOMPARE(t.Panel.CanWrite(), !marked.isEmpty() && invalid.isEmpty());
         // The state itself changes only by a read or a write.
         QCOMPARE(t.Panel.State(), kRead);
+    }
+
+    void portNeverRead_data()
+    {
+        // No read (or a failed one, which leaves the panel as reset): the
+        // steps "LIST INDEX" on port 2; whether the port is then marked and
+        // invalid, and "Записать" on.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("last entry, lists empty") << QStringList{"meter 52"} << true << true;
+        QTest::newRow("last entry, three lists set") << QStringList{"meter 52", "speed 7", "bits 1", "parity 0"} << true
+                                                     << true;
+        QTest::newRow("last entry, all four set") << QStringList{"meter 52", "speed 7", "bits 1", "parity 0", "stop 0"}
+                                                  << true << false;
+        QTest::newRow("a meter type fills them") << QStringList{"meter 52", "meter 8"} << true << false;
+        QTest::newRow("back to item 0") << QStringList{"meter 52", "meter 0"} << false << false;
+    }
+    void portNeverRead()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, marked);
+        QFETCH(bool, invalid);
+        TLogic t;
+        t.Panel.ResetFrame();
+        for (const QString& step : steps)
+            t.Panel.SelectItem(2, ListOf(step.section(' ', 0, 0)), step.section(' ', 1).toInt());
+        QCOMPARE(t.Panel.Port(2).Changed, marked);
+        QCOMPARE(t.Panel.Port(2).Invalid, invalid);
+        QCOMPARE(t.Panel.CanWrite(), marked && !invalid);
+        QCOMPARE(t.Panel.WriteButtonEnabled(), marked && !invalid);
+        // The panel as reset: nothing marked or invalid.
+        t.Panel.ResetFrame();
+        QVERIFY(!t.Panel.Port(2).Changed && !t.Panel.Port(2).Invalid && !t.Panel.CanWrite());
     }
 
     void meterTypeFillsTheLists_data()
@@ -163,6 +204,11 @@ private slots:
         QVERIFY(!t.Panel.IsEnabled(3, qlParity));
         t.Panel.SelectItem(3, qlDevice, 52);
         QVERIFY(t.Panel.IsEnabled(3, qlParity));
+        // Never read, its lists are empty: nothing to write until they are set.
+        QVERIFY(!t.Panel.CanWrite());
+        for (TQuillList l : {qlSpeed, qlBit, qlStopBit, qlParity})
+            t.Panel.SelectItem(3, l, 1);
+        QVERIFY(t.Panel.CanWrite());
         t.Panel.LockPanel();
         QVERIFY(!t.Panel.IsEnabled(3, qlParity));
         QVERIFY(!t.Panel.CanRead() && !t.Panel.CanWrite());

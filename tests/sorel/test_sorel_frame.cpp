@@ -5,6 +5,7 @@
 // runs and stops through its buttons.
 #include "clock.h"
 #include "link/transport.h"
+#include "panel_window.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
 #include "sorel/frame_sorel.h"
@@ -239,6 +240,38 @@ private slots:
         QVERIFY(f->bReadSetSorel->isEnabled());
         QVERIFY(!w.Form.App_.Busy());
         QCOMPARE(w.Infos, infos);
+    }
+
+    // The ASSV030 firmware read on a port that does not open: the job gives up
+    // at once and closes its 60-second reboot-wait dialog itself.
+    void firmwareReadPortFails()
+    {
+        const QString path = QStringLiteral("/dev/orven-no-such-port");
+        TPortRegistry::Instance().AddPath(path);
+        TForm1 form;
+        test::ChoosePort(form, path);
+        form.miAssv030FirmwareClick();
+        TFrameSorel* f = form.FrameSorel;
+        // Once the job has ended, a dialog still up was left behind: noted and
+        // closed here, so that the click returns.
+        bool leftOpen = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!f->ReadJob.Running() && form.fWriteSetWait->isVisible()) {
+                leftOpen = true;
+                form.fWriteSetWait->close();
+            }
+        });
+        watch.start();
+        QTest::mouseClick(f->bReadSetSorel, Qt::LeftButton);
+        watch.stop();
+        QTRY_VERIFY(!f->ReadJob.Running() && f->pSorel->isEnabled());
+        QVERIFY(!leftOpen);
+        QVERIFY(!form.fWriteSetWait->isVisible());
+        QCOMPARE(form.StatusPanel0->text(), QStringLiteral("Соединение с COM портом не удалось"));
+        QVERIFY(!form.App_.Busy());
+        QVERIFY(!f->bWriteSetSorel->isEnabled());
     }
 
     // Choosing another device or port while the test runs stops it and lets

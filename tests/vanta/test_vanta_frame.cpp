@@ -3,6 +3,7 @@
 // dialog is closed by the job when the banner comes), edit, write, read back.
 #include "clock.h"
 #include "link/transport.h"
+#include "panel_window.h"
 #include "shell/main.h"
 #include "shell/write_set_wait_unit.h"
 #include "vanta/frame_vanta.h"
@@ -49,6 +50,41 @@ class TestVantaFrame : public QObject {
 
 private slots:
     void initTestCase() { Clock::SetPauseScale(0); }
+
+    void typeOverSelection_data()
+    {
+        // Keys typed over a selection replace it in the edits with a key
+        // filter (see TTypingCase).
+        test::AddTypingColumns();
+        QTest::newRow("APN, all") << "APN" << "internet" << "all" << "m2m.ru" << "m2m.ru" << "m2m.ru";
+        QTest::newRow("APN, part") << "APN" << "internet" << "0+5" << "extra_" << "extranet" << "extranet";
+        QTest::newRow("APN, part at its limit") << "APN" << QString(128, 'a') << "100-10" << "bcdefghijk"
+                                                << QString(100, 'a') + "bcdefghijk" + QString(18, 'a')
+                                                << QString(100, 'a') + "bcdefghijk" + QString(18, 'a');
+        QTest::newRow("APN, refused keys keep the selection") << "APN" << "internet" << "all" << "интернет"
+                                                              << "internet" << "";
+        QTest::newRow("keep-alive, all") << "KEEPALIVE" << "60" << "all" << "120" << "120" << "120";
+        QTest::newRow("keep-alive, part at its limit") << "KEEPALIVE" << "12345" << "1+3" << "9" << "195" << "195";
+        QTest::newRow("keep-alive, all at its limit") << "KEEPALIVE" << "12345" << "all" << "54321" << "54321"
+                                                      << "54321";
+        QTest::newRow("keep-alive, refused keys keep the selection") << "KEEPALIVE" << "60" << "all" << "a-"
+                                                                     << "60" << "";
+    }
+
+    void typeOverSelection()
+    {
+        const test::TTypingCase c = test::FetchTypingCase();
+        auto device = std::make_shared<TVantaModel>(TVantaModel::Vanta);
+        device->SetBannerDelay(100);
+        device->SetValue(c.Setting, c.Held);
+        TForm1 form;
+        test::OpenOnPort(form, device, form.miVanta);
+        TFrameVanta* f = form.FrameVanta;
+        Read(form, 1);
+        QLineEdit* text = c.Setting == "APN" ? f->eApnVanta : f->eKeepaliveVanta;
+        QCOMPARE(text->text(), c.Held);
+        test::TypeOverSelectionThenWrite(form, f, f->bWriteSetVanta, text, text, *device, c);
+    }
 
     void readEditWriteReadBack()
     {

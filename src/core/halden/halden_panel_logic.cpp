@@ -130,11 +130,14 @@ void THaldenPanelLogic::RunHandler(int id)
 
 bool THaldenPanelLogic::eAccessKeyHaldenKeyPress(QChar key) { return IsAllowedKey(key, false); }
 
-bool THaldenPanelLogic::ePowerHaldenKeyPress(QChar key, int caret)
+bool THaldenPanelLogic::ePowerHaldenKeyPress(QChar key, int from, int length)
 {
     if (key.unicode() < 32 || (key >= QLatin1Char('0') && key <= QLatin1Char('9')))
         return true;
-    if (key == QLatin1Char('-') && caret == 0 && !m_c[ePowerHalden].Text.contains(QLatin1Char('-'))) {
+    // The "-" goes to the very start of what stays once the selection is replaced.
+    QString stays = m_c[ePowerHalden].Text;
+    stays.remove(from, length);
+    if (key == QLatin1Char('-') && from == 0 && !stays.contains(QLatin1Char('-'))) {
         TUpdate u(*this);
         m_c[ePowerHalden].MaxLength = 3;
         return true;

@@ -52,10 +52,11 @@ public:
     void SetText(int editId, const QString& text);
     void SelectItem(int listId, int index);
 
-    // Key filters: false drops the key. `caret` is the caret position in the
-    // power box; accepting "-" there limits the box to 3 characters.
+    // Key filters: false drops the key. In the power box the key replaces the
+    // `length` characters selected from `from` (none: it goes in at the caret
+    // `from`); accepting "-" there limits the box to 3 characters.
     static bool eAccessKeyHaldenKeyPress(QChar key);
-    bool ePowerHaldenKeyPress(QChar key, int caret);
+    bool ePowerHaldenKeyPress(QChar key, int from, int length = 0);
     static bool cbChannelHaldenKeyPress(QChar key);
 
     // Main-window operations.

@@ -7,6 +7,17 @@
 
 namespace orven {
 
+// Stops a panel's read job that watches the link after a button has locked
+// the panel: the job's end leaves the panel locked and the window busy, so
+// the job the button starts next holds them from the start to its own end.
+template <class TPanel>
+void StopReadKeepingLock(TPanel& panel, TJobSlot& readJob)
+{
+    panel.HoldLock(true);
+    readJob.Stop();
+    panel.HoldLock(false);
+}
+
 // The Read and Write buttons of a settings panel whose read job goes on
 // watching the link once the read is shown: the jobs, their start and the
 // waits, shared by the panels that work this way. User-interface thread only.
@@ -39,7 +50,7 @@ protected:
     {
         Panel->LockPanel();
         QCoreApplication::processEvents();
-        Stop();
+        StopReadKeepingLock(*Panel, ReadJob);
         const int shown = Panel->ShownReads();
         ReadJob.Start(makeJob());
         ServeEventsUntil(
@@ -53,7 +64,7 @@ protected:
     {
         Panel->LockPanel();
         QCoreApplication::processEvents();
-        Stop();
+        StopReadKeepingLock(*Panel, ReadJob);
         WriteJob.Start(makeJob());
         WriteJob.Wait();
         return App.StatusText().startsWith(QStringLiteral("Запись настроек завершилась успешно"));

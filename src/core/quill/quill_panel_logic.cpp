@@ -45,6 +45,7 @@ void TQuillPanelLogic::ResetFrame()
         for (int l = qlSpeed; l < kQuillListCount; ++l)
             p.Lists[l].ItemIndex = -1;
         p.Changed = false;
+        p.Invalid = false;
         p.OtherEnabled = false;
     }
     m_writeEnabled = false;
@@ -109,6 +110,7 @@ void TQuillPanelLogic::EncoderIndexDevice(int index, int port)
 void TQuillPanelLogic::onSettingsChange()
 {
     bool any = false;
+    bool invalid = false;
     const int advanced = AdvancedIndex();
     for (int i = 0; i < kQuillPorts; ++i) {
         TQuillPortControls& p = m_ports[i];
@@ -116,10 +118,13 @@ void TQuillPanelLogic::onSettingsChange()
         const TQuillPortState shown{p.Lists[qlSpeed].ItemIndex, p.Lists[qlBit].ItemIndex,
                                     p.Lists[qlParity].ItemIndex, p.Lists[qlStopBit].ItemIndex, meter};
         p.Changed = meter != 0 && shown != m_state[i];
+        p.Invalid = p.Changed && (shown.SpeedIndex < 0 || shown.DataBitsIndex < 0 || shown.ParityIndex < 0
+                                  || shown.StopBitsIndex < 0);
         p.OtherEnabled = meter == advanced;
         any = any || p.Changed;
+        invalid = invalid || p.Invalid;
     }
-    m_writeEnabled = any;
+    m_writeEnabled = any && !invalid;
     Changed();
 }
 

@@ -21,6 +21,10 @@ struct TQuillPortControls {
     TQuillListState Lists[kQuillListCount];
     bool OtherEnabled = false;  // pOtherSetPortNQuill
     bool Changed = false;       // caption green, bold and italic
+    // Changed while one of its four value lists has no selection (a port
+    // never read, or after a failed read): it cannot be written, and Write
+    // stays off. The empty lists are shown invalid.
+    bool Invalid = false;
     QString Caption;
 };
 

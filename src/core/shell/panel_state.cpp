@@ -27,6 +27,8 @@ void TPanelControls::SetEnabled(std::initializer_list<int> ids, bool on)
 
 void TPanelControls::SetLocked(int root, TAppCore& app, bool locked)
 {
+    if (!locked && m_lockHeld)
+        return;
     TUpdate u(*this);
     m_c[root].Enabled = !locked;
     if (locked)

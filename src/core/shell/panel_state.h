@@ -50,6 +50,10 @@ public:
     const TPanelControlState& Control(int id) const { return m_c[id]; }
     // Enabled and shown, together with the boxes that hold it.
     bool IsEnabled(int id) const;
+    // While held, unlocking is refused: a button that has locked the panel
+    // stops the read job that watches the link, and that job's end must not
+    // hand the panel (and the window) back before the button's own job runs.
+    void HoldLock(bool on) { m_lockHeld = on; }
 
 protected:
     // Groups changes so that the view is told once, when the outermost group ends.
@@ -86,6 +90,7 @@ protected:
 private:
     TParentOf m_parentOf;
     int m_updateDepth = 0;
+    bool m_lockHeld = false;
 };
 
 // A panel's edits in their own section of a settings file. `write` puts the

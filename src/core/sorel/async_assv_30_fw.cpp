@@ -21,7 +21,8 @@ void TReadConfAssv30FwThread::Execute()
         Panel([](ISorelPanelOps& p) { p.ReadState() = rsNotRead; });
         SetProgress(0, 0);
         App.SetDetectedDevice(0);
-        if (!OpenPort() || !WaitForDevice(kAttemptLimit) || !CheckDevice({kDevOtherReady})) {
+        // The reboot-wait dialog is up: a port that does not open closes it too.
+        if (!OpenConfigPort(true) || !WaitForDevice(kAttemptLimit) || !CheckDevice({kDevOtherReady})) {
             Finish();
             return;
         }

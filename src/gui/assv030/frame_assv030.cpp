@@ -1,5 +1,6 @@
 #include "frame_assv030.h"
 #include "assv030/async_assv30.h"
+#include "job/panel_session.h"
 #include "panels/panel_widgets.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -286,7 +287,7 @@ void TFrameAssv030::bReadSetAssv30Click()
     Logic->DisableWriteButton();
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     StartReadJobWithWait(new TReadConfAssv30Thread(Host.App(), Logic));
 }
 
@@ -294,7 +295,7 @@ void TFrameAssv030::bWriteSetAssv30Click()
 {
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     WriteJob.Start(new TWriteConfAssv30Thread(Host.App(), Logic));
 }
 

@@ -1,5 +1,6 @@
 #include "frame_halden.h"
 #include "halden/async_halden.h"
+#include "job/panel_session.h"
 #include "panels/panel_widgets.h"
 #include <QComboBox>
 #include <QCoreApplication>
@@ -181,13 +182,7 @@ void TFrameHalden::Refresh()
             continue;
         const THaldenControlState& s = Logic->Control(id);
         w->setEnabled(s.Enabled);
-        QPalette p = normal;
-        if (s.Invalid) {
-            p.setColor(QPalette::Base, kInvalidBack);
-            p.setColor(QPalette::Button, kInvalidBack);
-            p.setColor(QPalette::Text, Qt::white);
-            p.setColor(QPalette::ButtonText, Qt::white);
-        }
+        const QPalette p = s.Invalid ? InvalidPalette(normal) : normal;
         if (auto* spin = qobject_cast<QSpinBox*>(w)) {
             if (spin->text() != s.Text) {
                 const QSignalBlocker block(spin);
@@ -198,13 +193,8 @@ void TFrameHalden::Refresh()
                 else
                     m_powerText->setText(s.Text);
             }
-            if (s.MaxLength > 0 && m_powerText->maxLength() != s.MaxLength) {
-                // Changing the limit puts the caret at the end; the key that
-                // set the limit is still to be inserted where the caret was.
-                const int caret = m_powerText->cursorPosition();
-                m_powerText->setMaxLength(s.MaxLength);
-                m_powerText->setCursorPosition(caret);
-            }
+            if (s.MaxLength > 0 && m_powerText->maxLength() != s.MaxLength)
+                SetMaxLengthKeepingSelection(m_powerText, s.MaxLength);
             spin->setPalette(p);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->text() != s.Text)
@@ -235,7 +225,7 @@ bool TFrameHalden::eventFilter(QObject* watched, QEvent* event)
             if (watched == eAccessKeyHalden)
                 allowed = THaldenPanelLogic::eAccessKeyHaldenKeyPress(key);
             else if (watched == ePowerHalden)
-                allowed = Logic->ePowerHaldenKeyPress(key, m_powerText->cursorPosition());
+                allowed = Logic->ePowerHaldenKeyPress(key, TypedAt(m_powerText), int(m_powerText->selectedText().size()));
             else if (watched == cbChannelHalden)
                 allowed = THaldenPanelLogic::cbChannelHaldenKeyPress(key);
             if (!allowed)
@@ -254,7 +244,7 @@ void TFrameHalden::bReadSetHaldenClick()
     Logic->DisableWriteButton();
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     StartReadJobWithWait(new TReadConfHaldenThread(Host.App(), Logic));
 }
 
@@ -262,7 +252,7 @@ void TFrameHalden::bWriteSetHaldenClick()
 {
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     WriteJob.Start(new TWriteConfHaldenThread(Host.App(), Logic));
 }
 

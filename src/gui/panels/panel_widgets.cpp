@@ -1,6 +1,7 @@
 #include "panel_widgets.h"
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -36,6 +37,31 @@ int TStarPasswordStyle::styleHint(StyleHint hint, const QStyleOption* option, co
     if (hint == SH_LineEdit_PasswordCharacter)
         return '*';
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QPalette InvalidPalette(QPalette normal)
+{
+    normal.setColor(QPalette::Base, kInvalidBack);
+    normal.setColor(QPalette::Button, kInvalidBack);
+    normal.setColor(QPalette::Text, Qt::white);
+    normal.setColor(QPalette::ButtonText, Qt::white);
+    return normal;
+}
+
+int TypedAt(const QLineEdit* e) { return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition(); }
+
+void SetMaxLengthKeepingSelection(QLineEdit* e, int maxLength)
+{
+    const int caret = e->cursorPosition();
+    const int start = e->selectionStart();
+    const int length = int(e->selectedText().size());
+    e->setMaxLength(maxLength);
+    if (length == 0)
+        e->setCursorPosition(caret);
+    else if (caret == start)
+        e->setSelection(start + length, -length);  // selected towards the start
+    else
+        e->setSelection(start, length);
 }
 
 void ShowComboState(QComboBox* c, const QStringList& items, int index)

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 
 namespace orven {
 
@@ -26,6 +28,10 @@ QPixmap MenuIcon();
 inline const QColor kInvalidBack(255, 62, 62);
 // Text of a caption whose value differs from what was read.
 inline const QColor kMarked(0, 125, 0);
+
+// `normal` as a control whose value is not valid shows it: the invalid
+// background and white text (edits and drop-down lists alike).
+QPalette InvalidPalette(QPalette normal);
 
 // Typing and pasting stop at the edit's limit; text put in by the program
 // (a loaded settings file) is shown whole, so the panel can mark it invalid.
@@ -44,6 +50,14 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
 };
+
+// Where a key typed into `e` goes: the start of the selection, else the caret.
+int TypedAt(const QLineEdit* e);
+
+// Changes the edit's length limit while a key is on its way in: the change
+// would drop the selection and move the caret to the end, and the key must
+// still replace that selection or go in where the caret was.
+void SetMaxLengthKeepingSelection(QLineEdit* e, int maxLength);
 
 // Puts the items and the chosen index on a combo box without emitting its
 // signals; the list is rebuilt only when the items differ.

@@ -139,6 +139,8 @@ void TFrameQuill::Refresh()
             }
             combo->setCurrentIndex(ls.ItemIndex);
             combo->setEnabled(ls.Enabled);
+            // A value list left empty on a port to be written is invalid.
+            combo->setPalette(s.Invalid && l != qlDevice && ls.ItemIndex < 0 ? InvalidPalette(palette()) : palette());
         }
         c.pOtherSetPortQuill->setEnabled(s.OtherEnabled);
         // Italic always; a changed port's caption green and bold.
@@ -148,7 +150,7 @@ void TFrameQuill::Refresh()
         c.lblCaptionPort->setFont(f);
         QPalette pal = palette();
         if (s.Changed)
-            pal.setColor(QPalette::WindowText, ChangedColour());
+            pal.setColor(QPalette::WindowText, kMarked);
         c.lblCaptionPort->setPalette(pal);
     }
 }

@@ -51,9 +51,6 @@ public:
     QPushButton* bReadSetQuill = nullptr;
     QPushButton* bWriteSetQuill = nullptr;
 
-    // The caption colour of a changed port.
-    static QColor ChangedColour() { return QColor(0, 125, 0); }
-
 public slots:
     void bReadSetQuillClick();
     void bWriteSetQuillClick();

@@ -1,4 +1,5 @@
 #include "frame_vanta.h"
+#include "job/panel_session.h"
 #include "panels/panel_widgets.h"
 #include "vanta/async_vantanew.h"
 #include <QCheckBox>
@@ -321,7 +322,7 @@ void TFrameVanta::bReadSetVantaClick()
     Logic->ResetHighlights();
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     StartReadJobWithWait(new TReadConfVantanewThread(Host.App(), Logic));
 }
 
@@ -330,7 +331,7 @@ void TFrameVanta::bWriteSetVantaClick()
     Logic->DisableWriteButton();
     Logic->LockPanel();
     QCoreApplication::processEvents();
-    StopReadThread();
+    StopReadKeepingLock(*Logic, ReadJob);
     WriteJob.Start(new TWriteConfVantanewThread(Host.App(), Logic));
 }
 
