@@ -379,7 +379,7 @@ void TWriteDriverThread::Execute()
         if (!file.open(QIODevice::ReadOnly))
             throw TStepFailed(QStringLiteral("Не удалось прочитать файл драйвера ") + FileName);
         // Never more than the limit, even from a file that grew since it was judged.
-        const QByteArray data = file.read(kMaxFileBytes + 1);
+        const QByteArray data = file.read(qMin<qint64>(file.size(), kMaxFileBytes) + 1);
         if (file.error() != QFileDevice::NoError)
             throw TStepFailed(QStringLiteral("Не удалось прочитать файл драйвера ") + FileName);
         if (data.size() > kMaxFileBytes)
