@@ -494,6 +494,9 @@ private slots:
         QTest::newRow("file cannot be read") << F{} << "/nonexistent/drv.bin" << "m23x"
                                              << kUploadError + "Не удалось прочитать файл драйвера /nonexistent/drv.bin"
                                              << QStringList{};
+        QTest::newRow("endless device, refused before reading") << F{} << "/dev/zero" << "m23x"
+                                                                << kUploadError + "/dev/zero не является обычным файлом: драйвер берётся только из файла"
+                                                                << QStringList{};
         QTest::newRow("line break in the name") << F{} << "" << "m2\r\n3"
                                                 << kUploadError + "Имя драйвера: не больше 8 латинских букв, цифр или знаков, без управляющих символов"
                                                 << QStringList{};
