@@ -350,6 +350,14 @@ private slots:
         QCOMPARE(b.Panel->WaitJob(TReadSysLogTiborThread::kDone), taken);
         if (taken) {
             QCOMPARE(b.Panel->Config().SysLog, log.join('\n'));
+            // The longer answer is allowed to the exchange that asks for it alone.
+            QVERIFY(b.App.Link.ConnectPort());
+            b.App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
+            QString reply;
+            QVERIFY(b.App.Link.SendCommand("AT$SYSLOG", -1, 5000, reply, TCommandCharset::Ascii,
+                                           TReadSysLogTiborThread::kMaxLogBytes));
+            QVERIFY(!b.App.Link.SendCommand("AT$SYSLOG", -1, 5000, reply));
+            b.App.Link.ClosePort();
         } else {
             QCOMPARE(b.Status(), "При чтение системного журнала произошла ошибка, команда: AT$SYSLOG");
             QCOMPARE(b.Panel->Config().SysLog, QString("before"));
