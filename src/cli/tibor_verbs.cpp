@@ -204,8 +204,14 @@ int Abonent(const TArgs& a, QTextStream& err)
         return Refused(warning, err);
     TCliTibor cli(err, a.Value("port"));
     cli.Panel->EditAbonent = built;
-    cli.Panel->StartAddEdit();
-    return cli.Panel->WaitJob(TAddEditAbonentThread::kDone) ? 0 : 1;
+    // The subscriber the console holds is read first: the same one is not sent again.
+    cli.Panel->StartAddEdit(true);
+    if (cli.Panel->WaitJob(TAddEditAbonentThread::kDone))
+        return 0;
+    if (cli.App.StatusText() != QString::fromUtf8(TAddEditAbonentThread::kUnchanged))
+        return 1;
+    err << "nothing to write: the device already holds these settings" << Qt::endl;
+    return 0;
 }
 
 int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -276,6 +282,9 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!file.open(QIODevice::ReadOnly))
             return Refused(QStringLiteral("cannot read the driver file %1: %2").arg(a.Value("file"), file.errorString()), err);
         file.close();
+        const QString unfit = TWriteDriverThread::CheckDriverFile(a.Value("file"));
+        if (!unfit.isEmpty())
+            return Refused(unfit, err);
         TCliTibor cli(err, a.Value("port"));
         cli.View.Progress = true;
         cli.Panel->StartUpload(a.Value("name"), a.Value("file"));
@@ -337,10 +346,12 @@ const TFamilyRegistration kTiborFamily({
           "  abonent --key K --name NAME --driver D --devid N --line SPEED,BITS,PARITY,STOP\n"
           "          [--interval 10] [--timeout 1000] [--password P] [--password-type hex|ascii|none]\n"
           "          [--address A] [--show-extra] [--view-period T]\n"
-          "                                   add or edit a subscriber, checked as the subscriber dialog does\n"
+          "                                   add or edit a subscriber, checked as the subscriber dialog does;\n"
+          "                                   a subscriber the console already holds as given is not sent again\n"
           "  delete-abonent --key K\n"
           "  delete-driver --name NAME        (\"m23x.bin\" deletes M23X)\n"
-          "  upload --name NAME --file FILE   XMODEM upload; a progress line on stderr when it is a terminal\n"
+          "  upload --name NAME --file FILE   XMODEM upload of a regular file of at most 16 MiB; a progress\n"
+          "                                   line on stderr when it is a terminal\n"
           "Exit codes: 0 done, 1 the console or the port failed (status text on stderr), 2 refused (nothing sent).\n"),
       &RunTibor}},
 });

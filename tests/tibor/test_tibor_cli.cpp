@@ -59,6 +59,9 @@ private slots:
         QFile drv(m_dir.filePath("drv.bin"));
         QVERIFY(drv.open(QIODevice::WriteOnly));
         drv.write(QByteArray(1000, '\x42'));
+        // One byte over the largest driver taken, sparse.
+        QFile huge(m_dir.filePath("huge.bin"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(16 * 1024 * 1024 + 1));
     }
     void init()
     {
@@ -90,6 +93,38 @@ private slots:
         QVERIFY(viaRead.out.contains("p=123456h;n=5;a=f;t=10"));
     }
 
+    void abonentAlreadyHeld_data()
+    {
+        QTest::addColumn<QString>("devid");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("commands");
+        const QStringList read{"AT$ABONENT=1", "AT$ABLOAD", "AT$ABVIEW"};
+        QTest::newRow("the same subscriber") << "17" << 0 << "nothing to write: the device already holds these settings"
+                                             << read + QStringList{"AT$EXIT"};
+        QTest::newRow("another device number") << "18" << 0 << "Добавление абонента завершено успешно"
+                                               << read + QStringList{QString::fromLatin1("AT$ABNAME=" + Cp1251("Котельная №1")),
+                                                                     "AT$ABDRIVER=m23x", "AT$ABDEVID=18",
+                                                                     "AT$ABPORT=9600,8,N,1,10,1000",
+                                                                     "AT$ABPARAMS=p=123456h;n=5;a=f;t=10", "AT$ABSAVE", "AT$ABLIST"};
+    }
+    void abonentAlreadyHeld()
+    {
+        QFETCH(QString, devid);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QStringList, commands);
+        // Subscriber 1 of the demo console, as the console holds it.
+        const TRun r = Cli({"tibor", "abonent", "--port", "PORT", "--key", "1", "--name", "Котельная №1", "--driver", "m23x",
+                            "--devid", devid, "--line", "9600,8,N,1", "--password", "123456", "--address", "5",
+                            "--view-period", "10"});
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.code, code);
+        QCOMPARE(m_device->Received().mid(0, commands.size()), commands);
+        if (code == 0 && QTest::currentDataTag() == QLatin1String("the same subscriber"))
+            QCOMPARE(m_device->Received(), commands);
+    }
+
     void verbs_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -111,8 +146,18 @@ private slots:
         QTest::newRow("bad line") << base + QStringList{"--line", "9600,9,N,1"} << 2 << "refused: --line takes" << QStringList{};
         QTest::newRow("name outside Windows-1251") << base + QStringList{"--line", "9600,8,N,1", "--name", "ΩΩ"} << 2
                                                    << "refused: Символ «Ω» названия нельзя передать пульту" << QStringList{};
-        QTest::newRow("control character") << base + QStringList{"--line", "9600,8,N,1", "--address", "1\r\nAT$ABDEL=1"} << 2
-                                           << "refused: Поле «Параметры» содержит управляющий символ" << QStringList{};
+        QTest::newRow("control character in the address") << base + QStringList{"--line", "9600,8,N,1", "--address", "1\r\nAT$ABDEL=1"} << 2
+                                           << "refused: Поле «Сетевой адрес» содержит управляющий символ" << QStringList{};
+        QTest::newRow("control character in the password") << base + QStringList{"--line", "9600,8,N,1", "--password", "12\t456"} << 2
+                                                           << "refused: Поле «Пароль администратора» содержит управляющий символ"
+                                                           << QStringList{};
+        QTest::newRow("; and = in the password") << base + QStringList{"--line", "9600,8,N,1", "--password", "12;4=6",
+                                                                       "--password-type", "ascii"}
+                                                 << 2 << "refused: Поле «Пароль администратора» не может содержать знаки «;» и «=»"
+                                                 << QStringList{};
+        QTest::newRow("; and = in the address") << base + QStringList{"--line", "9600,8,N,1", "--address", "7;x=1"} << 2
+                                                << "refused: Поле «Сетевой адрес» не может содержать знаки «;» и «=»"
+                                                << QStringList{};
         QTest::newRow("escape in name") << base + QStringList{"--line", "9600,8,N,1", "--name", "a\x1b"} << 2
                                         << "refused: Поле «Название» содержит управляющий символ" << QStringList{};
         QTest::newRow("interval out of range") << base + QStringList{"--line", "9600,8,N,1", "--interval", "5"} << 2
@@ -128,6 +173,11 @@ private slots:
                                 << 0 << "Запись файла завершилась успешно" << QStringList{"AT$UPLOAD=nd", "AT$EXIT"};
         QTest::newRow("upload, no file") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/none.bin"}
                                          << 2 << "refused: cannot read the driver file" << QStringList{};
+        QTest::newRow("upload, endless device") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "/dev/zero"}
+                                                << 2 << "refused: /dev/zero не является обычным файлом" << QStringList{};
+        QTest::newRow("upload, file too large") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/huge.bin"}
+                                                << 2 << "refused: Файл драйвера DIR/huge.bin (16777217 байт) больше, чем может вместить пульт"
+                                                << QStringList{};
         QTest::newRow("upload, name too long") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "abcdefghi", "--file",
                                                               "DIR/drv.bin"}
                                                << 2 << "refused: Имя драйвера" << QStringList{};
@@ -145,6 +195,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, commands);
         const TRun r = Cli(args);
+        message.replace("DIR", m_dir.path());
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.code, code);
         QCOMPARE(m_device->Received().mid(0, commands.size()), commands);

@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringEncoder>
@@ -293,6 +295,118 @@ private slots:
         m_form->miPultTiborClick();  // already shown: nothing changes
         f->ResetFrame();
         QVERIFY(f->edtFileDriver->text().isEmpty());
+    }
+
+    void editShowsStoredValues()
+    {
+        // Values beyond what the spin edits let the user type, and an m23x
+        // password of type NONE (written without a type letter).
+        const QString port = "9600,8,N,1,500,9000";
+        const QString params = "p=abcdeh;n=4;a=f;t=900";
+        m_device->SetSubscriber(60, {Cp1251("Котельная"), "m23x", "6", port, params});
+        QTest::mouseClick(f->btnReadConfig, Qt::LeftButton);
+        Done(TReadConfTiborThread::kReadDone);
+        f->tblAbonents->selectRow(Row(f->tblAbonents, 0, "60"));
+        QStringList shown;
+        m_dialog = [&](TFormAbonent& d) {
+            shown << QString::number(d.edtInterval->value()) << QString::number(d.edtTimeOut->value())
+                  << QString::number(d.edtViewValue->value()) << d.edtPassword->text() << d.selTypePassword->currentText();
+            d.btnAction->click();  // "Изменить" with nothing changed
+        };
+        QTest::mouseClick(f->btnEditAbonent, Qt::LeftButton);
+        Done(TAddEditAbonentThread::kDone);
+        QCOMPARE(shown, (QStringList{"500", "9000", "900", "abcdeh", "NONE"}));
+        QCOMPARE(m_device->Subscribers().value(60).Port, port);
+        QCOMPARE(m_device->Subscribers().value(60).Params, params);
+
+        // The add dialog keeps the fields it showed, within the typing limits again where they allow.
+        m_dialog = [&](TFormAbonent& d) {
+            QCOMPARE(d.edtInterval->value(), 500);
+            d.edtInterval->setValue(20);
+            QCOMPARE(d.edtInterval->value(), 20);
+            d.btnCancel->click();
+        };
+        QTest::mouseClick(f->btnAddAbonent, Qt::LeftButton);
+        QVERIFY(!f->Logic->Locked());
+        m_dialog = [&](TFormAbonent& d) {
+            QCOMPARE(d.edtInterval->maximum(), TFormAbonent::kIntervalMax);
+            d.btnCancel->click();
+        };
+        QTest::mouseClick(f->btnAddAbonent, Qt::LeftButton);
+        m_dialog = nullptr;
+    }
+
+    void dialogNamesTheParameterField()
+    {
+        m_messages.clear();
+        m_dialog = [](TFormAbonent& d) {
+            d.edtKey->setValue(61);
+            d.edtName->setText("Узел");
+            d.edtDevId->setText("1");
+            d.selDriver->setEditText("m23x");
+            d.edtSpeed->setCurrentText("9600");
+            d.edtBit->setCurrentText("8");
+            d.edtStopBit->setCurrentText("1");
+            d.edtParity->setCurrentText("None");
+            d.edtPassword->clear();
+            Type(d.edtPassword, "12;4=6");
+            d.selTypePassword->setCurrentText("ASCII");
+            d.edtNetworkAddress->setText("7;x=1");
+            d.btnAction->click();
+            d.edtPassword->setText("1234\t6");  // pasted: key filters do not stop it
+            d.btnAction->click();
+            d.edtPassword->setText("123456");
+            d.btnAction->click();
+            d.edtNetworkAddress->setText("7\r\n");
+            d.btnAction->click();
+            QVERIFY(d.isVisible());
+            d.btnCancel->click();
+        };
+        QTest::mouseClick(f->btnAddAbonent, Qt::LeftButton);
+        QVERIFY(!f->Logic->Locked());
+        QCOMPARE(m_messages, (QStringList{"dialog: Поле «Пароль администратора» не может содержать знаки «;» и «=»",
+                                          "dialog: Поле «Пароль администратора» содержит управляющий символ",
+                                          "dialog: Поле «Сетевой адрес» не может содержать знаки «;» и «=»",
+                                          "dialog: Поле «Сетевой адрес» содержит управляющий символ"}));
+        QVERIFY(!m_device->Subscribers().contains(61));
+        m_dialog = nullptr;
+    }
+
+    void closeDuringLongJobSaysWhatItWaitsFor()
+    {
+        // A large console with the prescribed pauses: its read takes minutes.
+        Clock::SetPauseScale(1);
+        auto restore = qScopeGuard([] { Clock::SetPauseScale(0); });
+        auto device = sim::MakeTiborWithSubscribers(1024);
+        TPortRegistry::Instance().AddVirtual(QStringLiteral("SIM-GuiTibor3"), device);
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        form->App_.Link.SetSelectedPort(QStringLiteral("SIM-GuiTibor3"));
+        form->miPultTiborClick();
+        TFrameTibor* frame = form->FrameTibor;
+        frame->btnReadConfig->click();
+        QTRY_VERIFY_WITH_TIMEOUT(device->Received().contains("AT$ABONENT=2"), 60000);
+        QString what, step;
+        QTimer stopper;
+        stopper.setInterval(20);
+        connect(&stopper, &QTimer::timeout, this, [&] {
+            if (!frame->JobWait->isVisible())
+                return;
+            stopper.stop();
+            what = frame->JobWait->lblWhat->text();
+            step = frame->JobWait->lblStep->text();
+            QTest::mouseClick(frame->JobWait->btnStop, Qt::LeftButton);
+        });
+        stopper.start();
+        form->close();  // returns once the job has ended
+        QVERIFY2(what.contains("Идёт чтение конфигурации пульта"), qPrintable(what));
+        QVERIFY2(step.startsWith("Сейчас: Чтение конфигурации... (шаг "), qPrintable(step));
+        QVERIFY(!frame->Logic->Job.Running());
+        QVERIFY(!frame->JobWait->isVisible());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(device->Received().last(), QString("AT$EXIT"));
+        QVERIFY(!device->Received().contains("AT$ABONENT=20"));
+        QCOMPARE(form->App_.StatusText(), QString(TReadConfTiborThread::kStopped));
     }
 
     void closeWaitsForTheJob()

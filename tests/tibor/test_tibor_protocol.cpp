@@ -4,6 +4,7 @@
 // driver upload with its faults.
 #include "tibor_harness.h"
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -218,6 +219,186 @@ private slots:
         QCOMPARE(b.View.BusyEnds, 1);
     }
 
+    void subscriberLostViewKeepsOnlyItsKey_data()
+    {
+        QTest::addColumn<bool>("deletion");
+        QTest::addColumn<int>("viewless");
+        QTest::addColumn<int>("index");
+        // After deleting subscriber 1, index 1 passes from subscriber 2 to 5.
+        QTest::newRow("delete job") << true << 5 << 1;
+        // Adding subscriber 3 moves subscriber 5 from index 2 to 3.
+        QTest::newRow("add job") << false << 3 << 2;
+    }
+    void subscriberLostViewKeepsOnlyItsKey()
+    {
+        QFETCH(bool, deletion);
+        QFETCH(int, viewless);
+        QFETCH(int, index);
+        TTiborBench b(sim::MakeTiborDemo());
+        b.Panel->StartReadConfig();
+        QVERIFY(b.Panel->WaitJob(TReadConfTiborThread::kReadDone));
+        b.Device->SetViewWithoutAbonent(viewless);
+        if (deletion) {
+            b.Panel->DeleteAbonentKey = "1";
+            b.Panel->StartDeleteAbonent();
+            QVERIFY(b.Panel->WaitJob(TDeleteAbonentThread::kDone));
+        } else {
+            b.Panel->EditAbonent = {"3", "Склад", "m23x", "8", "9600,8,N,1,10,1000", "a=f"};
+            b.Panel->StartAddEdit();
+            QVERIFY(b.Panel->WaitJob(TAddEditAbonentThread::kDone));
+        }
+        const QString key = QString::number(viewless);
+        QCOMPARE(b.Panel->Config().Abonents.value(index), (TAbonent{key, "", "", "", "", ""}));
+    }
+
+    // The parameter string both ways: built from the dialog's values, sent to
+    // the console, read back from it into the dialog's values; or refused,
+    // naming the field, before anything is sent.
+    void paramsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("extra");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("params");  // as built and stored; empty when refused
+        QTest::addColumn<QString>("refusal");
+        const QString password = "Поле «Пароль администратора» ";
+        const QString address = "Поле «Сетевой адрес» ";
+        const QString signs = "не может содержать знаки «;» и «=»";
+        const QString control = "содержит управляющий символ";
+        QTest::newRow("m23x hex") << "m23x" << "123456" << "HEX" << "5" << false << 10 << "p=123456h;n=5;a=f;t=10" << "";
+        QTest::newRow("m23x ascii") << "m23x" << "abcdef" << "ASCII" << "" << true << 0 << "p=abcdefa;a=t" << "";
+        QTest::newRow("m23x none") << "m23x" << "abcdef" << "NONE" << "" << false << 60 << "p=abcdef;a=f;t=60" << "";
+        QTest::newRow("m23x short password") << "m23x" << "12345" << "HEX" << "" << false << 0 << "" << "Некорректный пароль";
+        QTest::newRow("other driver, any length") << "SET4TM" << "12345" << "HEX" << "" << false << 0 << "p=12345;a=f" << "";
+        QTest::newRow("nothing") << "m23x" << "" << "HEX" << "" << false << 0 << "a=f" << "";
+        QTest::newRow("address only") << "m23x" << "" << "HEX" << "77" << false << 0 << "n=77;a=f" << "";
+        QTest::newRow("m23x ascii, blank and colon") << "m23x" << "a b:c!" << "ASCII" << "1.2-3" << true << 600
+                                                     << "p=a b:c!a;n=1.2-3;a=t;t=600" << "";
+        QTest::newRow("m23x none, ends like a type letter") << "m23x" << "abcdeh" << "NONE" << "" << false << 0
+                                                            << "p=abcdeh;a=f" << "";
+        QTest::newRow("other driver, 16 characters, blanks at the ends")
+            << "SET4TM" << " 0123456789abcd " << "HEX" << " 123456789abcd " << false << 1 << "p= 0123456789abcd ;n= 123456789abcd ;a=f;t=1" << "";
+        QTest::newRow("nothing but the flags") << "m23x" << "" << "HEX" << "" << true << 0 << "a=t" << "";
+        QTest::newRow("; and = in the password") << "m23x" << "12;4=6" << "ASCII" << "7" << false << 0 << "" << password + signs;
+        QTest::newRow("= in the password") << "SET4TM" << "a=b" << "HEX" << "" << false << 0 << "" << password + signs;
+        QTest::newRow("; and = in the address") << "m23x" << "" << "HEX" << "7;x=1" << false << 0 << "" << address + signs;
+        QTest::newRow("= in the address") << "m23x" << "" << "HEX" << "x=1" << false << 0 << "" << address + signs;
+        QTest::newRow("line break in the password") << "SET4TM" << "12\r\nAT" << "HEX" << "" << false << 0 << "" << password + control;
+        QTest::newRow("escape in the address") << "m23x" << "" << "HEX" << "\x1b[5" << false << 0 << "" << address + control;
+        QTest::newRow("Cyrillic password") << "m23x" << "пароль" << "ASCII" << "" << false << 0 << ""
+                                           << password + "принимает не больше 16 латинских букв, цифр или знаков";
+    }
+    void paramsRoundTrip()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, password);
+        QFETCH(QString, type);
+        QFETCH(QString, address);
+        QFETCH(bool, extra);
+        QFETCH(int, period);
+        QFETCH(QString, params);
+        QFETCH(QString, refusal);
+        TAbonentForm f;
+        f.Key = 9;
+        f.Name = "Узел";
+        f.Driver = driver;
+        f.DevId = "1";
+        f.Port = {"9600", "8", "None", "1", 10, 1000};
+        f.Params = {password, type, address, extra, period};
+        TAbonent built;
+        QCOMPARE(BuildAbonent(f, built), refusal);
+        if (!refusal.isEmpty())
+            return;
+        QCOMPARE(built.Params, params);
+        TTiborBench b(sim::MakeTiborDemo());
+        b.Panel->EditAbonent = built;
+        b.Panel->StartAddEdit();
+        QVERIFY2(b.Panel->WaitJob(TAddEditAbonentThread::kDone), qPrintable(b.Status()));
+        QCOMPARE(b.Device->Subscribers().value(9).Params, params);
+        const TAbonent back = b.Panel->Config().Abonents.value(3);
+        QCOMPARE(back, built);
+        const TAbonentParams shown = ReadParams(back.Params, back.Driver);
+        QCOMPARE(shown.Password, password);
+        QCOMPARE(shown.PasswordType, driver == "m23x" && !password.isEmpty() ? type : driver == "m23x" ? "HEX" : "NONE");
+        QCOMPARE(shown.Address, address);
+        QCOMPARE(shown.ShowExtra, extra);
+        QCOMPARE(shown.ViewPeriod, period == 0 ? 10 : period);
+    }
+
+    void sysLogLimit_data()
+    {
+        QTest::addColumn<int>("lines");  // of 100 characters
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("300 KB, above the link's usual limit") << 3000 << true;
+        QTest::newRow("1.1 MB, above the log's limit") << 11000 << false;
+    }
+    void sysLogLimit()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, taken);
+        auto device = sim::MakeTiborDemo();
+        QStringList log;
+        for (int i = 0; i < lines; ++i)
+            log << QStringLiteral("%1 POLL OK").arg(i, 6, 10, QLatin1Char('0')).leftJustified(100, '.');
+        device->SetSysLog(log);
+        TTiborBench b(device);
+        b.Panel->Config().SysLog = "before";
+        b.Panel->StartSysLog();
+        QCOMPARE(b.Panel->WaitJob(TReadSysLogTiborThread::kDone), taken);
+        if (taken) {
+            QCOMPARE(b.Panel->Config().SysLog, log.join('\n'));
+            // The longer answer is allowed to the exchange that asks for it alone.
+            QVERIFY(b.App.Link.ConnectPort());
+            b.App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
+            QString reply;
+            QVERIFY(b.App.Link.SendCommand("AT$SYSLOG", -1, 5000, reply, TCommandCharset::Ascii,
+                                           TReadSysLogTiborThread::kMaxLogBytes));
+            QVERIFY(!b.App.Link.SendCommand("AT$SYSLOG", -1, 5000, reply));
+            b.App.Link.ClosePort();
+        } else {
+            QCOMPARE(b.Status(), "При чтение системного журнала произошла ошибка, команда: AT$SYSLOG");
+            QCOMPARE(b.Panel->Config().SysLog, QString("before"));
+        }
+        QVERIFY(!b.Panel->Locked());
+    }
+
+    void stopAtNextCommand_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("configuration read") << false;
+        QTest::newRow("add job, while it reads the list") << true;
+    }
+    void stopAtNextCommand()
+    {
+        QFETCH(bool, add);
+        // The prescribed pauses make a large console's read minutes long.
+        Clock::SetPauseScale(1);
+        auto restore = qScopeGuard([] { Clock::SetPauseScale(0); });
+        TTiborBench b(sim::MakeTiborWithSubscribers(1000));
+        b.Panel->Config().SerialNumber = "before";
+        if (add) {
+            b.Panel->EditAbonent = {"2000", "Склад", "m23x", "8", "9600,8,N,1,10,1000", "a=f"};
+            b.Panel->StartAddEdit();
+        } else {
+            b.Panel->StartReadConfig();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(b.Device->Received().contains("AT$ABONENT=3"), 60000);
+        b.Panel->StopJob();
+        QVERIFY(!b.Panel->WaitJob(TReadConfTiborThread::kReadDone));
+        QCOMPARE(b.Status(), QString(TReadConfTiborThread::kStopped));
+        const QStringList got = b.Device->Received();
+        // The exchange under way ends; the next command is the console's exit.
+        QCOMPARE(got.last(), QString("AT$EXIT"));
+        QVERIFY2(!got.contains("AT$ABONENT=20"), qPrintable(got.join(' ')));
+        QCOMPARE(b.Panel->Config().SerialNumber, QString("before"));
+        QCOMPARE(b.Panel->Retries, 0);
+        QVERIFY(!b.Panel->Locked());
+        QVERIFY(!b.App.Link.IsOpen());
+    }
+
     void refusedBeforeSending_data()
     {
         QTest::addColumn<TAbonent>("abonent");
@@ -321,6 +502,9 @@ private slots:
         QTest::newRow("file cannot be read") << F{} << "/nonexistent/drv.bin" << "m23x"
                                              << kUploadError + "Не удалось прочитать файл драйвера /nonexistent/drv.bin"
                                              << QStringList{};
+        QTest::newRow("endless device, refused before reading") << F{} << "/dev/zero" << "m23x"
+                                                                << kUploadError + "/dev/zero не является обычным файлом: драйвер берётся только из файла"
+                                                                << QStringList{};
         QTest::newRow("line break in the name") << F{} << "" << "m2\r\n3"
                                                 << kUploadError + "Имя драйвера: не больше 8 латинских букв, цифр или знаков, без управляющих символов"
                                                 << QStringList{};

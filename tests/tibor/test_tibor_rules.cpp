@@ -1,8 +1,11 @@
 // The Tibor console's rules without a device: the three readings of its
-// answers, the serial-number display, the port-settings pattern, the parameter
-// string both ways and the subscriber dialog's checks.
+// answers, the serial-number display, the port-settings pattern, the reading
+// of a parameter string, the subscriber dialog's checks and the driver file.
+// (The parameter string both ways runs through the console in the protocol test.)
 #include "tibor/async_tibor.h"
 #include "tibor/tibor_config.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orven;
@@ -187,55 +190,6 @@ private slots:
         QCOMPARE(BuildPortSettings(s), text);
     }
 
-    void buildParams_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("extra");
-        QTest::addColumn<int>("period");
-        QTest::addColumn<QString>("params");
-        QTest::addColumn<QString>("warning");
-        QTest::newRow("m23x hex") << "m23x" << "123456" << "HEX" << "5" << false << 10 << "p=123456h;n=5;a=f;t=10" << "";
-        QTest::newRow("m23x ascii") << "m23x" << "abcdef" << "ASCII" << "" << true << 0 << "p=abcdefa;a=t" << "";
-        QTest::newRow("m23x none") << "m23x" << "abcdef" << "NONE" << "" << false << 60 << "p=abcdef;a=f;t=60" << "";
-        QTest::newRow("m23x short password") << "m23x" << "12345" << "HEX" << "" << false << 0 << "" << "Некорректный пароль";
-        QTest::newRow("other driver, any length") << "SET4TM" << "12345" << "HEX" << "" << false << 0 << "p=12345;a=f" << "";
-        QTest::newRow("nothing") << "m23x" << "" << "HEX" << "" << false << 0 << "a=f" << "";
-        QTest::newRow("address only") << "m23x" << "" << "HEX" << "77" << false << 0 << "n=77;a=f" << "";
-    }
-    void buildParams()
-    {
-        QFETCH(QString, driver);
-        QFETCH(QString, password);
-        QFETCH(QString, type);
-        QFETCH(QString, address);
-        QFETCH(bool, extra);
-        QFETCH(int, period);
-        QFETCH(QString, params);
-        QFETCH(QString, warning);
-        const TAbonentParams p{password, type, address, extra, period};
-        QString got;
-        QCOMPARE(BuildParams(p, driver, got), params);
-        QCOMPARE(got, warning);
-        if (!warning.isEmpty())
-            return;
-        // Read back, the dialog shows what was built (the type of a password
-        // without a letter reads as "NONE" for m23x only with 7 characters).
-        const TAbonentParams back = ReadParams(params, driver);
-        QCOMPARE(back.Address, address);
-        QCOMPARE(back.ShowExtra, extra);
-        QCOMPARE(back.ViewPeriod, period == 0 ? 10 : period);
-        if (driver != "m23x") {
-            QCOMPARE(back.Password, password);
-            QCOMPARE(back.PasswordType, QString("NONE"));
-        } else if (type != "NONE" && !password.isEmpty()) {
-            QCOMPARE(back.Password, password);
-            QCOMPARE(back.PasswordType, type);
-        }
-    }
-
     void readParams_data()
     {
         QTest::addColumn<QString>("params");
@@ -243,7 +197,11 @@ private slots:
         QTest::addColumn<QStringList>("shown");  // password, type, address, extra, period
         QTest::newRow("empty keeps the period") << "" << "m23x" << QStringList{"", "HEX", "", "f", "42"};
         QTest::newRow("m23x 7 chars, other letter") << "p=123456x;a=t" << "m23x" << QStringList{"123456", "NONE", "", "t", "10"};
-        QTest::newRow("m23x 6 chars") << "p=123456;n=3" << "m23x" << QStringList{"", "HEX", "3", "f", "10"};
+        // Type NONE is written without a letter: 6 characters read back as NONE.
+        QTest::newRow("m23x 6 chars, type NONE") << "p=123456;n=3" << "m23x" << QStringList{"123456", "NONE", "3", "f", "10"};
+        QTest::newRow("m23x 5 chars") << "p=12345;n=3" << "m23x" << QStringList{"", "HEX", "3", "f", "10"};
+        QTest::newRow("m23x 8 chars") << "p=1234567h" << "m23x" << QStringList{"", "HEX", "", "f", "10"};
+        QTest::newRow("period beyond the dialog's limit, as stored") << "a=f;t=900" << "m23x" << QStringList{"", "HEX", "", "f", "900"};
         QTest::newRow("cut at ; only") << "p=1 34,5h;t=30" << "m23x" << QStringList{"1 34,5", "HEX", "", "f", "30"};
         QTest::newRow("driver compared exactly") << "p=123456h" << "M23X" << QStringList{"123456h", "NONE", "", "f", "10"};
     }
@@ -306,6 +264,38 @@ private slots:
         QCOMPARE(BuildAbonent(f, a), warning);
         if (warning.isEmpty())
             QCOMPARE(a, (TAbonent{"5", "Котельная", "m23x", "17", "9600,8,N,1,10,1000", "p=123456h;a=f;t=10"}));
+    }
+
+    void driverFile_data()
+    {
+        QTest::addColumn<QString>("file");   // DIR: a scratch folder
+        QTest::addColumn<qint64>("size");    // of a sparse file made there (-1: none made)
+        QTest::addColumn<QString>("refusal");
+        const qint64 max = TWriteDriverThread::kMaxFileBytes;
+        QTest::newRow("regular file") << "DIR/drv.bin" << qint64(3210) << "";
+        QTest::newRow("empty file") << "DIR/drv.bin" << qint64(0) << "";
+        QTest::newRow("at the limit") << "DIR/drv.bin" << max << "";
+        QTest::newRow("over the limit") << "DIR/drv.bin" << max + 1
+                                        << QString("Файл драйвера DIR/drv.bin (%1 байт) больше, чем может вместить пульт "
+                                                   "(не больше %2 байт)").arg(max + 1).arg(max);
+        QTest::newRow("endless device") << "/dev/zero" << qint64(-1)
+                                        << "/dev/zero не является обычным файлом: драйвер берётся только из файла";
+        QTest::newRow("folder") << "DIR" << qint64(-1) << "DIR не является обычным файлом: драйвер берётся только из файла";
+        QTest::newRow("missing") << "DIR/none.bin" << qint64(-1) << "Не удалось прочитать файл драйвера DIR/none.bin";
+    }
+    void driverFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        file.replace("DIR", dir.path());
+        refusal.replace("DIR", dir.path());
+        if (size >= 0) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(size));
+        }
+        QCOMPARE(TWriteDriverThread::CheckDriverFile(file), refusal);
     }
 
     void driverNames_data()

@@ -82,7 +82,10 @@ bool TSerialLink::ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QCha
     const char p = parity.toUpper().toLatin1();
     s.Parity = (p == 'O' || p == 'E') ? p : 'N';
     s.StopBits = stopBits == 2 ? 2 : 1;
-    return m_port->Configure(s);
+    if (!m_port->Configure(s))
+        return false;
+    m_line = s;
+    return true;
 }
 
 bool TSerialLink::ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex,
@@ -159,7 +162,7 @@ TSerialLink::TLineRead TSerialLink::ReadLine(QByteArray& line, int timeoutMs, qi
             }
         }
         // No line end in what is held: read more, but never past the limit.
-        const qsizetype room = kMaxReplyBytes - kept - m_pending.size();
+        const qsizetype room = m_replyLimit - kept - m_pending.size();
         if (room <= 0)
             return TLineRead::Overflow;
         if (!WaitForData(timeoutMs, deadline))
@@ -174,7 +177,11 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
     TAtResult result;
     if (!m_port || !m_port->IsOpen())
         return result;
-    const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeoutMs;
+    // Bytes allowed beyond the usual limit get the time the line needs for them.
+    const qint64 extraBytes = qMax<qint64>(0, m_replyLimit - kMaxReplyBytes);
+    const int bitsPerByte = 1 + m_line.DataBits + (m_line.Parity == 'N' ? 0 : 1) + m_line.StopBits;
+    const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeoutMs +
+                            extraBytes * bitsPerByte * 1000 / qMax<qint32>(1, m_line.Baud);
     const QByteArray bytes = command + '\r';
     if (m_port->Write(bytes) != bytes.size())
         return result;
@@ -182,7 +189,7 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
     while (true) {
         TLineRead read = ReadLine(line, timeoutMs, deadline, result.answer.size());
         // A line is kept with CR LF, which may be one byte more than it came with.
-        if (read == TLineRead::Line && result.answer.size() + line.size() + 2 > kMaxReplyBytes)
+        if (read == TLineRead::Line && result.answer.size() + line.size() + 2 > m_replyLimit)
             read = TLineRead::Overflow;
         if (read == TLineRead::Overflow) {
             result.garbled = true;
@@ -230,12 +237,13 @@ std::optional<QByteArray> TSerialLink::EncodeCommand(const QString& command, TCo
 }
 
 bool TSerialLink::SendCommand(const QString& command, int lineIndex, int timeoutMs, QString& reply,
-                              TCommandCharset charset)
+                              TCommandCharset charset, qsizetype maxReplyBytes)
 {
     const std::optional<QByteArray> bytes = EncodeCommand(command, charset);
     if (!bytes)
         return false;
     std::lock_guard lock(m_portLock);
+    m_replyLimit = maxReplyBytes;
     m_replyLines.clear();
     m_peakBuffered = 0;
     if (m_port && m_port->IsOpen()) {

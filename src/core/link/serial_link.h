@@ -43,9 +43,11 @@ public:
     // The exchange ends at the latest kBoundFactor x the (scaled) time-out
     // after sending, holds at most kMaxReplyBytes of reply text (a longer one
     // is a garbled reply: false, the rest purged), and fails when the calling
-    // job is asked to stop.
+    // job is asked to stop. A caller that expects a longer answer may allow
+    // more with maxReplyBytes; the exchange's time bound then grows by the
+    // time the line needs to carry the bytes allowed beyond kMaxReplyBytes.
     bool SendCommand(const QString& command, int lineIndex, int timeoutMs, QString& reply,
-                     TCommandCharset charset = TCommandCharset::Ascii);
+                     TCommandCharset charset = TCommandCharset::Ascii, qsizetype maxReplyBytes = kMaxReplyBytes);
     // The bytes SendCommand sends for a command (without the CR), or nothing
     // when the command cannot be sent byte for byte.
     static std::optional<QByteArray> EncodeCommand(const QString& command, TCommandCharset charset);
@@ -101,6 +103,8 @@ private:
     char m_lastEnd = 0;         // last line end seen (to pair CR LF / LF CR)
     QStringList m_replyLines;
     qsizetype m_peakBuffered = 0;
+    qsizetype m_replyLimit = kMaxReplyBytes;  // of the exchange under way
+    TLineSettings m_line;                     // last taken by the port
     std::function<void()> m_onNotReady;
 };
 

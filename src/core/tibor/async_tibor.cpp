@@ -3,6 +3,7 @@
 #include "job/secrets.h"
 #include "tibor/xmodem.h"
 #include <QFile>
+#include <QFileInfo>
 
 namespace orven {
 
@@ -21,6 +22,9 @@ public:
     explicit TStepFailed(const char* text) : std::runtime_error(text) {}
     explicit TStepFailed(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
+
+// The job was asked to stop before its next command.
+class TJobStopped {};
 
 // The XMODEM transfer over the job's serial link.
 class TLinkXmodemPort : public IXmodemPort {
@@ -46,6 +50,8 @@ private:
 } // namespace
 
 const char* const TReadConfTiborThread::kReadDone = "Чтение конфигурации завершено успешно";
+const char* const TReadConfTiborThread::kStopped = "Работа с пультом прервана";
+const char* const TAddEditAbonentThread::kUnchanged = "Пульт уже хранит этого абонента: записывать нечего";
 const char* const TDeleteAbonentThread::kDone = "Удаление абонента завершено успешно";
 const char* const TAddEditAbonentThread::kDone = "Добавление абонента завершено успешно";
 const char* const TDeleteDriverTiborThread::kDone = "Удалении драйвера завершено успешно";
@@ -84,17 +90,59 @@ void TReadConfTiborThread::OpenConsole()
     App.SetDetectedDevice(0);
     int attempts = 0;
     while (App.DetectedDevice() == 0) {
+        CheckStop();
         if (App.Link.DetectDevice() == 0 && ++attempts >= kAttemptLimit)
             throw TStepFailed("Не удалось подключиться к устройству");
     }
     Clock::Sleep(100);
 }
 
+void TReadConfTiborThread::CheckStop() const
+{
+    if (m_stopAsked)
+        throw TJobStopped();
+}
+
+bool TReadConfTiborThread::Command(const QString& command, QString& reply, const TSend& how)
+{
+    CheckStop();
+    LastCommand = command;
+    const bool ok = App.Link.SendCommand(command, how.Line, 5000, reply, how.Charset, how.MaxReply);
+    if (how.Abort && !ok)
+        throw TCommandFailed(command);
+    StepProgress();
+    Clock::Sleep(100);
+    return ok;
+}
+
 QString TReadConfTiborThread::Ask(const QString& command)
 {
     QString reply;
-    RunCommand(command, -1, true, false, 5000, true, 100, reply);
+    Command(command, reply, TSend{-1});
     return reply;
+}
+
+bool TReadConfTiborThread::Guarded(const char* prefix, const std::function<void()>& body, bool* stopped)
+{
+    if (stopped)
+        *stopped = false;
+    try {
+        body();
+        return true;
+    } catch (const TJobStopped&) {
+        // The console leaves its command mode as after any finished job.
+        if (App.Link.IsOpen()) {
+            QString reply;
+            LastCommand = QStringLiteral("AT$EXIT");
+            App.Link.SendCommand(LastCommand, 1, 5000, reply);
+        }
+        ShowStatus(kStopped);
+        if (stopped)
+            *stopped = true;
+    } catch (const std::exception& e) {
+        ShowFailure(prefix, e);
+    }
+    return false;
 }
 
 void TReadConfTiborThread::ReadDrivers()
@@ -111,11 +159,13 @@ void TReadConfTiborThread::ReadAbonents()
         return;
     }
     ExtendProgress(3 * int(keys.size()));
-    // A subscriber whose view cannot be read keeps its key and what the copy held there.
     Config.Abonents.resize(keys.size());
     Config.AbonentCount = int(keys.size());
     for (int i = 0; i < keys.size(); ++i) {
+        // A subscriber whose view cannot be read keeps its key and no other
+        // field: what stood at this index before may be another subscriber.
         TAbonent& a = Config.Abonents[i];
+        a = TAbonent{};
         a.Key = keys[i];
         Ask(QStringLiteral("AT$ABONENT=") + a.Key);
         Ask(QStringLiteral("AT$ABLOAD"));
@@ -137,29 +187,27 @@ void TReadConfTiborThread::HandBack(bool sysLog)
 void TReadConfTiborThread::Execute()
 {
     Config = TConfigTibor{};
-    try {
+    Guarded(kReadError, [this] {
         SetProgress(6, 0);
         OpenConsole();
         SetProgress(6, 1);
         ShowStatus("Чтение конфигурации...");
         QString reply;
-        RunCommand(QStringLiteral("AT$MDMID?"), reply);
+        Command(QStringLiteral("AT$MDMID?"), reply);
         if (reply.contains(QStringLiteral("MDMID:")))
             Config.SerialNumber = ColonItems(reply).value(1).left(255);
-        RunCommand(QStringLiteral("AT$VERSION?"), reply);
+        Command(QStringLiteral("AT$VERSION?"), reply);
         if (reply.contains(QStringLiteral("VERSION:")))
             Config.Version = ColonItems(reply).value(1).left(255);
-        RunCommand(QStringLiteral("AT$FSPACE?"), reply);
+        Command(QStringLiteral("AT$FSPACE?"), reply);
         if (reply.contains(QStringLiteral("FSPACE:")))
             Config.FreeSpace = ColonItems(reply).value(1).left(255);
         ReadDrivers();
         ReadAbonents();
-        RunCommand(QStringLiteral("AT$EXIT"), reply);
+        Command(QStringLiteral("AT$EXIT"), reply);
         HandBack();
         ShowStatus(kReadDone);
-    } catch (const std::exception& e) {
-        ShowFailure(kReadError, e);
-    }
+    });
     SetProgress(1, 1);
     Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });
     App.Link.ClosePort();
@@ -172,20 +220,18 @@ TDeleteAbonentThread::TDeleteAbonentThread(TAppCore& app, std::shared_ptr<ITibor
 
 void TDeleteAbonentThread::Execute()
 {
-    try {
+    Guarded(kDeleteAbonentError, [this] {
         SetProgress(0, 0);
         OpenConsole();
         ShowStatus("Удаление абонента...");
         SetProgress(3, 0);
         QString reply;
-        RunCommand(QStringLiteral("AT$ABDEL=") + Key, reply);
+        Command(QStringLiteral("AT$ABDEL=") + Key, reply);
         ReadAbonents();
-        RunCommand(QStringLiteral("AT$EXIT"), reply);
+        Command(QStringLiteral("AT$EXIT"), reply);
         HandBack();
         ShowStatus(kDone);
-    } catch (const std::exception& e) {
-        ShowFailure(kDeleteAbonentError, e);
-    }
+    });
     SetProgress(1, 1);
     Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });
     App.Link.ClosePort();
@@ -198,7 +244,8 @@ TAddEditAbonentThread::TAddEditAbonentThread(TAppCore& app, std::shared_ptr<ITib
 
 void TAddEditAbonentThread::Execute()
 {
-    try {
+    bool stopped = false;
+    const bool ended = Guarded(kAddAbonentError, [this] {
         SetProgress(11, 0);
         // Nothing is sent for a subscriber the console cannot take whole.
         const QString refused = CheckAbonent(Abonent);
@@ -207,33 +254,38 @@ void TAddEditAbonentThread::Execute()
         OpenConsole();
         ShowStatus("Добавление абонента...");
         QString reply;
-        RunCommand(QStringLiteral("AT$ABONENT=") + Abonent.Key, reply);
-        RunCommand(QStringLiteral("AT$ABLOAD"), 1, false, false, 5000, true, 100, reply);
+        Command(QStringLiteral("AT$ABONENT=") + Abonent.Key, reply);
+        const bool loaded = Command(QStringLiteral("AT$ABLOAD"), reply, TSend{1, false});
+        if (SkipUnchanged && loaded) {
+            TAbonent held;
+            held.Key = Abonent.Key;
+            if (ReadAbonentView(Ask(QStringLiteral("AT$ABVIEW")), held) && held == Abonent) {
+                Command(QStringLiteral("AT$EXIT"), reply);
+                ShowStatus(kUnchanged);
+                return;
+            }
+        }
         // The name goes in Windows-1251, byte for byte.
-        const QString nameCommand = QStringLiteral("AT$ABNAME=") + Abonent.Name;
-        LastCommand = nameCommand;
-        if (!App.Link.SendCommand(nameCommand, 1, 5000, reply, TCommandCharset::Windows1251))
-            throw TCommandFailed(nameCommand);
-        StepProgress();
-        Clock::Sleep(100);
-        RunCommand(QStringLiteral("AT$ABDRIVER=") + Abonent.Driver, reply);
-        RunCommand(QStringLiteral("AT$ABDEVID=") + Abonent.DevId, reply);
-        RunCommand(QStringLiteral("AT$ABPORT=") + Abonent.Port, reply);
-        RunCommand(QStringLiteral("AT$ABPARAMS=") + Abonent.Params, reply);
-        RunCommand(QStringLiteral("AT$ABSAVE"), reply);
+        Command(QStringLiteral("AT$ABNAME=") + Abonent.Name, reply, TSend{1, true, TCommandCharset::Windows1251});
+        Command(QStringLiteral("AT$ABDRIVER=") + Abonent.Driver, reply);
+        Command(QStringLiteral("AT$ABDEVID=") + Abonent.DevId, reply);
+        Command(QStringLiteral("AT$ABPORT=") + Abonent.Port, reply);
+        Command(QStringLiteral("AT$ABPARAMS=") + Abonent.Params, reply);
+        Command(QStringLiteral("AT$ABSAVE"), reply);
         ReadAbonents();
-        RunCommand(QStringLiteral("AT$EXIT"), reply);
+        Command(QStringLiteral("AT$EXIT"), reply);
         HandBack();
-        Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });
         ShowStatus(kDone);
-    } catch (const std::exception& e) {
+    }, &stopped);
+    if (ended || stopped) {
+        Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });
+    } else {
         // The dialog opens again once this job has freed the port.
         auto panel = TiborPanel;
         App.Queue([panel] {
             if (!panel->Destroying())
                 panel->RetryAbonent();
         });
-        ShowFailure(kAddAbonentError, e);
     }
     SetProgress(1, 1);
     App.Link.ClosePort();
@@ -251,18 +303,16 @@ QString TDeleteDriverTiborThread::ConsoleName(const QString& name)
 
 void TDeleteDriverTiborThread::Execute()
 {
-    try {
+    Guarded(kDeleteDriverError, [this] {
         SetProgress(3, 0);
         OpenConsole();
         QString reply;
-        RunCommand(QStringLiteral("AT$REMOVE=") + ConsoleName(Name), reply);
+        Command(QStringLiteral("AT$REMOVE=") + ConsoleName(Name), reply);
         ReadDrivers();
-        RunCommand(QStringLiteral("AT$EXIT"), reply);
+        Command(QStringLiteral("AT$EXIT"), reply);
         HandBack();
         ShowStatus(kDone);
-    } catch (const std::exception& e) {
-        ShowFailure(kDeleteDriverError, e);
-    }
+    });
     Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });
     SetProgress(1, 1);
     App.Link.ClosePort();
@@ -270,17 +320,16 @@ void TDeleteDriverTiborThread::Execute()
 
 void TReadSysLogTiborThread::Execute()
 {
-    try {
+    Guarded(kSysLogError, [this] {
         SetProgress(2, 0);
         OpenConsole();
-        Config.SysLog = SysLogFromAnswer(Ask(QStringLiteral("AT$SYSLOG")));
         QString reply;
-        RunCommand(QStringLiteral("AT$EXIT"), reply);
+        Command(QStringLiteral("AT$SYSLOG"), reply, TSend{-1, true, TCommandCharset::Ascii, kMaxLogBytes});
+        Config.SysLog = SysLogFromAnswer(reply);
+        Command(QStringLiteral("AT$EXIT"), reply);
         HandBack(true);
         ShowStatus(kDone);
-    } catch (const std::exception& e) {
-        ShowFailure(kSysLogError, e);
-    }
+    });
     Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });
     SetProgress(1, 1);
     App.Link.ClosePort();
@@ -301,19 +350,40 @@ QString TWriteDriverThread::CheckDriverName(const QString& name)
     return QString();
 }
 
+QString TWriteDriverThread::CheckDriverFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return QStringLiteral("Не удалось прочитать файл драйвера ") + fileName;
+    // A device or a pipe may never end: only a file whose size is known is taken.
+    if (!info.isFile())
+        return QStringLiteral("%1 не является обычным файлом: драйвер берётся только из файла").arg(fileName);
+    if (info.size() > kMaxFileBytes)
+        return QStringLiteral("Файл драйвера %1 (%2 байт) больше, чем может вместить пульт (не больше %3 байт)")
+            .arg(fileName)
+            .arg(info.size())
+            .arg(kMaxFileBytes);
+    return QString();
+}
+
 void TWriteDriverThread::Execute()
 {
-    try {
+    Guarded(kUploadError, [this] {
         // The request line goes out as raw bytes: the name is judged here.
-        const QString refused = CheckDriverName(Name);
+        QString refused = CheckDriverName(Name);
+        if (refused.isEmpty())
+            refused = CheckDriverFile(FileName);
         if (!refused.isEmpty())
             throw TStepFailed(refused);
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly))
             throw TStepFailed(QStringLiteral("Не удалось прочитать файл драйвера ") + FileName);
-        const QByteArray data = file.readAll();
+        // Never more than the limit, even from a file that grew since it was judged.
+        const QByteArray data = file.read(qMin<qint64>(file.size(), kMaxFileBytes) + 1);
         if (file.error() != QFileDevice::NoError)
             throw TStepFailed(QStringLiteral("Не удалось прочитать файл драйвера ") + FileName);
+        if (data.size() > kMaxFileBytes)
+            throw TStepFailed(CheckDriverFile(FileName));
         file.close();
         const int blocks = xmodem::BlockCount(data.size());
         SetProgress(blocks + 4, 0);
@@ -322,6 +392,8 @@ void TWriteDriverThread::Execute()
         TLinkXmodemPort port(App.Link);
         TXmodemSender sender(port, data);
         sender.Progress = [this, blocks](int position) { SetProgress(blocks + 4, position); };
+        // A transfer once begun is not cut: the console would be left with part of a driver.
+        CheckStop();
         LastCommand = QStringLiteral("AT$UPLOAD=") + Name;
         const TXmodemSender::TResult result = sender.Run(("AT$UPLOAD=" + Name).toLatin1() + '\r');
         if (result == TXmodemSender::TResult::Done) {
@@ -331,9 +403,7 @@ void TWriteDriverThread::Execute()
         } else {
             ShowStatus(sender.Message(result));
         }
-    } catch (const std::exception& e) {
-        ShowFailure(kUploadError, e);
-    }
+    });
     Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });
     SetProgress(1, 1);
     App.Link.ClosePort();

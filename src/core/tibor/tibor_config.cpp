@@ -192,6 +192,10 @@ TAbonentParams ReadParams(const QString& params, const QString& driver, const TA
                            : type == QLatin1Char('h') ? QStringLiteral("HEX")
                                                       : QStringLiteral("NONE");
         out.Password = p.left(6);
+    } else if (p.size() == 6) {
+        // A password of type NONE is written without a type letter.
+        out.Password = p;
+        out.PasswordType = QStringLiteral("NONE");
     } else {
         out.Password.clear();
         out.PasswordType = QStringLiteral("HEX");
@@ -200,7 +204,8 @@ TAbonentParams ReadParams(const QString& params, const QString& driver, const TA
     const QString t = ParamValue(items, QStringLiteral("t"));
     bool ok = false;
     const int period = t.toInt(&ok, 10);
-    out.ViewPeriod = (!t.isEmpty() && ok) ? qBound(0, period, 600) : 10;
+    // Shown as the console holds it, even beyond what the dialog lets the user type.
+    out.ViewPeriod = (!t.isEmpty() && ok) ? period : 10;
     out.ShowExtra = ParamValue(items, QStringLiteral("a")) == QLatin1String("t");
     return out;
 }
@@ -210,9 +215,30 @@ TAbonentParams ReadParams(const QString& params, const QString& driver)
     return ReadParams(params, driver, TAbonentParams{});
 }
 
+QString CheckParamsField(TTiborField field, const QString& value)
+{
+    const QString caption = field == TTiborField::Password ? QStringLiteral("Пароль администратора")
+                                                           : QStringLiteral("Сетевой адрес");
+    for (QChar c : value)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return QStringLiteral("Поле «%1» содержит управляющий символ").arg(caption);
+    // ";" parts the items of the parameter string and "=" a name from its value.
+    if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('=')))
+        return QStringLiteral("Поле «%1» не может содержать знаки «;» и «=»").arg(caption);
+    if (!FieldValueAllowed(TiborFieldRule(field), value))
+        return QStringLiteral("Поле «%1» принимает не больше %2 латинских букв, цифр или знаков")
+            .arg(caption)
+            .arg(TiborFieldRule(field).MaxLength);
+    return QString();
+}
+
 QString BuildParams(const TAbonentParams& p, const QString& driver, QString& warning)
 {
-    warning.clear();
+    warning = CheckParamsField(TTiborField::Password, p.Password);
+    if (warning.isEmpty())
+        warning = CheckParamsField(TTiborField::Address, p.Address);
+    if (!warning.isEmpty())
+        return QString();
     QString s;
     if (!p.Password.isEmpty()) {
         s = QStringLiteral("p=") + p.Password;

@@ -101,8 +101,10 @@ struct TAbonentParams {
 // the string is empty).
 TAbonentParams ReadParams(const QString& params, const QString& driver, const TAbonentParams& shown);
 TAbonentParams ReadParams(const QString& params, const QString& driver);
-// Builds the parameter string; `warning` gets "Некорректный пароль" when the
-// "m23x" password is not 6 characters (result then empty).
+// Builds the parameter string; `warning` (result then empty) names the field
+// that cannot go into it (a control character, ";" or "=", which would cut the
+// string into other items, or a character the console cannot take), or is
+// "Некорректный пароль" when the "m23x" password is not 6 characters.
 QString BuildParams(const TAbonentParams& params, const QString& driver, QString& warning);
 
 // Everything the subscriber dialog holds, as texts.
@@ -121,6 +123,9 @@ QString BuildAbonent(const TAbonentForm& form, TAbonent& out);
 // Field rules of the subscriber's values and the driver name.
 enum class TTiborField { Name, Driver, DevId, Password, Address, DriverName };
 TFieldRule TiborFieldRule(TTiborField field);
+// Why the password or the network address cannot go into the parameter string
+// (naming the field as the dialog does), or empty.
+QString CheckParamsField(TTiborField field, const QString& value);
 // Checks a subscriber before it is sent: every field the console takes, the
 // name in Windows-1251. Empty when it may be sent, else why not.
 QString CheckAbonent(const TAbonent& a);

@@ -54,46 +54,55 @@ void TTiborPanelLogic::RetryAbonent()
         retry();
 }
 
-void TTiborPanelLogic::Start(TJob* job)
+void TTiborPanelLogic::Start(TJob* job, const char* title)
 {
     Job.Wait();
+    m_jobTitle = QString::fromUtf8(title);
     Job.Start(job);
 }
 
 void TTiborPanelLogic::StartReadConfig()
 {
     LockPanel();
-    Start(new TReadConfTiborThread(App, shared_from_this()));
+    Start(new TReadConfTiborThread(App, shared_from_this()), "чтение конфигурации пульта");
 }
 
 void TTiborPanelLogic::StartSysLog()
 {
     LockPanel();
-    Start(new TReadSysLogTiborThread(App, shared_from_this()));
+    Start(new TReadSysLogTiborThread(App, shared_from_this()), "чтение системного журнала");
 }
 
-void TTiborPanelLogic::StartAddEdit()
+void TTiborPanelLogic::StartAddEdit(bool skipUnchanged)
 {
     LockPanel();
-    Start(new TAddEditAbonentThread(App, shared_from_this(), EditAbonent));
+    auto* job = new TAddEditAbonentThread(App, shared_from_this(), EditAbonent);
+    job->SkipUnchanged = skipUnchanged;
+    Start(job, "запись абонента");
 }
 
 void TTiborPanelLogic::StartDeleteAbonent()
 {
     LockPanel();
-    Start(new TDeleteAbonentThread(App, shared_from_this(), DeleteAbonentKey));
+    Start(new TDeleteAbonentThread(App, shared_from_this(), DeleteAbonentKey), "удаление абонента");
 }
 
 void TTiborPanelLogic::StartDeleteDriver()
 {
     LockPanel();
-    Start(new TDeleteDriverTiborThread(App, shared_from_this(), DeleteDriverName));
+    Start(new TDeleteDriverTiborThread(App, shared_from_this(), DeleteDriverName), "удаление драйвера");
 }
 
 void TTiborPanelLogic::StartUpload(const QString& name, const QString& fileName)
 {
     LockPanel();
-    Start(new TWriteDriverThread(App, shared_from_this(), name, fileName));
+    Start(new TWriteDriverThread(App, shared_from_this(), name, fileName), "запись драйвера");
+}
+
+void TTiborPanelLogic::StopJob()
+{
+    if (auto* job = dynamic_cast<TReadConfTiborThread*>(Job.Job()))
+        job->AskStop();
 }
 
 bool TTiborPanelLogic::WaitJob(const char* done)

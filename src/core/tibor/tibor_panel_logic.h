@@ -28,7 +28,9 @@ public:
     // Each locks the panel and starts its job (one at a time).
     void StartReadConfig();
     void StartSysLog();
-    void StartAddEdit();  // with EditAbonent
+    // With EditAbonent; `skipUnchanged`: nothing is written when the console
+    // already holds that subscriber as it is (TAddEditAbonentThread::SkipUnchanged).
+    void StartAddEdit(bool skipUnchanged = false);
     void StartDeleteAbonent();  // DeleteAbonentKey
     void StartDeleteDriver();   // DeleteDriverName
     void StartUpload(const QString& name, const QString& fileName);
@@ -36,6 +38,11 @@ public:
     // Waits, serving events, until the running job has ended; true when it
     // ended with the success text `done`.
     bool WaitJob(const char* done);
+    // Asks the running job to stop before its next command (it then ends with
+    // TReadConfTiborThread::kStopped); nothing when none runs.
+    void StopJob();
+    // What the running (or last) job does, as "чтение конфигурации пульта".
+    QString JobTitle() const { return m_jobTitle; }
 
     TAppCore& App;
     TAbonent EditAbonent;
@@ -54,8 +61,9 @@ public:
     int Retries = 0;
 
 private:
-    void Start(TJob* job);
+    void Start(TJob* job, const char* title);
     TConfigTibor m_config;
+    QString m_jobTitle;
     bool m_locked = false;
     bool m_destroying = false;
 };

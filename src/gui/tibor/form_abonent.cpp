@@ -16,6 +16,14 @@ namespace {
 
 void Select(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
 
+// Shows `value` as it is: the range stretches to take a value beyond the
+// limits for typing, and shrinks back to them once the value lies within.
+void ShowStored(QSpinBox* box, int value, int low, int high)
+{
+    box->setRange(qMin(low, value), qMax(high, value));
+    box->setValue(value);
+}
+
 } // namespace
 
 TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
@@ -52,7 +60,7 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
     };
 
     edtKey = new QSpinBox(this);
-    edtKey->setRange(0, 16777215);
+    edtKey->setRange(0, kKeyMax);
     edtKey->installEventFilter(this);
     if (auto* keyText = edtKey->findChild<QLineEdit*>())
         keyText->installEventFilter(this);
@@ -76,11 +84,11 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
     edtParity = list({"None", "Odd", "Even"});
     add(lblParity, "Чётность", edtParity);
     edtInterval = new QSpinBox(this);
-    edtInterval->setRange(10, 200);
+    edtInterval->setRange(kIntervalMin, kIntervalMax);
     edtInterval->setValue(10);
     add(lblInterval, "Интервал", edtInterval);
     edtTimeOut = new QSpinBox(this);
-    edtTimeOut->setRange(200, 5000);
+    edtTimeOut->setRange(kTimeOutMin, kTimeOutMax);
     edtTimeOut->setValue(1000);
     add(lblTimeOut, "Время ожидания", edtTimeOut);
     edtPassword = new QLineEdit(this);
@@ -91,7 +99,7 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
     edtNetworkAddress->setMaxLength(15);
     add(lblPassword1, "Сетевой адрес", edtNetworkAddress);
     edtViewValue = new QSpinBox(this);
-    edtViewValue->setRange(0, 600);
+    edtViewValue->setRange(0, kViewMax);
     lblViewValueUnits = new QLabel(QStringLiteral("сек."), this);
     add(lblViewValue, "Отображение значений", edtViewValue, lblViewValueUnits);
     flAdd = new QCheckBox(QStringLiteral("Показывать дополнительные параметры"), this);
@@ -121,7 +129,7 @@ void TFormAbonent::FormShow()
 {
     if (DialogMode == Edit) {
         btnAction->setText(QStringLiteral("Изменить"));
-        edtKey->setValue(EditAbonent.Key.toInt());
+        ShowStored(edtKey, EditAbonent.Key.toInt(), 0, kKeyMax);
         edtName->setText(EditAbonent.Name);
         selDriver->setEditText(EditAbonent.Driver);
         edtDevId->setText(EditAbonent.DevId);
@@ -131,24 +139,29 @@ void TFormAbonent::FormShow()
             Select(edtBit, port.Bits);
             Select(edtStopBit, port.Stop);
             Select(edtParity, port.Parity);
-            edtInterval->setValue(port.Interval);
-            edtTimeOut->setValue(port.Timeout);
+            ShowStored(edtInterval, port.Interval, kIntervalMin, kIntervalMax);
+            ShowStored(edtTimeOut, port.Timeout, kTimeOutMin, kTimeOutMax);
         } else {
             for (QComboBox* box : {edtSpeed, edtBit, edtStopBit, edtParity})
                 box->setCurrentIndex(-1);
-            edtInterval->setValue(edtInterval->minimum());
-            edtTimeOut->setValue(edtTimeOut->minimum());
+            ShowStored(edtInterval, kIntervalMin, kIntervalMin, kIntervalMax);
+            ShowStored(edtTimeOut, kTimeOutMin, kTimeOutMin, kTimeOutMax);
         }
         TAbonentParams shown = Form().Params;
         const TAbonentParams p = ReadParams(EditAbonent.Params, EditAbonent.Driver, shown);
         edtPassword->setText(p.Password);
         Select(selTypePassword, p.PasswordType);
         edtNetworkAddress->setText(p.Address);
-        edtViewValue->setValue(p.ViewPeriod);
+        ShowStored(edtViewValue, p.ViewPeriod, 0, kViewMax);
         flAdd->setChecked(p.ShowExtra);
         edtName->setFocus();
     } else if (DialogMode == Add) {
-        edtKey->setValue(0);
+        ShowStored(edtKey, 0, 0, kKeyMax);
+        // The other fields keep what they showed; a range stretched for a
+        // stored value goes back to the typing limits where the value allows.
+        ShowStored(edtInterval, edtInterval->value(), kIntervalMin, kIntervalMax);
+        ShowStored(edtTimeOut, edtTimeOut->value(), kTimeOutMin, kTimeOutMax);
+        ShowStored(edtViewValue, edtViewValue->value(), 0, kViewMax);
         btnAction->setText(QStringLiteral("Добавить"));
         edtKey->setFocus();
     }

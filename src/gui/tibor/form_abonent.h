@@ -21,6 +21,12 @@ public:
     enum TMode { Edit = 0, Add = 1, Retry = 2 };
     // The result of a confirmed dialog.
     static constexpr int kYes = 6;
+    // What the spin edits let the user type. A stored value beyond them is
+    // shown and sent back as it is, never clamped.
+    static constexpr int kKeyMax = 16777215;
+    static constexpr int kIntervalMin = 10, kIntervalMax = 200;
+    static constexpr int kTimeOutMin = 200, kTimeOutMax = 5000;
+    static constexpr int kViewMax = 600;
 
     explicit TFormAbonent(QWidget* parent = nullptr);
 

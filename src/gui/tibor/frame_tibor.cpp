@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,10 +54,68 @@ int SelectedRow(const QTableWidget* t)
 
 } // namespace
 
+TTiborJobWait::TTiborJobWait(TTiborPanelLogic& logic, QWidget* parent) : QDialog(parent), m_logic(logic)
+{
+    setWindowTitle(QStringLiteral("Завершение работы"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    auto* box = new QVBoxLayout(this);
+    lblWhat = new QLabel(this);
+    lblWhat->setWordWrap(true);
+    lblStep = new QLabel(this);
+    lblStep->setWordWrap(true);
+    btnStop = new QPushButton(QStringLiteral("Прервать"), this);
+    box->addWidget(lblWhat);
+    box->addWidget(lblStep);
+    box->addWidget(btnStop, 0, Qt::AlignRight);
+    connect(btnStop, &QPushButton::clicked, this, &TTiborJobWait::btnStopClick);
+    // The job's step as it goes (its status and progress are stored for the window).
+    m_timer = new QTimer(this);
+    m_timer->setInterval(250);
+    connect(m_timer, &QTimer::timeout, this, &TTiborJobWait::ShowStep);
+    setMinimumWidth(420);
+}
+
+void TTiborJobWait::ShowStep()
+{
+    const TProgressState p = m_logic.App.Progress();
+    QString step = m_logic.App.StatusText();
+    if (!p.Running && p.Maximum > 0)
+        step += QStringLiteral(" (шаг %1 из %2)").arg(p.Position).arg(p.Maximum);
+    lblStep->setText(QStringLiteral("Сейчас: ") + step);
+}
+
+void TTiborJobWait::WaitForJob()
+{
+    if (!m_logic.Job.Running())
+        return;
+    lblWhat->setText(QStringLiteral("Идёт %1. Программа закроется, когда пульт ответит на все команды; "
+                                    "«Прервать» остановит работу после текущей команды.")
+                         .arg(m_logic.JobTitle()));
+    btnStop->setEnabled(true);
+    ShowStep();
+    QMetaObject::Connection ended = connect(&m_logic.Job, &TJobSlot::Finished, this, &QDialog::accept);
+    m_timer->start();
+    if (m_logic.Job.Running())
+        exec();
+    m_timer->stop();
+    disconnect(ended);
+}
+
+void TTiborJobWait::btnStopClick()
+{
+    if (!btnStop->isEnabled())
+        return;
+    m_logic.StopJob();
+    btnStop->setEnabled(false);
+    lblWhat->setText(QStringLiteral("Работа с пультом будет прервана после текущей команды..."));
+}
+
 TFrameTibor::TFrameTibor(TPanelHost& host, QWidget* parent)
     : TDevicePanel(host, parent), Logic(std::make_shared<TTiborPanelLogic>(host.App()))
 {
     FormAbonent = new TFormAbonent(this);
+    JobWait = new TTiborJobWait(*Logic, this);
     ShowMessage = [this](const TTiborMessage& m) {
         if (m.Kind == TTiborMessage::Warning) {
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), m.Text, QMessageBox::Ok, this);
@@ -192,6 +251,13 @@ void TFrameTibor::Build()
 }
 
 void TFrameTibor::ResetFrame() { edtFileDriver->clear(); }
+
+void TFrameTibor::StopReadThread()
+{
+    if (Logic->Job.Running() && window()->isVisible())
+        JobWait->WaitForJob();
+    Logic->Job.Wait();
+}
 
 void TFrameTibor::ShowConfig()
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "panels/device_panel.h"
 #include "tibor/tibor_panel_logic.h"
+#include <QDialog>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 
 namespace orven {
@@ -18,6 +20,30 @@ class TFormAbonent;
 struct TTiborMessage {
     enum TKind { Warning, Question } Kind = Warning;
     QString Text;
+};
+
+// Shown while the window waits for a console job to end before it closes: what
+// it waits for and the job's current step, and a button that stops the job
+// before its next command. It closes itself when the job has ended.
+class TTiborJobWait : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTiborJobWait(TTiborPanelLogic& logic, QWidget* parent);
+    // Shows the dialog modally until the running job has ended.
+    void WaitForJob();
+
+    QLabel *lblWhat, *lblStep;
+    QPushButton* btnStop;
+
+public slots:
+    void btnStopClick();
+    // Esc and the window's close button stop the job too.
+    void reject() override { btnStopClick(); }
+
+private:
+    void ShowStep();
+    TTiborPanelLogic& m_logic;
+    QTimer* m_timer;
 };
 
 // The panel of the Tibor console: identity, free space, drivers, subscribers,
@@ -31,14 +57,16 @@ public:
     ~TFrameTibor() override;
 
     void ResetFrame() override;
-    // The console jobs end by themselves within their bounded exchanges: a
-    // close or the window's end waits for the running one.
-    void StopReadThread() override { Logic->Job.Wait(); }
+    // The console jobs end by themselves within their bounded exchanges, but a
+    // large console takes minutes: while the window is shown, a close says
+    // what it waits for and lets the user stop the job at its next command.
+    void StopReadThread() override;
     void LockPanel() override { Logic->LockPanel(); }
     void UnlockPanel() override { Logic->UnlockPanel(); }
 
     std::shared_ptr<TTiborPanelLogic> Logic;
     TFormAbonent* FormAbonent;
+    TTiborJobWait* JobWait;
 
     // Message boxes (true: Yes) and the subscriber dialog (its result) go
     // through here, so tests never block on them.
