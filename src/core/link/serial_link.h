@@ -65,7 +65,8 @@ public:
     int ExchangeBuffer(const QByteArray& send, QByteArray& receive, int receiveLength, int timeoutMs);
     int ReceiveBuffer(QByteArray& buffer, int length, int timeoutMs);
 
-    // One listening attempt for a start-up banner; stores and gives the device code.
+    // One listening attempt for a start-up banner: at most 65 bytes within the
+    // attempt's 200 ms, however the bytes come; stores and gives the device code.
     int DetectDevice();
 
     std::atomic<int> DetectedDevice{0};
