@@ -181,6 +181,7 @@ void TestJobs::cleanup()
 {
     m_server.reset();
     m_app.reset();
+    TPortRegistry::Instance().Clear();
 }
 
 void TestJobs::RunJob(TJob* job)
@@ -267,7 +268,16 @@ void TestJobs::endings_data()
     QTest::newRow("other device") << "brill" << "Выбрано некорректное устройство" << 1;
     QTest::newRow("ERROR") << "error" << "При чтении настроек произошла ошибка, команда: AT$BAD?" << 1;
     QTest::newRow("no answer") << "mute" << "При чтении настроек произошла ошибка, команда: AT$APN?" << 1;
-    QTest::newRow("cable pulled") << "drop" << "При чтении настроек произошла ошибка, команда: AT$APN?" << 1;
+    QTest::newRow("cable pulled") << "drop"
+                                  << "При чтении настроек произошла ошибка, команда: AT$APN? (соединение с COM портом "
+                                     "потеряно)"
+                                  << 1;
+    QTest::newRow("cable pulled, in-process link")
+        << "drop-virtual" << "При чтении настроек произошла ошибка, команда: AT$APN? (соединение с COM портом потеряно)"
+        << 1;
+    QTest::newRow("cable pulled during a secret")
+        << "drop-secret"
+        << "При чтении настроек произошла ошибка, команда: AT$PASSW=**** (соединение с COM портом потеряно)" << 1;
     QTest::newRow("no port") << "noport" << "Соединение с COM портом не удалось" << 1;
 }
 
@@ -288,8 +298,14 @@ void TestJobs::endings()
         commands << "AT$BAD?";
     if (fault == "mute")
         m_peer->SetScript("AT$APN?", {});
-    if (fault == "drop")
+    if (fault.startsWith("drop"))
         faults.DropAfter = 1;
+    if (fault == "drop-secret")
+        commands = QStringList{"AT", "AT$PASSW=secret word"};
+    if (fault == "drop-virtual") {
+        TPortRegistry::Instance().AddVirtual("SIM-Jobs", m_peer);
+        m_app->Link.SetSelectedPort("SIM-Jobs");
+    }
     if (fault == "noport")
         m_app->Link.SetSelectedPort("/dev/orven-missing");
     m_peer->SetFaults(faults);

@@ -31,6 +31,12 @@ bool TSerialLink::IsOpen() const
     return m_port && m_port->IsOpen();
 }
 
+bool TSerialLink::PortLost() const
+{
+    std::lock_guard lock(m_portLock);
+    return m_port && m_port->Lost();
+}
+
 bool TSerialLink::ConnectPort()
 {
     std::unique_lock lock(m_portLock);

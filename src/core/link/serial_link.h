@@ -33,6 +33,9 @@ public:
     bool ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex, qint32 parityIndex);
     void ClosePort();
     bool IsOpen() const;
+    // The open port has gone (adapter unplugged, the other side of a
+    // pseudo-terminal closed) since ConnectPort.
+    bool PortLost() const;
 
     // One AT exchange. Line index -1 asks for the whole answer. The command is
     // sent byte for byte or not at all: in the ASCII charset it may hold only
