@@ -32,8 +32,8 @@ void TestSimDevices::demoDeviceRestartsWhenAsked_data()
     // no banner; the Sorel and Enfora modems restart on the host's own
     // "AT$RESET", not by the engineer's hand.
     const QList<QPair<const char*, int>> devices{
-        {"SIM-Vanta", kDevVanta},      {"SIM-VantaLite", kDevVantaLite}, {"SIM-Brill", kDevBrill},
-        {"SIM-ASSV030fw", kDevOtherReady}, {"SIM-Halden", kDevHalden}, {"SIM-ASSV030", kDevAssv030},
+        {"SIM-Vanta", kDevVanta},          {"SIM-VantaLite", kDevVantaLite}, {"SIM-Brill", kDevBrill},
+        {"SIM-ASSV030fw", kDevOtherReady}, {"SIM-Halden", kDevHalden},       {"SIM-ASSV030", kDevAssv030},
         {"SIM-Tibor", kDevTibor}};
     for (const auto& [port, code] : devices)
         QTest::newRow(port) << QString::fromLatin1(port) << code;

@@ -167,7 +167,7 @@ struct TSettingsIniFile::Impl {
     bool Opened = false;
     QByteArray Bom;
     QVector<TLine> Lines;
-    QString WriteError;               // the first refused write
+    QString WriteError;                 // the first refused write
     QList<QByteArray> WrittenSections;  // sections written to, checked before saving
 
     QByteArray LineEnd() const
