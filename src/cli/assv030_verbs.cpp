@@ -96,7 +96,9 @@ int RunAssv030Write(const QStringList& args, QTextStream& out, QTextStream& err)
     if (a.Has("load-ini")) {
         TSettingsIniFile ini;
         QString error;
-        if (!ini.Open(a.Value("load-ini"), true, error))
+        // The panel's own section is judged here too, before the port opens.
+        if (!ini.Open(a.Value("load-ini"), true, error)
+            || !ini.CheckSection(QStringLiteral("Network setting ASSV030"), error))
             return NotWritten(QStringLiteral("settings file %1: %2").arg(a.Value("load-ini"), error), err);
     }
     TCliAssv030 cli(err, a.Value("port"));

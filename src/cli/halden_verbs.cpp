@@ -91,7 +91,9 @@ int RunHaldenWrite(const QStringList& args, QTextStream& out, QTextStream& err)
     if (a.Has("load-ini")) {
         TSettingsIniFile ini;
         QString error;
-        if (!ini.Open(a.Value("load-ini"), true, error))
+        // The panel's own section is judged here too, before the port opens.
+        if (!ini.Open(a.Value("load-ini"), true, error)
+            || !ini.CheckSection(QStringLiteral("Network setting Halden"), error))
             return NotWritten(QStringLiteral("settings file %1: %2").arg(a.Value("load-ini"), error), err);
     }
     TCliHalden cli(err, a.Value("port"));

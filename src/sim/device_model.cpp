@@ -19,8 +19,14 @@ void TDeviceModel::HostOpened()
 
 void TDeviceModel::ScheduleBanner(qint64 at)
 {
-    m_out.push_back({at, m_faults.GarbageBeforeBanner + Banner()});
+    m_out.push_back({at, m_faults.GarbageBeforeBanner + Banner(), false, true});
     m_nextBanner = m_bannerRepeat > 0 ? at + m_bannerRepeat : -1;
+}
+
+void TDeviceModel::CancelBanner()
+{
+    std::erase_if(m_out, [](const TOut& o) { return o.banner; });
+    m_nextBanner = -1;
 }
 
 void TDeviceModel::HostClosed()

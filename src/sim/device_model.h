@@ -72,6 +72,9 @@ protected:
     bool NoteCommand(const QString& command);
     // Output of a flooding device, one piece per call (under the model lock).
     QByteArray FloodPiece();
+    // Drops the banner that is due and not yet sent, and its repeats (under
+    // the model lock).
+    void CancelBanner();
     mutable std::recursive_mutex m_lock;
     TFaults m_faults;
 
@@ -79,7 +82,8 @@ private:
     struct TOut {
         qint64 due;
         QByteArray data;
-        bool drop = false;  // the link drops here
+        bool drop = false;    // the link drops here
+        bool banner = false;  // the start-up banner
     };
     std::deque<TOut> m_out;
     void ScheduleBanner(qint64 at);

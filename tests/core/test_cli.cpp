@@ -1,5 +1,6 @@
 // orven-cli against devices it did not build: the simulator in its own process
 // or served from this one, and socat piping a banner, over real pseudo-terminals.
+#include "cli_process.h"
 #include "pty_server.h"
 #include "vanta/vanta_model.h"
 #include "vanta/vanta_session.h"
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <grp.h>
 #include <unistd.h>
 
 using orven::sim::TPtyServer;
@@ -43,11 +45,7 @@ private slots:
     void sameWriteTwice();
 
 private:
-    struct TRun {
-        int code;
-        QString out;
-        QString err;
-    };
+    using TRun = orven::test::TCliRun;
     // A simulated Vanta served from this process: its received commands can be looked at.
     struct TVantaSim {
         std::shared_ptr<TVantaModel> Model = std::make_shared<TVantaModel>(TVantaModel::Vanta);
@@ -55,11 +53,13 @@ private:
         // Commands that change a setting.
         QStringList Writes() const { return Model->Received().filter(QStringLiteral("=")); }
     };
+    // orven-cli (or `program`, a copy of it) with `args`; `inChild` as for RunProgram.
     TRun Cli(const QStringList& args, int timeoutMs = 60000, const QProcessEnvironment& env = {},
-             bool asNobody = false);
+             const std::function<void()>& inChild = {}, const QString& program = {});
     QString StartSim(const QStringList& args);
     QStringList Expand(const QStringList& args) const;
     QString Here(QString text) const { return text.replace(QLatin1Char('@'), m_dir.path()); }
+    // Writes `data` to `name` in the test's folder (or at `name`, a full path); its path.
     QString WriteFile(const QString& name, const QByteArray& data);
     // The settings file of the simulated Vanta's own settings, `key` holding `value`.
     QString SettingsFile(const QString& key = {}, const QString& value = {});
@@ -86,24 +86,12 @@ void TestCli::cleanup()
     m_peers.clear();
 }
 
-TestCli::TRun TestCli::Cli(const QStringList& args, int timeoutMs, const QProcessEnvironment& env, bool asNobody)
+TestCli::TRun TestCli::Cli(const QStringList& args, int timeoutMs, const QProcessEnvironment& env,
+                          const std::function<void()>& inChild, const QString& program)
 {
-    QProcess p;
     QProcessEnvironment e = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
     e.insert("ORVEN_PAUSE_SCALE", "0");
-    p.setProcessEnvironment(e);
-    if (asNobody && ::geteuid() == 0)
-        p.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(99);
-        });
-    p.start(m_bin + "/orven-cli", args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, {}, "timed out"};
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return orven::test::RunProgram(program.isEmpty() ? m_bin + "/orven-cli" : program, args, timeoutMs, e, inChild);
 }
 
 QString TestCli::StartSim(const QStringList& args)
@@ -226,7 +214,7 @@ QStringList TestCli::Expand(const QStringList& args) const
 
 QString TestCli::WriteFile(const QString& name, const QByteArray& data)
 {
-    const QString path = m_dir.filePath(name);
+    const QString path = QDir::isAbsolutePath(name) ? name : m_dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
         return {};
@@ -405,13 +393,32 @@ void TestCli::portFailureSaysWhy()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QString port = m_dir.filePath("none");
-    bool asNobody = false;
-    if (kind == "file" || kind == "locked-file") {
+    QString program;  // orven-cli of the build
+    std::function<void()> asNobody;
+    // Root is never refused a file: the locked port is tried as user nobody,
+    // from a copy of the program beside it in a folder nobody may enter (the
+    // tree itself may lie where nobody can reach it).
+    std::unique_ptr<QTemporaryDir> open;
+    if (kind == "file") {
         port = WriteFile(kind, "not a terminal");
         QVERIFY(!port.isEmpty());
-        if (kind == "locked-file") {
-            QVERIFY(QFile::setPermissions(port, {}));
-            asNobody = true;  // root is never refused
+    } else if (kind == "locked-file") {
+        open = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orven-nobody-XXXXXX");
+        QVERIFY(open->isValid());
+        port = WriteFile(open->filePath("locked-file"), "not a terminal");
+        QVERIFY(!port.isEmpty());
+        QVERIFY(QFile::setPermissions(port, {}));
+        if (::geteuid() == 0) {
+            const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(open->path(), everyone));
+            program = open->filePath("orven-cli");
+            QVERIFY(QFile::copy(m_bin + "/orven-cli", program));
+            QVERIFY(QFile::setPermissions(program, everyone));
+            asNobody = [] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(99);
+            };
         }
     }
     if (kind.startsWith("link") || kind.startsWith("pts")) {
@@ -427,8 +434,12 @@ void TestCli::portFailureSaysWhy()
         QByteArray heard;
         QTRY_VERIFY_WITH_TIMEOUT((heard += first->readAllStandardError()).contains("Установка связи"), 10000);
     }
-    const TRun r = Cli({"detect", "--port", port, "--attempts", "1"}, 60000, {}, asNobody);
-    QCOMPARE(r.code, 1);
+    const TRun r = Cli({"detect", "--port", port, "--attempts", "1"}, 60000, {}, asNobody, program);
+    if (r.code == orven::test::kNotStarted && asNobody)
+        QSKIP(qPrintable("user nobody cannot start the program here (" + r.err + ")"));
+    if (r.code == 99 && asNobody)
+        QSKIP("cannot become user nobody here");
+    QVERIFY2(r.code == 1, qPrintable(QStringLiteral("code %1: %2").arg(r.code).arg(r.err)));
     const QString expected = "Соединение с COM портом не удалось\nport " + port + ": " + reason;
     QVERIFY2(r.err.contains(expected), qPrintable(r.err));
 }
@@ -447,7 +458,11 @@ void TestCli::writeRefusedBeforeOpening_data()
     QTest::newRow("missing settings file") << QStringList{"--load-ini", "@/none.ini"} << "settings file @/none.ini";
     QTest::newRow("settings file is a folder") << QStringList{"--load-ini", "@"} << "settings file @";
     QTest::newRow("settings file is not text") << QStringList{"--load-ini", "@/binary.ini"}
-                                               << "settings file @/binary.ini";
+                                               << "settings file @/binary.ini: Значение «Apn» содержит недопустимые "
+                                                  "символы";
+    QTest::newRow("settings file in Windows-1251")
+        << QStringList{"--load-ini", "@/cp1251.ini"}
+        << "settings file @/cp1251.ini: Значение «Apn» записано не в кодировке UTF-8";
 }
 
 void TestCli::writeRefusedBeforeOpening()
@@ -455,6 +470,7 @@ void TestCli::writeRefusedBeforeOpening()
     QFETCH(QStringList, args);
     QFETCH(QString, err);
     QVERIFY(!WriteFile("binary.ini", QByteArray("[Network setting Vanta]\nApn=\x01\x02\x00\xff", 31)).isEmpty());
+    QVERIFY(!WriteFile("cp1251.ini", "[Network setting Vanta]\nApn=\xE8\xED\xF2\xE5\xF0\xED\xE5\xF2\n").isEmpty());
     TVantaSim sim;
     QVERIFY(sim.Server.Start());
     const TRun r = Cli(QStringList{"write", "--device", "vanta", "--port", sim.Server.Path()} + Expand(args));

@@ -8,6 +8,7 @@
 #include "scripted_peer.h"
 #include "shell/detect.h"
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -79,6 +80,31 @@ protected:
     void Execute() override { Body(*this); }
 };
 
+// A job that starts its body only when told, and notes at its deletion
+// whether its thread had got past a given point by then.
+class TWatchedJob : public TJob {
+public:
+    TWatchedJob(TAppCore& app, IPanelOps* panel, QSemaphore& go, QSemaphore& deleting,
+                const std::atomic<bool>& threadPast, std::atomic<int>& pastAtDelete)
+        : TJob(app, panel), m_go(go), m_deleting(deleting), m_threadPast(threadPast), m_pastAtDelete(pastAtDelete)
+    {
+    }
+    ~TWatchedJob() override
+    {
+        m_pastAtDelete = m_threadPast ? 1 : 0;
+        m_deleting.release();
+    }
+
+protected:
+    void Execute() override { m_go.acquire(); }
+
+private:
+    QSemaphore& m_go;
+    QSemaphore& m_deleting;
+    const std::atomic<bool>& m_threadPast;
+    std::atomic<int>& m_pastAtDelete;
+};
+
 } // namespace
 
 class TestJobs : public QObject {
@@ -98,6 +124,7 @@ private slots:
     void stopEndsLongWait();
     void userInterfaceStaysResponsive();
     void destroyingPanelIsLeftAlone();
+    void jobFreedOnlyAfterItsThreadEnded();
 
 private:
     void RunJob(TJob* job);
@@ -154,6 +181,7 @@ void TestJobs::cleanup()
 {
     m_server.reset();
     m_app.reset();
+    TPortRegistry::Instance().Clear();
 }
 
 void TestJobs::RunJob(TJob* job)
@@ -240,7 +268,16 @@ void TestJobs::endings_data()
     QTest::newRow("other device") << "brill" << "Выбрано некорректное устройство" << 1;
     QTest::newRow("ERROR") << "error" << "При чтении настроек произошла ошибка, команда: AT$BAD?" << 1;
     QTest::newRow("no answer") << "mute" << "При чтении настроек произошла ошибка, команда: AT$APN?" << 1;
-    QTest::newRow("cable pulled") << "drop" << "При чтении настроек произошла ошибка, команда: AT$APN?" << 1;
+    QTest::newRow("cable pulled") << "drop"
+                                  << "При чтении настроек произошла ошибка, команда: AT$APN? (соединение с COM портом "
+                                     "потеряно)"
+                                  << 1;
+    QTest::newRow("cable pulled, in-process link")
+        << "drop-virtual" << "При чтении настроек произошла ошибка, команда: AT$APN? (соединение с COM портом потеряно)"
+        << 1;
+    QTest::newRow("cable pulled during a secret")
+        << "drop-secret"
+        << "При чтении настроек произошла ошибка, команда: AT$PASSW=**** (соединение с COM портом потеряно)" << 1;
     QTest::newRow("no port") << "noport" << "Соединение с COM портом не удалось" << 1;
 }
 
@@ -261,8 +298,14 @@ void TestJobs::endings()
         commands << "AT$BAD?";
     if (fault == "mute")
         m_peer->SetScript("AT$APN?", {});
-    if (fault == "drop")
+    if (fault.startsWith("drop"))
         faults.DropAfter = 1;
+    if (fault == "drop-secret")
+        commands = QStringList{"AT", "AT$PASSW=secret word"};
+    if (fault == "drop-virtual") {
+        TPortRegistry::Instance().AddVirtual("SIM-Jobs", m_peer);
+        m_app->Link.SetSelectedPort("SIM-Jobs");
+    }
     if (fault == "noport")
         m_app->Link.SetSelectedPort("/dev/orven-missing");
     m_peer->SetFaults(faults);
@@ -386,6 +429,32 @@ void TestJobs::destroyingPanelIsLeftAlone()
     RunJob(job);
     QVERIFY(!m_app->Link.IsOpen());
     QCOMPARE(m_panel->Ops, QStringList{"LockPanel"});  // no unlock, no bar after the panel went
+}
+
+void TestJobs::jobFreedOnlyAfterItsThreadEnded()
+{
+    // The thread emits finished() and then still uses the job object on its
+    // way out. Held there (by a handler on the job's own thread, connected
+    // after the slot's) until the job's deletion begins, at most 1 s: the job
+    // must not be deleted before its thread has got past that point.
+    QSemaphore go, deleting;
+    std::atomic<bool> threadPast{false};
+    std::atomic<int> pastAtDelete{-1};
+    auto* job = new TWatchedJob(*m_app, m_panel.get(), go, deleting, threadPast, pastAtDelete);
+    TJobSlot slot;
+    slot.Start(job);
+    connect(
+        job, &QThread::finished, job,
+        [&] {
+            deleting.tryAcquire(1, 1000);
+            threadPast = true;
+        },
+        Qt::DirectConnection);
+    go.release();
+    QTRY_VERIFY(!slot.Running());
+    QVERIFY(threadPast);  // the slot lets go of the job only once its thread is done
+    QTRY_VERIFY(pastAtDelete != -1);
+    QCOMPARE(pastAtDelete.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestJobs)

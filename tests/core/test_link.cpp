@@ -217,8 +217,13 @@ void TestLink::hostileDeviceEndsExchange()
         const bool flood = faults.FloodLines || faults.FloodBytes;
         QVERIFY2(flood ? got <= kBlock : got < kBlock, qPrintable(QString::number(got)));
     } else {
-        bound = 10 + TSerialLink::kBoundFactor * 200;  // settle pause, then the 200 ms listening read
+        bound = 10 + 200;  // settle pause, then the listening read, which ends at its own time
         QCOMPARE(m_link->DetectDevice(), 0);
+        // Whatever comes, the attempt keeps only what arrives within its
+        // 200 ms (here at most one byte per 50 ms, a few more at the edges).
+        const qsizetype kept = m_link->PeakBuffered();
+        if (faults.DripMs > 0)
+            QVERIFY2(kept <= 200 / faults.DripMs + 2, qPrintable(QString::number(kept)));
     }
     const qint64 elapsed = t.elapsed();
     qInfo("%s, %s: ended after %lld ms (bound %lld ms), held at most %lld bytes", qPrintable(behaviour),

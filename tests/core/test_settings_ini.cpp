@@ -114,6 +114,8 @@ private slots:
     void readsAsBefore();
     void refusesFilesThatAreNotSettings_data();
     void refusesFilesThatAreNotSettings();
+    void keyAtFaultIsNamed_data();
+    void keyAtFaultIsNamed();
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
     void refusesValuesThatBreakTheLine_data();
@@ -162,6 +164,20 @@ void TestSettingsIni::saveChangesOnlyOurKeys_data()
     QTest::newRow("comments only") << QByteArray("; notes\n")
                                    << QByteArray("; notes\n\n[Network setting Vanta]\nApn=new\nLogin=me\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray("[Network setting Vanta]\nApn=new\nLogin=me\n");
+    // Another program's section, as a Windows user's shared file has it.
+    const QByteArray cp1251("[\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0]\r\n\xC8\xEC\xFF=\xCA\xEB\xE8\xE5\xED\xF2 \xB9 1\r\n");
+    QTest::newRow("Windows-1251 text in another section")
+        << cp1251 + "[Network setting Vanta]\r\nApn=old\r\n"
+        << cp1251 + "[Network setting Vanta]\r\nApn=new\r\nLogin=me\r\n";
+    QTest::newRow("Windows-1251 text after our section")
+        << "[Network setting Vanta]\r\nApn=old\r\n" + cp1251
+        << "[Network setting Vanta]\r\nApn=new\r\nLogin=me\r\n" + cp1251;
+    QTest::newRow("control characters and cut UTF-8 in another section")
+        << Bytes("[Other]\nk=a\x1B[1m\0b\nz=\xD0\n[Network setting Vanta]\nApn=old\n")
+        << Bytes("[Other]\nk=a\x1B[1m\0b\nz=\xD0\n[Network setting Vanta]\nApn=new\nLogin=me\n");
+    QTest::newRow("Windows-1251 comment in our section")
+        << QByteArray("[Network setting Vanta]\n; \xEF\xF0\xE8\xEC\xE5\xF0\nApn=old\n")
+        << QByteArray("[Network setting Vanta]\n; \xEF\xF0\xE8\xEC\xE5\xF0\nApn=new\nLogin=me\n");
 }
 
 void TestSettingsIni::saveChangesOnlyOurKeys()
@@ -230,10 +246,7 @@ void TestSettingsIni::refusesFilesThatAreNotSettings_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("image") << Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10");
-    QTest::newRow("NUL in settings") << Bytes("[Network setting Vanta]\nApn=a\0b\n");
-    QTest::newRow("escape in settings") << QByteArray("[Network setting Vanta]\nApn=a\x1B[1mb\n");
-    QTest::newRow("Windows-1251 text") << QByteArray("[Network setting Vanta]\nDevMode=\xEA\xEB\xE8\xE5\xED\xF2\n");
-    QTest::newRow("cut UTF-8 at the end") << QByteArray("[Network setting Vanta]\nApn=\xD0");
+    QTest::newRow("UTF-16 text") << Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0");
     QTest::newRow("letter") << QByteArray("Dear user,\nthe meter is fine.\n");
     QTest::newRow("key before any section") << QByteArray("Apn=x\n[Network setting Vanta]\n");
     QTest::newRow("table") << QByteArray("# id,name\n1,Vanta\n");
@@ -253,6 +266,67 @@ void TestSettingsIni::refusesFilesThatAreNotSettings()
     QVERIFY(!ini.Save(error));
     QCOMPARE(ReadAll(file), content);
     QCOMPARE(Entries(dir.path()), QStringList{"chosen.ini"});
+}
+
+void TestSettingsIni::keyAtFaultIsNamed_data()
+{
+    // Our section, read by the panel; then saved with Apn and Login written,
+    // which replaces the first Apn and no other key.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("saved");
+    const QString control = QStringLiteral("Значение «%1» содержит недопустимые символы");
+    const QString encoding = QStringLiteral("Значение «%1» записано не в кодировке UTF-8");
+    QTest::newRow("NUL in a value") << Bytes("[Network setting Vanta]\nApn=x\nDevMode=a\0b\n")
+                                    << control.arg("DevMode") << false;
+    QTest::newRow("escape in a value written over")
+        << QByteArray("[Network setting Vanta]\nApn=a\x1B[1mb\n") << control.arg("Apn") << true;
+    QTest::newRow("Windows-1251 value")
+        << QByteArray("[Other]\nk=v\n[Network setting Vanta]\nDevMode=\xEA\xEB\xE8\xE5\xED\xF2\n")
+        << encoding.arg("DevMode") << false;
+    QTest::newRow("cut UTF-8 at the end, written over") << QByteArray("[Network setting Vanta]\nApn=\xD0")
+                                                        << encoding.arg("Apn") << true;
+    QTest::newRow("repeated key, the second in Windows-1251")
+        << QByteArray("[Network setting Vanta]\nApn=x\nApn=\xEA\xEB\n") << encoding.arg("Apn") << false;
+    QTest::newRow("Windows-1251 key name") << QByteArray("[Network setting Vanta]\n\xCA\xEB\xFE\xF7=1\n")
+                                           << QStringLiteral("Недопустимое имя параметра в файле настроек") << false;
+}
+
+void TestSettingsIni::keyAtFaultIsNamed()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("net.ini");
+    QVERIFY(WriteAll(file, content));
+
+    TAppCore app;
+    TVantaPanelLogic panel(app);
+    const TVantaMessage m = panel.LoadNetworkSettings(file);
+    QCOMPARE(m.Kind, TVantaMessage::Error);
+    QCOMPARE(m.Text, error);
+
+    TSettingsIniFile ini;
+    QString why;
+    QVERIFY2(ini.Open(file, true, why), qPrintable(why));
+    QVERIFY(!ini.CheckSection(kSection, why));
+    QCOMPARE(why, error);
+    QVERIFY(ini.CheckSection("Other", why));
+    QVERIFY(ini.WriteString(kSection, "Apn", "new"));
+    QVERIFY(ini.WriteString(kSection, "Login", "me"));
+    why.clear();
+    QCOMPARE(ini.Save(why), saved);
+    if (saved) {
+        TSettingsIniFile back;
+        QVERIFY(back.Open(file, true, why));
+        QVERIFY2(back.CheckSection(kSection, why), qPrintable(why));
+        QCOMPARE(back.ReadString(kSection, "Apn"), QStringLiteral("new"));
+    } else {
+        QCOMPARE(why, error + QStringLiteral("; файл не изменён"));
+        QCOMPARE(ReadAll(file), content);
+    }
+    QCOMPARE(Entries(dir.path()), QStringList{"net.ini"});
 }
 
 void TestSettingsIni::refusesWhatIsNoFile_data()

@@ -31,7 +31,13 @@ void TJob::ShowStatus(const std::optional<QString>& text, bool withCommand)
     QString shown = StatusText;
     if (withCommand)
         shown += QLatin1Char(' ') + LastCommand;
-    App.SetStatusText(MaskSecrets(shown));
+    shown = MaskSecrets(shown);
+    if (text && m_portLostUntold) {
+        // After the masking, which hides everything after a secret command.
+        shown += QStringLiteral(" (соединение с COM портом потеряно)");
+        m_portLostUntold = false;
+    }
+    App.SetStatusText(shown);
     Sync([this] { App.RefreshStatus(); });
 }
 
@@ -59,8 +65,10 @@ bool TJob::RunCommand(const QString& command, int lineIndex, bool abortOnFailure
     if (showCommand)
         ShowStatus(std::nullopt, true);
     const bool result = App.Link.SendCommand(command, lineIndex, timeoutMs, reply);
-    if (abortOnFailure && !result)
+    if (abortOnFailure && !result) {
+        m_portLostUntold = App.Link.PortLost();
         throw TCommandFailed(command);
+    }
     if (step)
         StepProgress();
     if (pauseMs > 0)

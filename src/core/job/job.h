@@ -38,7 +38,8 @@ public:
     QString LastCommand;
 
     // Shows `text` (or the previous text when none), optionally followed by the
-    // last command.
+    // last command. The first text shown after a required command failed
+    // because the port was lost says so at its end.
     void ShowStatus(const std::optional<QString>& text, bool withCommand = false);
     void ShowStatus(const char* text) { ShowStatus(QString::fromUtf8(text)); }
     void SetProgress(int maximum, int position);
@@ -83,6 +84,7 @@ protected:
 
 private:
     void run() final;
+    bool m_portLostUntold = false;
 };
 
 } // namespace orven

@@ -31,6 +31,12 @@ bool TSerialLink::IsOpen() const
     return m_port && m_port->IsOpen();
 }
 
+bool TSerialLink::PortLost() const
+{
+    std::lock_guard lock(m_portLock);
+    return m_port && m_port->Lost();
+}
+
 bool TSerialLink::ConnectPort()
 {
     std::unique_lock lock(m_portLock);
@@ -308,7 +314,10 @@ int TSerialLink::DetectDevice()
         m_pending.clear();
         m_peakBuffered = 0;
         if (Clock::Sleep(10)) {
-            const QByteArray got = ReadBlock(65, Clock::Timeout(200));
+            // The attempt ends at its own time whatever arrives: a device that
+            // drips a byte now and then must not stretch the banner wait.
+            const int timeout = Clock::Timeout(200);
+            const QByteArray got = ReadBlock(65, timeout, MonotonicMs() + timeout);
             if (got.size() < 65 && !Clock::Interrupted())
                 Clock::NoteWait(200);  // the listening read ended in its time-out
             code = DeviceCodeFromBanner(got);

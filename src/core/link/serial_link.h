@@ -33,6 +33,9 @@ public:
     bool ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex, qint32 parityIndex);
     void ClosePort();
     bool IsOpen() const;
+    // The open port has gone (adapter unplugged, the other side of a
+    // pseudo-terminal closed) since ConnectPort.
+    bool PortLost() const;
 
     // One AT exchange. Line index -1 asks for the whole answer. The command is
     // sent byte for byte or not at all: in the ASCII charset it may hold only
@@ -67,7 +70,8 @@ public:
     int ExchangeBuffer(const QByteArray& send, QByteArray& receive, int receiveLength, int timeoutMs);
     int ReceiveBuffer(QByteArray& buffer, int length, int timeoutMs);
 
-    // One listening attempt for a start-up banner; stores and gives the device code.
+    // One listening attempt for a start-up banner: at most 65 bytes within the
+    // attempt's 200 ms, however the bytes come; stores and gives the device code.
     int DetectDevice();
 
     std::atomic<int> DetectedDevice{0};

@@ -59,6 +59,8 @@ TPanelMessage LoadPanelSection(const QString& fileName, const QString& section, 
     if (!ini.HasSection(section))
         return {TPanelMessage::Warning, QStringLiteral("Внимание"),
                 QStringLiteral("В файле конфигурации не обнаружены настройки")};
+    if (!ini.CheckSection(section, error))
+        return {TPanelMessage::Error, QStringLiteral("Ошибка"), error};
     read(ini);
     return {TPanelMessage::Information, doneCaption, QStringLiteral("Настройки успешно загружены!")};
 }

@@ -18,6 +18,24 @@ QString NotSettingsFile()
     return QStringLiteral("Файл не является файлом настроек");
 }
 
+QString BadValue(const QString& key)
+{
+    return QStringLiteral("Значение «%1» содержит недопустимые символы").arg(key);
+}
+
+QString BadName()
+{
+    return QStringLiteral("Недопустимое имя параметра в файле настроек");
+}
+
+bool IsUtf8(const QByteArray& text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8(text);
+    Q_UNUSED(decoded);
+    return !utf8.hasError();
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Control characters other than tab, CR and LF, and DEL.
@@ -149,7 +167,8 @@ struct TSettingsIniFile::Impl {
     bool Opened = false;
     QByteArray Bom;
     QVector<TLine> Lines;
-    QString WriteError;  // the first refused write
+    QString WriteError;                 // the first refused write
+    QList<QByteArray> WrittenSections;  // sections written to, checked before saving
 
     QByteArray LineEnd() const
     {
@@ -200,6 +219,30 @@ struct TSettingsIniFile::Impl {
         }
     }
 
+    // Every key of `section`, name and value, must be UTF-8 text without
+    // control characters (a tab in a value aside). Other lines of the section
+    // carry nothing that is read and stay as they are, like other sections.
+    bool CheckSection(const QByteArray& section, QString& error) const
+    {
+        QString fault;
+        ForSection(section, [&](qsizetype, const TLineInfo& info) {
+            if (info.Kind != TLineInfo::Key)
+                return false;
+            const QString key = QString::fromUtf8(info.Name);
+            if (HasForbidden(info.Name, false) || !IsUtf8(info.Name))
+                fault = BadName();
+            else if (!IsUtf8(info.Value))
+                fault = QStringLiteral("Значение «%1» записано не в кодировке UTF-8").arg(key);
+            else if (HasForbidden(info.Value, true))
+                fault = BadValue(key);
+            return !fault.isEmpty();
+        });
+        if (fault.isEmpty())
+            return true;
+        error = fault;
+        return false;
+    }
+
     QByteArray Text() const
     {
         QByteArray out = Bom;
@@ -245,13 +288,8 @@ bool TSettingsIniFile::Open(const QString& fileName, bool mustExist, QString& er
         d->Bom = kBom;
         data.remove(0, kBom.size());
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = utf8(data);
-    Q_UNUSED(decoded);
-    if (HasForbidden(data, true) || utf8.hasError()) {
-        error = NotSettingsFile();
-        return false;
-    }
+    // Other programs' sections may hold any encoding; only the sections a
+    // panel reads or writes are judged (CheckSection, Save).
     d->Lines = SplitLines(data);
     if (!IsIniText(d->Lines)) {
         error = NotSettingsFile();
@@ -260,6 +298,11 @@ bool TSettingsIniFile::Open(const QString& fileName, bool mustExist, QString& er
     }
     d->Opened = true;
     return true;
+}
+
+bool TSettingsIniFile::CheckSection(const QString& section, QString& error) const
+{
+    return d->CheckSection(section.toUtf8(), error);
 }
 
 bool TSettingsIniFile::HasSection(const QString& section) const
@@ -291,10 +334,11 @@ bool TSettingsIniFile::WriteString(const QString& section, const QString& key, c
                         && !k.startsWith('[') && !k.startsWith(';') && !k.startsWith('#');
     if (!nameOk || HasForbidden(v, false)) {
         if (d->WriteError.isEmpty())
-            d->WriteError = nameOk ? QStringLiteral("Значение «%1» содержит недопустимые символы").arg(key)
-                                   : QStringLiteral("Недопустимое имя параметра в файле настроек");
+            d->WriteError = nameOk ? BadValue(key) : BadName();
         return false;
     }
+    if (!d->WrittenSections.contains(s))
+        d->WrittenSections << s;
     TLineInfo info;
     qsizetype at = 0;
     if (d->Find(s, k, info, at)) {
@@ -334,8 +378,12 @@ bool TSettingsIniFile::Save(QString& error)
         error = NotSettingsFile();
         return false;
     }
-    if (!d->WriteError.isEmpty()) {
-        error = d->WriteError + QStringLiteral("; файл не изменён");
+    QString refusal = d->WriteError;
+    for (const QByteArray& section : d->WrittenSections)
+        if (refusal.isEmpty() && !d->CheckSection(section, refusal))
+            break;
+    if (!refusal.isEmpty()) {
+        error = refusal + QStringLiteral("; файл не изменён");
         return false;
     }
     const QFileInfo target(d->FileName);

@@ -14,9 +14,12 @@ namespace orven {
 // line ends. Section and key names match as ASCII without case; values are
 // read trimmed of spaces and tabs, the first occurrence of a key winning.
 //
-// A file that is not INI text (binary, control characters, not UTF-8, or not
-// beginning with a section) is refused, so it is never overwritten. Saving
-// replaces the file whole or leaves it untouched.
+// A file that is not INI text (not beginning with a section, as a binary
+// file or a letter) is refused, so it is never overwritten. Sections of other
+// programs are kept byte for byte whatever their encoding; a section the
+// program reads or writes must be UTF-8 text, and a key there that is not (or
+// that holds a control character) is named in the error. Saving replaces the
+// file whole or leaves it untouched.
 class TSettingsIniFile {
 public:
     TSettingsIniFile();
@@ -28,6 +31,9 @@ public:
     // empty document. False with the reason in `error` on failure.
     bool Open(const QString& fileName, bool mustExist, QString& error);
     bool HasSection(const QString& section) const;
+    // False, naming the first key at fault in `error`, when a key of
+    // `section` is not UTF-8 text or holds a control character.
+    bool CheckSection(const QString& section, QString& error) const;
     // A missing key gives the empty text.
     QString ReadString(const QString& section, const QString& key) const;
     // On exactly when the value begins with "1".
@@ -39,7 +45,9 @@ public:
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteBool(const QString& section, const QString& key, bool value);
     // Writes the text to the file through a temporary file in its folder.
-    // On failure the old file is untouched and `error` tells why.
+    // On failure (a refused write, a key of a written section that
+    // CheckSection refuses, a file-system error) the old file is untouched
+    // and `error` tells why.
     bool Save(QString& error);
 
 private:

@@ -377,8 +377,18 @@ void TAssv30FwModel::HostOpened()
 {
     std::lock_guard lock(m_lock);
     TGsmModemModel::HostOpened();
-    if (m_running)
-        TGsmModemModel::HostClosed();  // still running: no banner
+    m_restartAsked = m_running;
+}
+
+void TAssv30FwModel::FromHost(const QByteArray& data)
+{
+    std::lock_guard lock(m_lock);
+    if (m_restartAsked) {
+        // Spoken to before the restart's banner: the adapter was not restarted.
+        CancelBanner();
+        m_restartAsked = false;
+    }
+    TGsmModemModel::FromHost(data);
 }
 
 QByteArray TAssv30FwModel::Banner() const

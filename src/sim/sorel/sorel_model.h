@@ -126,12 +126,16 @@ public:
     // Send this banner instead of "READY" (a wrong device).
     void SetBanner(const QByteArray& banner);
     // The user switches the adapter off and on: it boots (and sends its
-    // banner) when the port is next opened. Once spoken to, it keeps running
-    // and opening the port does not restart it.
+    // banner) when the port is next opened, whatever the host does.
     void PowerCycle();
 
     QByteArray Banner() const override;
+    // Once spoken to, the adapter keeps running. A host that opens the port
+    // and listens is asking the engineer to restart it: the banner comes
+    // after the boot delay, as it would from a restarted adapter. A host that
+    // speaks before that asked for no restart, and finds it running.
     void HostOpened() override;
+    void FromHost(const QByteArray& data) override;
 
 protected:
     void OnCommand(const QString& command) override;
@@ -141,7 +145,8 @@ private:
     QString m_version = QStringLiteral("2.4.17");
     QList<QPair<QString, QString>> m_fields;
     QByteArray m_banner = "\r\nREADY\r\n";
-    bool m_running = false;  // booted and spoken to
+    bool m_running = false;       // booted and spoken to
+    bool m_restartAsked = false;  // opened while running: the restart's banner is due
 };
 
 } // namespace orven::sim

@@ -1,0 +1,94 @@
+// The simulated devices, in the demo and in orven-devsim, behave as real ones
+// that the engineer restarts whenever the host asks for it: a host that opens
+// the port and listens hears the banner, however often it asks and whatever
+// it did in between.
+#include "cli_process.h"
+#include "link/serial_link.h"
+#include "models.h"
+#include "shell/detect.h"
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace orven;
+
+class TestSimDevices : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void demoDeviceRestartsWhenAsked_data();
+    void demoDeviceRestartsWhenAsked();
+    void devsimFirmwareAdapterRestartsWhenAsked();
+};
+
+void TestSimDevices::cleanup() { TPortRegistry::Instance().Clear(); }
+
+void TestSimDevices::demoDeviceRestartsWhenAsked_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("code");
+    // Every demo device whose banner a read listens for. The Quill switch has
+    // no banner; the Sorel and Enfora modems restart on the host's own
+    // "AT$RESET", not by the engineer's hand.
+    const QList<QPair<const char*, int>> devices{
+        {"SIM-Vanta", kDevVanta},          {"SIM-VantaLite", kDevVantaLite}, {"SIM-Brill", kDevBrill},
+        {"SIM-ASSV030fw", kDevOtherReady}, {"SIM-Halden", kDevHalden},       {"SIM-ASSV030", kDevAssv030},
+        {"SIM-Tibor", kDevTibor}};
+    for (const auto& [port, code] : devices)
+        QTest::newRow(port) << QString::fromLatin1(port) << code;
+}
+
+void TestSimDevices::demoDeviceRestartsWhenAsked()
+{
+    QFETCH(QString, port);
+    QFETCH(int, code);
+    std::shared_ptr<sim::TDeviceModel> device;
+    for (const auto& [name, model] : sim::DemoDevices())
+        if (name == port)
+            device = model;
+    QVERIFY(device);
+    device->SetBannerDelay(100);  // a quicker boot than the demo's
+    TPortRegistry::Instance().AddVirtual(port, device);
+    TSerialLink link;
+    link.SetSelectedPort(port);
+    // A read (listen, then speak), a job that speaks at once (a write or a
+    // signal test), then reads again.
+    for (const char* round : {"listen", "speak", "listen", "listen"}) {
+        QVERIFY(link.ConnectPort());
+        link.ConfigPort(115200, 8, 1, QLatin1Char('N'));
+        if (QByteArray(round) == "listen") {
+            int got = 0;
+            for (int attempt = 0; attempt < 50 && got == 0; ++attempt)
+                got = link.DetectDevice();
+            QCOMPARE(got, code);
+        }
+        QString reply;
+        link.SendCommand(QStringLiteral("AT"), 1, 1000, reply);
+        link.ClosePort();
+    }
+}
+
+void TestSimDevices::devsimFirmwareAdapterRestartsWhenAsked()
+{
+    const QString bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+    QVERIFY2(QFile::exists(bin + "/orven-devsim"), "ORVEN_BIN_DIR must name the folder of orven-devsim");
+    test::TSimProcesses sims;
+    const QString port = sims.Start(bin, "assv030-fw");
+    QVERIFY(!port.isEmpty());
+    const QStringList device{"--device", "ASSV030-FW", "--port", port};
+    const QList<QStringList> runs{{"read"},
+                                  {"read"},
+                                  {"write", "--line", "19200,8,n,2"},
+                                  {"signal", "--count", "1"},
+                                  {"read", "--json"}};
+    test::TCliRun r;
+    for (const QStringList& verb : runs) {
+        r = test::RunCli(bin, verb + device);
+        QVERIFY2(r.code == 0, qPrintable(verb.join(' ') + ": " + r.err));
+    }
+    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object().value("Baud").toInt(), 19200);
+}
+
+QTEST_GUILESS_MAIN(TestSimDevices)
+#include "test_sim_devices.moc"
