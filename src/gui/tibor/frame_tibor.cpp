@@ -30,6 +30,7 @@ QTableWidget* Grid(QWidget* parent, const QStringList& titles)
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->horizontalHeader()->setStretchLastSection(true);
+    t->resizeColumnsToContents();
     return t;
 }
 
@@ -214,6 +215,9 @@ void TFrameTibor::ShowConfig()
         for (int col = 0; col < 6; ++col)
             SetCell(tblAbonents, i, col, cells[col]);
     }
+    // Titles and values are shown whole: each column fits both.
+    tblDrivers->resizeColumnsToContents();
+    tblAbonents->resizeColumnsToContents();
 }
 
 void TFrameTibor::ShowSysLog() { edtSysLog->setPlainText(Logic->Config().SysLog); }
