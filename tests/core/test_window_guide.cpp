@@ -4,6 +4,8 @@
 // port and device kept between runs, Qt's own texts in Russian, and layouts
 // that hold whatever is marked.
 #include "assv030/frame_assv030.h"
+#include "clock.h"
+#include "halden/halden_model.h"
 #include "halden/frame_halden.h"
 #include "shell/detect.h"
 #include "shell/main.h"
@@ -51,6 +53,7 @@ private slots:
     void levelInWords();
     void wrongDeviceNamesTheOneThatAnswered_data();
     void wrongDeviceNamesTheOneThatAnswered();
+    void wrongDeviceOverTheLink();
     void remembersPortAndDevice();
     void qtTextsInRussian();
     void markedCaptionsKeepControlsInside_data();
@@ -70,6 +73,7 @@ private:
 
 void TestWindowGuide::init()
 {
+    Clock::SetPauseScale(0.1);
     // The window's own settings live in a scratch folder, never the user's.
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -354,6 +358,24 @@ void TestWindowGuide::wrongDeviceNamesTheOneThatAnswered()
     // Every other text stays as it is.
     m_form->ShowStatusText(QStringLiteral("Ожидание прервано"));
     QCOMPARE(m_form->StatusPanel0->text(), QStringLiteral("Ожидание прервано"));
+}
+
+void TestWindowGuide::wrongDeviceOverTheLink()
+{
+    // A Halden answers where a Vanta was chosen: the read ends naming it.
+    auto halden = std::make_shared<sim::THaldenModel>();
+    halden->SetBannerDelay(150);
+    TPortRegistry::Instance().AddVirtual(QStringLiteral("SIM-1"), halden);
+    Pick(QStringLiteral("ORVEN Vanta"));
+    m_form->miComPortClick();
+    for (QAction* a : m_form->miComPort->actions())
+        if (a->text() == QLatin1String("SIM-1"))
+            m_form->MenuPortClick(a);
+    QCOMPARE(m_form->SelectedPort(), QStringLiteral("SIM-1"));
+    QTest::mouseClick(m_form->FrameVanta->bReadSetVanta, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->StatusPanel0->text(),
+                              QStringLiteral("Выбрано некорректное устройство (ответило: ORVEN Halden)"), 20000);
+    QTRY_VERIFY(!m_form->FrameVanta->ReadJob.Running());
 }
 
 // ---- last port and device -----------------------------------------------------------
