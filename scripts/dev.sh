@@ -14,7 +14,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
           libxkbcommon-dev libsimpleini-dev libicu-dev socat lrzsz xvfb xauth fonts-liberation
-          fonts-dejavu-core)
+          fonts-dejavu-core qt6-translations-l10n)
 
 deps() {
     local missing=()

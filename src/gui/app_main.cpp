@@ -4,6 +4,7 @@
 #include "shell/quiet_start.h"
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QStandardPaths>
 
 using namespace orven;
 
@@ -27,6 +28,11 @@ int main(int argc, char** argv)
             TPortRegistry::Instance().AddVirtual(name, model);
     for (const QString& path : p.values("port"))
         TPortRegistry::Instance().AddPath(path);
+
+    TForm1::InstallQtTranslations();
+    // The last port and device, in the program's own settings (not the panels' files).
+    TForm1::StateFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                        + QStringLiteral("/window.ini");
 
     TForm1 window;
     window.show();

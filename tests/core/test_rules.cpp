@@ -1,12 +1,14 @@
 // Tables and text rules shared by every family: line-parameter codes, the
 // meter-type table, the delimited split, the key filter, banner recognition,
-// the network profile and secret masking.
+// the network profile, secret masking, and the input guard's reasons in the
+// window's words.
 #include "job/secrets.h"
 #include "line_codes.h"
 #include "shell/detect.h"
 #include "shell/meter_table.h"
 #include "shell/network_profile.h"
 #include "shell/text_rules.h"
+#include "shell/value_guard.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,8 @@ private slots:
     void networkProfile();
     void secretsMasked_data();
     void secretsMasked();
+    void guardReason_data();
+    void guardReason();
 };
 
 void TestRules::lineCodes()
@@ -250,6 +254,55 @@ void TestRules::secretsMasked()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(MaskSecrets(text), shown);
+}
+
+void TestRules::guardReason_data()
+{
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("exact");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<bool>("secret");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");  // empty: taken
+    const int any = int(TKeyFilter::Any), digits = int(TKeyFilter::Digits), host = int(TKeyFilter::Host);
+    QTest::newRow("taken") << 32 << 0 << any << false << "abc" << "";
+    QTest::newRow("at most 1") << 1 << 0 << any << false << "ab" << "не более 1 символа";
+    QTest::newRow("at most 4") << 4 << 0 << any << false << "abcde" << "не более 4 символов";
+    QTest::newRow("at most 11") << 11 << 0 << any << false << QString(12, 'a') << "не более 11 символов";
+    QTest::newRow("at most 21") << 21 << 0 << any << false << QString(22, 'a') << "не более 21 символа";
+    QTest::newRow("at most 32") << 32 << 0 << any << false << QString(33, 'a') << "не более 32 символов";
+    QTest::newRow("exactly 1") << 0 << 1 << any << false << "ab" << "ровно 1 символ";
+    QTest::newRow("exactly 4") << 0 << 4 << any << false << "abc" << "ровно 4 символа";
+    QTest::newRow("exactly 6") << 0 << 6 << any << false << "abc" << "ровно 6 символов";
+    QTest::newRow("exactly 12") << 0 << 12 << any << false << "abc" << "ровно 12 символов";
+    QTest::newRow("exactly 22") << 0 << 22 << any << false << "abc" << "ровно 22 символа";
+    QTest::newRow("digits") << 5 << 0 << digits << false << "1-2" << "только цифры";
+    QTest::newRow("host") << 32 << 0 << host << false << "a b" << "только латинские буквы, цифры, «-» и «.»";
+    QTest::newRow("not carried") << 32 << 0 << any << false << "abcä" << "символ «ä» не передаётся устройству";
+    QTest::newRow("not carried, secret") << 32 << 0 << any << true << "abcä"
+                                         << "в значении есть символ, который не передаётся устройству";
+    QTest::newRow("outside the basic plane") << 32 << 0 << any << false << QString::fromUtf8("a\xF0\x9F\x98\x80")
+                                             << "в значении есть символ, который не передаётся устройству";
+    QTest::newRow("control") << 32 << 0 << any << false << "a\rb" << "управляющий символ не передаётся устройству";
+    QTest::newRow("delete") << 32 << 0 << any << false << QString("a") + QChar(127)
+                            << "управляющий символ не передаётся устройству";
+}
+
+void TestRules::guardReason()
+{
+    QFETCH(int, max);
+    QFETCH(int, exact);
+    QFETCH(int, keys);
+    QFETCH(bool, secret);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    TFieldRule rule;
+    rule.MaxLength = max;
+    rule.ExactLength = exact;
+    rule.Keys = TKeyFilter(keys);
+    QCOMPARE(FieldValueReason(rule, text, secret), reason);
+    // The window's reason and the command line's refusal judge alike.
+    QCOMPARE(CheckFieldValue(rule, text).isEmpty(), reason.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRules)

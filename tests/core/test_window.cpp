@@ -129,8 +129,8 @@ void TestWindow::startState()
     QCOMPARE(m_form->StatusPanel0->text(), QString());
     QCOMPARE(m_form->ProgressBar->maximum(), 12);
     QCOMPARE(m_form->StatusPanel1->width(), 70);
-    QVERIFY(!m_form->miHelpItem->isVisible());
-    QVERIFY(!m_form->miHelpItemCables->isVisible());
+    QVERIFY(m_form->miHelpItem->isVisible());
+    QVERIFY(m_form->miHelpItemCables->isVisible());
     QVERIFY(m_form->miHelpItemSpeed->isVisible());
     const QList<QAction*> items = m_form->miDevice->actions();
     QStringList captions;

@@ -31,6 +31,10 @@ struct TFieldRule {
 // words, naming no character of the value itself, so secrets stay hidden).
 // Nothing is ever cut or replaced: a value is taken whole or refused.
 QString CheckFieldValue(const TFieldRule& rule, const QString& text);
+// The same judgement in the window's words (Russian): "не более 32 символов",
+// "только цифры", "символ «…» не передаётся устройству". A secret's reason
+// never names a character of it.
+QString FieldValueReason(const TFieldRule& rule, const QString& text, bool secret = false);
 inline bool FieldValueAllowed(const TFieldRule& rule, const QString& text)
 {
     return CheckFieldValue(rule, text).isEmpty();

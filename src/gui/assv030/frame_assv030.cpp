@@ -141,7 +141,8 @@ void TFrameAssv030::Build()
             [this](bool on) { Logic->SetChecked(ac::cbOnOffSimpinAssv30, on); });
     net->addWidget(cbOnOffSimpinAssv30, row++, 0);
     eSimpinAssv30 = edit(ac::eSimpinAssv30, "eSimpinAssv30", p);
-    eSimpinAssv30->setEchoMode(QLineEdit::Password);
+    MakeSecretEdit(eSimpinAssv30);
+    MakeSecretEdit(ePasswordAssv30);
     netRow(eSimpinAssv30, label(lSimpinAssv30, "lSimpinAssv30", p));
     left->addWidget(pNetworkSetAssv30);
     left->addStretch();
@@ -214,6 +215,33 @@ void TFrameAssv030::Build()
     connect(miPrevNetworkSetASSV030, &QAction::triggered, this, &TFrameAssv030::miPrevNetworkSetASSV030Click);
 }
 
+QString TFrameAssv030::ReasonOf(int id, const QString& text) const
+{
+    struct TReason {
+        int Id;
+        const char* Field;  // the guard's name of the field
+        const char* Otherwise;
+    };
+    static const TReason kReasons[] = {
+        {ac::eApnAssv30, "Apn", "не может быть пустым"},
+        {ac::eServerAssv30, "Server", "не может быть пустым"},
+        {ac::eLoginAssv30, "Login", ""},
+        {ac::ePasswordAssv30, "Password", ""},
+        {ac::eKeepaliveAssv30, "Keepalive", "целое число от 0 до 65535"},
+        {ac::eCTimeountAssv30, "CTimeout", "целое число от 1 до 65535"},
+        {ac::eAbonentAssv30, "Abonent", "номер набран не полностью"},
+        {ac::eAbonentServerAssv30, "AbonServer", "четыре числа от 0 до 255 через точку"},
+        {ac::eAbonentTimeAssv30, "AbonTime", "целое число от 2 до 30"},
+        {ac::eImeiAssv30, "ModemId", "не может быть пустым или 0"},
+        {ac::eSimpinAssv30, "SimPin", ""},
+    };
+    for (const TReason& r : kReasons)
+        if (r.Id == id)
+            return FieldReason(m_widgets[id], Assv30ValueRule(QString::fromLatin1(r.Field)), text,
+                               id == ac::eSimpinAssv30 ? PinReason(text) : QString::fromUtf8(r.Otherwise));
+    return QString();
+}
+
 void TFrameAssv030::Refresh()
 {
     const QPalette normal = palette();
@@ -239,6 +267,7 @@ void TFrameAssv030::Refresh()
                 e->setText(s.Text);
             }
             e->setPalette(p);
+            ShowInvalidReason(e, s.Invalid ? ReasonOf(id, s.Text) : QString());
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             ShowComboState(c, s.Items, s.ItemIndex);
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
@@ -247,17 +276,14 @@ void TFrameAssv030::Refresh()
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             if (l == Image2 || l == Label7 || l == Label8)
                 continue;
-            QFont f = l->font();
-            f.setBold(s.Marked);
             if (l == Label6) {
+                QFont f = l->font();
                 f.setPixelSize(16);
                 f.setItalic(!s.Plain);
                 f.setUnderline(!s.Plain);
+                l->setFont(f);
             }
-            l->setFont(f);
-            QPalette lp = l->palette();
-            lp.setColor(QPalette::WindowText, s.Marked ? kMarked : normal.color(QPalette::WindowText));
-            l->setPalette(lp);
+            ShowMarkedCaption(l, s.Marked, normal.color(QPalette::WindowText));
         }
     }
 }

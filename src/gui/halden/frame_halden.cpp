@@ -1,6 +1,7 @@
 #include "frame_halden.h"
 #include "halden/async_halden.h"
 #include "job/panel_session.h"
+#include "halden/settings_halden.h"
 #include "panels/panel_widgets.h"
 #include <QComboBox>
 #include <QCoreApplication>
@@ -107,6 +108,7 @@ void TFrameHalden::Build()
     eAccessKeyHalden->installEventFilter(this);
     connect(eAccessKeyHalden, &QLineEdit::textEdited, this,
             [this](const QString& t) { Logic->SetText(hc::eAccessKeyHalden, t); });
+    MakeSecretEdit(eAccessKeyHalden);
     netRow(eAccessKeyHalden, label(lAccessKeyHalden, "lAccessKeyHalden", pNetworkSetHalden));
     left->addWidget(pNetworkSetHalden);
     auto* ident = new QGridLayout();
@@ -196,13 +198,19 @@ void TFrameHalden::Refresh()
             if (s.MaxLength > 0 && m_powerText->maxLength() != s.MaxLength)
                 SetMaxLengthKeepingSelection(m_powerText, s.MaxLength);
             spin->setPalette(p);
+            ShowInvalidReason(spin, s.Invalid ? QStringLiteral("целое число от %1 до %2")
+                                                    .arg(kHaldenPowerMin)
+                                                    .arg(kHaldenPowerMax)
+                                              : QString());
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->text() != s.Text)
                 e->setText(s.Text);
             e->setPalette(p);
+            ShowInvalidReason(e, s.Invalid ? FieldReason(e, HaldenKeyRule(), s.Text, kEmptyReason) : QString());
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             ShowComboState(c, s.Items, s.ItemIndex);
             c->setPalette(p);
+            ShowInvalidReason(c, s.Invalid ? kNoSelectionReason : QString());
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             ShowMarkedCaption(l, s.Marked, normal.color(QPalette::WindowText));
         }

@@ -1,9 +1,14 @@
 #include "panel_widgets.h"
+#include "shell/value_guard.h"
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
+#include <QStatusTipEvent>
 
 namespace orven {
 
@@ -64,6 +69,92 @@ void SetMaxLengthKeepingSelection(QLineEdit* e, int maxLength)
         e->setSelection(start, length);
 }
 
+namespace {
+const char* const kReasonProperty = "orvenInvalidReason";
+const char* const kPlainTipProperty = "orvenPlainToolTip";
+const char* const kSecretProperty = "orvenSecret";
+
+// An eye; crossed out while the text is shown.
+QIcon EyeIcon(bool crossed)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(60, 60, 60), 1.3));
+    QPainterPath lid;
+    lid.moveTo(1.5, 8);
+    lid.quadTo(8, 1, 14.5, 8);
+    lid.quadTo(8, 15, 1.5, 8);
+    g.drawPath(lid);
+    g.setBrush(QColor(60, 60, 60));
+    g.drawEllipse(QPointF(8, 8), 2.2, 2.2);
+    if (crossed) {
+        g.setPen(QPen(QColor(60, 60, 60), 1.6));
+        g.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    }
+    return QIcon(p);
+}
+} // namespace
+
+QAction* MakeSecretEdit(QLineEdit* e)
+{
+    auto* star = new TStarPasswordStyle();
+    star->setParent(e);
+    e->setStyle(star);
+    e->setEchoMode(QLineEdit::Password);
+    e->setProperty(kSecretProperty, true);
+    QAction* show = e->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
+    show->setObjectName(QStringLiteral("ShowText"));
+    show->setCheckable(true);
+    show->setToolTip(QStringLiteral("Показать"));
+    QObject::connect(show, &QAction::toggled, e, [e, show](bool shown) {
+        e->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        show->setIcon(EyeIcon(shown));
+        show->setToolTip(shown ? QStringLiteral("Скрыть") : QStringLiteral("Показать"));
+    });
+    return show;
+}
+
+bool IsSecretEdit(const QWidget* w) { return w && w->property(kSecretProperty).toBool(); }
+
+void ShowInvalidReason(QWidget* w, const QString& reason)
+{
+    if (w->property(kReasonProperty).toString() == reason)
+        return;
+    if (!w->property(kPlainTipProperty).isValid())
+        w->setProperty(kPlainTipProperty, w->toolTip());
+    w->setProperty(kReasonProperty, reason);
+    w->setToolTip(reason.isEmpty() ? w->property(kPlainTipProperty).toString() : reason);
+    // Typing into the field changes its reason while it has the focus.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == w || w->isAncestorOf(focus))) {
+        QStatusTipEvent tip(reason);
+        QCoreApplication::sendEvent(w, &tip);
+    }
+}
+
+QString InvalidReasonOf(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QString reason = w->property(kReasonProperty).toString();
+        if (!reason.isEmpty() || w->isWindow())
+            return reason;
+    }
+    return QString();
+}
+
+QString FieldReason(const QWidget* w, const TFieldRule& rule, const QString& text, const QString& otherwise)
+{
+    const QString reason = FieldValueReason(rule, text, IsSecretEdit(w));
+    return reason.isEmpty() ? otherwise : reason;
+}
+
+QString PinReason(const QString& pin)
+{
+    return pin.size() != 4 ? QStringLiteral("ровно 4 символа") : QStringLiteral("этот код не допускается");
+}
+
 void ShowComboState(QComboBox* c, const QStringList& items, int index)
 {
     QStringList shown;
@@ -82,9 +173,26 @@ void ShowMarkedCaption(QLabel* l, bool marked, const QColor& normalText)
     QFont f = l->font();
     f.setBold(marked);
     l->setFont(f);
+    ReserveMarkedWidth(l);
+    // A change mark stays green on a disabled panel; an unmarked caption
+    // turns grey with its panel, as every other caption does.
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, marked ? kMarked : normalText);
+    const QColor text = marked ? kMarked : normalText;
+    p.setColor(QPalette::Active, QPalette::WindowText, text);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, text);
+    p.setColor(QPalette::Disabled, QPalette::WindowText,
+               marked ? kMarked : QApplication::palette(l).color(QPalette::Disabled, QPalette::WindowText));
     l->setPalette(p);
+}
+
+void ReserveMarkedWidth(QLabel* l)
+{
+    QFont bold = l->font();
+    bold.setBold(true);
+    const QMargins m = l->contentsMargins();
+    const int width = QFontMetrics(bold).horizontalAdvance(l->text()) + m.left() + m.right() + 2 * l->margin() + 1;
+    if (l->minimumWidth() != width)
+        l->setMinimumWidth(width);
 }
 
 } // namespace orven

@@ -15,8 +15,10 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QAction;
 
 namespace orven {
+struct TFieldRule;
 
 // The panels' Times New Roman at a pixel size; a heading is italic and underlined.
 QFont PanelFont(int px = 13, bool heading = false);
@@ -58,13 +60,38 @@ int TypedAt(const QLineEdit* e);
 // would drop the selection and move the caret to the end, and the key must
 // still replace that selection or go in where the caret was.
 void SetMaxLengthKeepingSelection(QLineEdit* e, int maxLength);
+// A secret's edit (password, PIN, network key): shown as "*", with a button at
+// its end that shows the text and hides it again. The edit's value is the same
+// either way.
+QAction* MakeSecretEdit(QLineEdit* e);
+bool IsSecretEdit(const QWidget* w);
+
+// Why a field is marked invalid (empty: it is not): its tool tip, and the
+// status bar's message while the field has the focus.
+void ShowInvalidReason(QWidget* w, const QString& reason);
+// The reason shown on `w` or on the nearest box that holds it (empty: none).
+QString InvalidReasonOf(const QWidget* w);
+// The guard's reason for `text` in field `w` (a secret's reason names none of
+// its characters); `otherwise` when the guard takes the value and the panel's
+// own rule refuses it.
+QString FieldReason(const QWidget* w, const TFieldRule& rule, const QString& text, const QString& otherwise);
+
+// Reasons the panels' own rules give.
+inline const QString kNoSelectionReason = QStringLiteral("не выбрано значение");
+inline const QString kEmptyReason = QStringLiteral("не может быть пустым");
+// A PIN that the panel refuses: the wrong length, or a code kept for the
+// device itself (the reason does not repeat it).
+QString PinReason(const QString& pin);
 
 // Puts the items and the chosen index on a combo box without emitting its
 // signals; the list is rebuilt only when the items differ.
 void ShowComboState(QComboBox* c, const QStringList& items, int index);
 
 // A caption marked as changed is bold and green; otherwise plain in normalText.
+// The caption keeps the width of its bold (marked) text whether marked or not,
+// so marking it moves no other control.
 void ShowMarkedCaption(QLabel* l, bool marked, const QColor& normalText);
+void ReserveMarkedWidth(QLabel* l);
 
 // A panel message (error, warning or information) in a modal box.
 template <class TMessage>

@@ -1,12 +1,19 @@
 #include "main.h"
 #include "write_set_wait_unit.h"
 #include "line_codes.h"
+#include "panels/panel_widgets.h"
+#include "shell/detect.h"
 #include "window_placement.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMenuBar>
 #include <QScreen>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
+#include <QShortcut>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
@@ -21,6 +28,7 @@
 namespace orven {
 
 const char* const kAppTitle = "Программа по настройке устройств ООО «ORVEN» v3.4.7";
+QString TForm1::StateFile;
 const char* const TForm1::kCloseWaitText = "Дождитесь окончания записи настроек: программа закроется сама";
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
@@ -182,6 +190,7 @@ void TForm1::FormCreate()
     fHelpSet = new TfHelpSet(this);
     fHelpCable = new TfHelpCable(this);
 #endif
+    SetUpGuide();
 }
 
 void TForm1::FitToContent()
@@ -234,7 +243,7 @@ QString TForm1::AskOpenFileName()
 
 // ---- reporting ----------------------------------------------------------------------
 
-void TForm1::ShowStatusText(const QString& text) { StatusPanel0->setText(text); }
+void TForm1::ShowStatusText(const QString& text) { StatusPanel0->setText(WithAnsweringDevice(text)); }
 
 void TForm1::ShowProgress(const TProgressState& s)
 {
@@ -340,6 +349,7 @@ void TForm1::MenuPortClick(QAction* item)
     item->setChecked(true);
     miComPort->setTitle(QStringLiteral("Сом-порт: ") + item->text());
     App_.Link.SetSelectedPort(item->text());
+    RememberChoice(QStringLiteral("Port"), item->text());
     for (TDevicePanel* p : {static_cast<TDevicePanel*>(FrameVanta), static_cast<TDevicePanel*>(FrameSorel),
                             static_cast<TDevicePanel*>(FrameAssv030), static_cast<TDevicePanel*>(FrameHalden),
                             static_cast<TDevicePanel*>(FrameQuill)})
@@ -380,6 +390,7 @@ void TForm1::SwitchDevice(QAction* item, int index, TDevicePanel* target)
     FitToContent();
     CentreOnScreen(this);
     KeepOnScreen(this);
+    RememberChoice(QStringLiteral("Device"), index);
 }
 
 void TForm1::miEnforaClick() { SwitchDevice(miEnfora, 0, FrameSorel); }
@@ -424,6 +435,112 @@ void TForm1::miHelpItemCablesClick()
     fHelpCable->show();
     fHelpCable->raise();
 #endif
+}
+
+void TForm1::HelpForDevice()
+{
+#ifdef ORVEN_HAVE_HELP
+    if (!miHelpButton->isEnabled())
+        return;  // no help while a job runs, as with the menu
+    switch (App_.SelectedDevice) {
+    case 0:
+    case 2: fHelpSet->PageControl1->setCurrentWidget(fHelpSet->tsSorel); break;
+    case 3:
+    case 5: fHelpSet->PageControl1->setCurrentWidget(fHelpSet->tsVanta); break;
+    case 4: fHelpSet->PageControl1->setCurrentWidget(fHelpSet->tsVantaLite); break;
+    default: break;  // no setup text of its own: the help opens where it was
+    }
+    miHelpItemClick();
+#endif
+}
+
+// ---- finding one's way --------------------------------------------------------------
+
+void TForm1::SetUpGuide()
+{
+    miHelpItem->setVisible(true);
+    miHelpItemCables->setVisible(true);
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setObjectName(QStringLiteral("HelpKey"));
+    connect(f1, &QShortcut::activated, this, &TForm1::HelpForDevice);
+    // The reason of an invalid field shows in the status bar while it has the
+    // focus (the panel puts it there when it changes under the focus).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!isAncestorOf(now) && !isAncestorOf(old))
+            return;
+        const QString was = InvalidReasonOf(old), is = InvalidReasonOf(now);
+        if (!is.isEmpty())
+            statusBar()->showMessage(is);
+        else if (!was.isEmpty() && statusBar()->currentMessage() == was)
+            statusBar()->clearMessage();
+    });
+    RestoreChoice();
+}
+
+bool TForm1::InstallQtTranslations()
+{
+    auto* texts = new QTranslator(qApp);
+    if (!texts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete texts;
+        return false;
+    }
+    return QCoreApplication::installTranslator(texts);
+}
+
+QString TForm1::WithAnsweringDevice(const QString& text) const
+{
+    static const QString wrong = QStringLiteral("Выбрано некорректное устройство");
+    if (!text.endsWith(wrong))
+        return text;
+    QString name;
+    switch (App_.DetectedDevice()) {
+    case kDevEnfora: name = QStringLiteral("Enfora1318"); break;
+    case kDevVanta: name = QStringLiteral("ORVEN Vanta"); break;
+    case kDevVantaLite: name = QStringLiteral("ORVEN VantaLite"); break;
+    case kDevVantaL:
+    case kDevVantaLRef: name = QStringLiteral("ORVEN VantaL"); break;
+    case kDevBrill: name = QStringLiteral("ORVEN Brill"); break;
+    case kDevHalden: name = QStringLiteral("ORVEN Halden"); break;
+    case kDevTibor: name = QStringLiteral("Пульт Tibor"); break;
+    case kDevAssv030: name = QStringLiteral("Взлет АССВ030 Ядро"); break;
+    case kDevOtherReady: name = QStringLiteral("устройство с другим сообщением READY"); break;
+    default: return text;
+    }
+    return text + QStringLiteral(" (ответило: %1)").arg(name);
+}
+
+void TForm1::RememberChoice(const QString& key, const QVariant& value)
+{
+    if (StateFile.isEmpty())
+        return;
+    QSettings state(StateFile, QSettings::IniFormat);
+    state.setValue(QStringLiteral("Window/") + key, value);
+}
+
+void TForm1::RestoreChoice()
+{
+    if (StateFile.isEmpty())
+        return;
+    QSettings state(StateFile, QSettings::IniFormat);
+    const QString port = state.value(QStringLiteral("Window/Port")).toString();
+    bool known = false;
+    const int device = state.value(QStringLiteral("Window/Device")).toInt(&known);
+    if (known && device != App_.SelectedDevice)
+        for (QAction* item : miDevice->actions())
+            if (item->data().toInt() == device) {
+                item->trigger();
+                break;
+            }
+    // A port that is gone stays unchosen, as at a first start.
+    if (port.isEmpty() || !TPortRegistry::Instance().Ports().contains(port))
+        return;
+    miComPortClick();
+    for (QAction* item : miComPort->actions())
+        if (item->text() == port) {
+            MenuPortClick(item);
+            break;
+        }
 }
 
 void TForm1::showEvent(QShowEvent* e)

@@ -80,6 +80,17 @@ public:
     TfHelpSet* fHelpSet = nullptr;
     TfHelpCable* fHelpCable = nullptr;
 
+    // Where the window keeps the last port and device between runs (an INI
+    // file of its own); empty: nothing is remembered and the window starts
+    // with no port and Enfora 1318.
+    static QString StateFile;
+    // Qt's own texts (file dialogs, message-box buttons) in Russian, like the
+    // rest of the window; false when Qt's translations are not installed.
+    static bool InstallQtTranslations();
+    // The status text with, after "Выбрано некорректное устройство", the
+    // device that answered.
+    QString WithAnsweringDevice(const QString& text) const;
+
     QList<TDevicePanel*> Panels() const;
     TDevicePanel* ShownPanel() const;
 
@@ -99,6 +110,8 @@ public slots:
     void miHelpItemSpeedClick();
     void miHelpItemClick();
     void miHelpItemCablesClick();
+    // F1: the setup help, at the tab of the chosen device where it has one.
+    void HelpForDevice();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -114,6 +127,9 @@ private:
     void FitToContent();
     void SetBusyLook(bool busy);
     void CloseWhenJobsEnd();
+    void SetUpGuide();
+    void RememberChoice(const QString& key, const QVariant& value);
+    void RestoreChoice();
     QActionGroup* m_deviceGroup;
     QWidget* m_panelArea;
     qint64 m_busyStartMs = 0;

@@ -60,9 +60,6 @@ void TfWriteSetWait::ShowFor(TJobSlot* job)
         FormCreate();
         return;
     }
-    adjustSize();
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - QPoint(width() / 2, height() / 2));
     exec();
 }
 
@@ -87,7 +84,11 @@ void TfWriteSetWait::showEvent(QShowEvent* e)
     Timer1Timer();
     StoppedByUser = false;
     Label1->setText(Message);
+    // Centred over the main window at the size of this showing's message.
+    layout()->activate();
     adjustSize();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - QPoint(width() / 2, height() / 2));
     KeepOnScreen(this);
     QDialog::showEvent(e);
 }

@@ -58,6 +58,20 @@ QString TFrameSorel::LevelToolTip(const TTestSignalData& data)
     return QStringLiteral("%1 dBm").arg(-113 + 2 * data.Level);
 }
 
+QString TFrameSorel::LevelWords(const TTestSignalData& data)
+{
+    // The level as "+CSQ" gives it: 2 dBm a step from -113 dBm at 0.
+    if (data.LevelUnknown)
+        return QStringLiteral("нет сигнала");
+    const int level = data.Level;
+    const char* word = level >= 20   ? "отличный"
+                       : level >= 15 ? "хороший"
+                       : level >= 10 ? "удовлетворительный"
+                       : level >= 2  ? "слабый"
+                                     : "нет сигнала";
+    return QStringLiteral("%1 (%2 dBm)").arg(QString::fromUtf8(word)).arg(-113 + 2 * level);
+}
+
 QPixmap TFrameSorel::RegistrationPicture(int image)
 {
     QPixmap p(100, 50);
@@ -206,7 +220,12 @@ void TFrameSorel::Build()
     lSignalErrorsSorel = label(sc::lSignalErrorsSorel, "lSignalErrorsSorel", pSingalSorel);
     pbSignalErrorsSorel = bar(sc::pbSignalErrorsSorel, "pbSignalErrorsSorel");
     signal->addWidget(lSignalLevelSorel, 1, 0, 1, 2);
-    signal->addWidget(pbSignalLevelSorel, 2, 0, 1, 2);
+    signal->addWidget(pbSignalLevelSorel, 2, 0);
+    lSignalWordsSorel = new QLabel(pSingalSorel);
+    lSignalWordsSorel->setObjectName(QStringLiteral("lSignalWordsSorel"));
+    lSignalWordsSorel->setMinimumWidth(
+        lSignalWordsSorel->fontMetrics().horizontalAdvance(QStringLiteral("удовлетворительный (-113 dBm)")) + 4);
+    signal->addWidget(lSignalWordsSorel, 2, 1);
     signal->addWidget(lSignalErrorsSorel, 3, 0, 1, 2);
     signal->addWidget(pbSignalErrorsSorel, 4, 0, 1, 2);
     auto* ip = new QHBoxLayout();
@@ -267,6 +286,7 @@ void TFrameSorel::Refresh()
     // The level in dBm, once a result is shown.
     const bool shown = Logic->Control(sc::iRegistrationSorel).Image >= 0;
     pbSignalLevelSorel->setToolTip(shown ? LevelToolTip(Logic->SignalData()) : QString());
+    lSignalWordsSorel->setText(shown ? LevelWords(Logic->SignalData()) : QString());
 }
 
 // ---- main-window operations ---------------------------------------------------------

@@ -49,6 +49,8 @@ public:
     static constexpr int kFirmwareWaitSeconds = 60;
     // The level bar's tool tip for a shown level: dBm, or "нет измерения".
     static QString LevelToolTip(const TTestSignalData& data);
+    // The level in words next to the bar, with its dBm: "хороший (-81 dBm)".
+    static QString LevelWords(const TTestSignalData& data);
     // The registration pictures (0 not registered, 1 registered), 100 by 50.
     static QPixmap RegistrationPicture(int image);
 
@@ -61,6 +63,7 @@ public:
     QPushButton *bReadSetSorel, *bWriteSetSorel, *bClearIpSorel, *bSignalDiagStartSorel, *bSignalDiagStopSorel;
     QLabel *lOperatorSorel, *iRegistrationSorel, *lSignalLevelSorel, *lSignalErrorsSorel, *lIpAddressSorel;
     QProgressBar *pbSignalLevelSorel, *pbSignalErrorsSorel;
+    QLabel* lSignalWordsSorel;
 
 public slots:
     void bReadSetSorelClick();

@@ -1,4 +1,5 @@
 #include "form_abonent.h"
+#include "panels/panel_widgets.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -93,6 +94,7 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
     add(lblTimeOut, "Время ожидания", edtTimeOut);
     edtPassword = new QLineEdit(this);
     edtPassword->setMaxLength(16);
+    MakeSecretEdit(edtPassword);
     selTypePassword = list({"HEX", "ASCII", "NONE"});
     add(lblPassword, "Пароль администратора", edtPassword, selTypePassword);
     edtNetworkAddress = new QLineEdit(this);

@@ -31,6 +31,7 @@ QTableWidget* Grid(QWidget* parent, const QStringList& titles)
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->horizontalHeader()->setStretchLastSection(true);
+    t->resizeColumnsToContents();
     return t;
 }
 
@@ -280,6 +281,9 @@ void TFrameTibor::ShowConfig()
         for (int col = 0; col < 6; ++col)
             SetCell(tblAbonents, i, col, cells[col]);
     }
+    // Titles and values are shown whole: each column fits both.
+    tblDrivers->resizeColumnsToContents();
+    tblAbonents->resizeColumnsToContents();
 }
 
 void TFrameTibor::ShowSysLog() { edtSysLog->setPlainText(Logic->Config().SysLog); }

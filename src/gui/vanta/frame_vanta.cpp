@@ -129,15 +129,13 @@ void TFrameVanta::Build()
     netRow(ePwrdntimeVanta, label(lPwrdntimeVanta, "lPwrdntimeVanta", pNetworkSetVanta));
     cbActiveportVanta = list(int(vc::cbActiveportVanta), "cbActiveportVanta", pNetworkSetVanta);
     netRow(cbActiveportVanta, label(lActiveportVanta, "lActiveportVanta", pNetworkSetVanta));
-    auto* starStyle = new TStarPasswordStyle();
-    starStyle->setParent(this);
+    MakeSecretEdit(ePasswordVanta);
     auto pinRow = [&](QCheckBox* onOff, QLineEdit* pin, QLabel* caption) {
         auto* pair = new QHBoxLayout();
         pair->setContentsMargins(0, 0, 0, 0);
         pair->addWidget(onOff);
         pin->setFixedWidth(71);
-        pin->setEchoMode(QLineEdit::Password);
-        pin->setStyle(starStyle);
+        MakeSecretEdit(pin);
         pair->addWidget(pin);
         net->addLayout(pair, row, 0);
         net->addWidget(caption, row, 1);
@@ -264,6 +262,7 @@ void TFrameVanta::Refresh()
                 p.setColor(QPalette::Text, Qt::white);
             }
             e->setPalette(p);
+            ShowInvalidReason(e, s.Invalid ? ReasonOf(id, s.Text) : QString());
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             ShowComboState(c, s.Items, s.ItemIndex);
             QPalette p = normal;
@@ -272,6 +271,7 @@ void TFrameVanta::Refresh()
                 p.setColor(QPalette::Base, kInvalidBack);
             }
             c->setPalette(p);
+            ShowInvalidReason(c, s.Invalid ? kNoSelectionReason : QString());
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
             const QSignalBlocker block(b);
             b->setChecked(s.Checked);
@@ -280,6 +280,20 @@ void TFrameVanta::Refresh()
             ShowMarkedCaption(l, s.Marked, normal.color(QPalette::WindowText));
         }
     }
+}
+
+QString TFrameVanta::ReasonOf(int id, const QString& text) const
+{
+    QString otherwise;
+    switch (id) {
+    case vc::eApnVanta:
+    case vc::eServer1Vanta: otherwise = kEmptyReason; break;
+    case vc::eKeepaliveVanta: otherwise = QStringLiteral("целое число от 0 до 65535"); break;
+    case vc::eSmspinVanta:
+    case vc::eSimpinVanta: otherwise = PinReason(text); break;
+    default: otherwise = QStringLiteral("целое число от 1 до 65535"); break;
+    }
+    return FieldReason(m_widgets[id], TVantaPanelLogic::FieldRule(id), text, otherwise);
 }
 
 bool TFrameVanta::eventFilter(QObject* watched, QEvent* event)
