@@ -1,5 +1,6 @@
 #include "serial_link.h"
 #include "clock.h"
+#include "exchange_log.h"
 #include "line_codes.h"
 #include "shell/detect.h"
 #include <QStringEncoder>
@@ -25,6 +26,19 @@ QString TSerialLink::SelectedPort() const
     return m_selectedPort;
 }
 
+void TSerialLink::SetExchangeLog(TExchangeLog* log)
+{
+    std::lock_guard lock(m_portLock);
+    m_log = log;
+}
+
+void TSerialLink::PurgePort()
+{
+    m_port->Purge();
+    if (m_log)
+        m_log->Event(QStringLiteral("очистка буферов порта"));
+}
+
 bool TSerialLink::IsOpen() const
 {
     std::lock_guard lock(m_portLock);
@@ -44,9 +58,13 @@ bool TSerialLink::ConnectPort()
         return false;
     m_port = TPortRegistry::Instance().Create(name);
     if (!m_port->Open() || m_port->LastError() != 0) {
+        if (m_log)
+            m_log->Event(QStringLiteral("порт %1 не открылся: %2").arg(name, m_port->ErrorString()));
         m_port.reset();
         return false;
     }
+    if (m_log)
+        m_log->Event(QStringLiteral("порт %1 открыт").arg(name));
     // The port reports "connected" as soon as the open succeeds.
     m_portReady = m_port->IsOpen();
     for (int sleeps = 0; !m_portReady; ++sleeps) {
@@ -82,7 +100,11 @@ bool TSerialLink::ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QCha
     const char p = parity.toUpper().toLatin1();
     s.Parity = (p == 'O' || p == 'E') ? p : 'N';
     s.StopBits = stopBits == 2 ? 2 : 1;
-    return m_port->Configure(s);
+    const bool ok = m_port->Configure(s);
+    if (m_log)
+        m_log->Event(TExchangeLog::LineSettingsText(s.Baud, s.DataBits, s.Parity, s.StopBits)
+                     + (ok ? QString() : QStringLiteral(" (порт не принял)")));
+    return ok;
 }
 
 bool TSerialLink::ConfigPortByIndex(qint32 speedIndex, qint32 dataBitsIndex, qint32 stopBitsIndex,
@@ -99,6 +121,8 @@ void TSerialLink::ClosePort()
     if (m_port) {
         m_port->Close();
         m_port.reset();
+        if (m_log)
+            m_log->Event(QStringLiteral("порт закрыт"));
     }
     m_pending.clear();
 }
@@ -164,7 +188,10 @@ TSerialLink::TLineRead TSerialLink::ReadLine(QByteArray& line, int timeoutMs, qi
             return TLineRead::Overflow;
         if (!WaitForData(timeoutMs, deadline))
             return TLineRead::Ended;
-        m_pending += m_port->Read(qMin<qsizetype>(room, 4096));
+        const QByteArray got = m_port->Read(qMin<qsizetype>(room, 4096));
+        if (m_log)
+            m_log->Received(got);
+        m_pending += got;
         NoteBuffered(kept + m_pending.size());
     }
 }
@@ -176,8 +203,13 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
         return result;
     const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeoutMs;
     const QByteArray bytes = command + '\r';
-    if (m_port->Write(bytes) != bytes.size())
+    if (m_log)
+        m_log->Sent(bytes);
+    if (m_port->Write(bytes) != bytes.size()) {
+        if (m_log)
+            m_log->Event(QStringLiteral("команда не отправлена"));
         return result;
+    }
     QByteArray line;
     while (true) {
         TLineRead read = ReadLine(line, timeoutMs, deadline, result.answer.size());
@@ -186,13 +218,18 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
             read = TLineRead::Overflow;
         if (read == TLineRead::Overflow) {
             result.garbled = true;
-            m_port->Purge();
+            if (m_log)
+                m_log->Event(QStringLiteral("ответ длиннее %1 байт: остаток сброшен").arg(kMaxReplyBytes));
+            PurgePort();
             m_pending.clear();
             m_lastEnd = 0;
             return result;
         }
-        if (read == TLineRead::Ended)
+        if (read == TLineRead::Ended) {
+            if (m_log)
+                m_log->Event(QStringLiteral("ответ не завершён за %1 мс").arg(timeoutMs));
             return result;
+        }
         if (line == command)
             continue;  // echo
         result.answer += QString::fromLatin1(line) + QStringLiteral("\r\n");
@@ -239,10 +276,12 @@ bool TSerialLink::SendCommand(const QString& command, int lineIndex, int timeout
     m_replyLines.clear();
     m_peakBuffered = 0;
     if (m_port && m_port->IsOpen()) {
-        m_port->Purge();
+        PurgePort();
         m_pending.clear();
     }
     const TAtResult r = AtExchange(*bytes, Clock::Timeout(timeoutMs));
+    if (m_log)
+        m_log->EndReceive();
     reply = r.answer;
     if (r.garbled)
         return false;
@@ -276,18 +315,36 @@ int TSerialLink::ExchangeBuffer(const QByteArray& send, QByteArray& receive, int
         return 0;
     const int timeout = Clock::Timeout(timeoutMs);
     const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeout;
+    if (m_log)
+        m_log->SentBlock(send);
     const qint64 written = m_port->Write(send);
-    if (written != send.size() || m_port->LastError() != 0)
+    if (written != send.size() || m_port->LastError() != 0) {
+        if (m_log)
+            m_log->Event(QStringLiteral("блок не отправлен"));
         return 0;
+    }
     receive = ReadBlock(receiveLength, timeout, deadline);
+    LogBlockRead(receive, timeout);
     return receive.size();
+}
+
+void TSerialLink::LogBlockRead(const QByteArray& got, int timeoutMs)
+{
+    if (!m_log)
+        return;
+    if (got.isEmpty())
+        m_log->Event(QStringLiteral("нет ответа за %1 мс").arg(timeoutMs));
+    else
+        m_log->ReceivedBlock(got);
 }
 
 int TSerialLink::ReceiveBuffer(QByteArray& buffer, int length, int timeoutMs)
 {
     std::lock_guard lock(m_portLock);
     m_peakBuffered = 0;
-    buffer = ReadBlock(length, Clock::Timeout(timeoutMs));
+    const int timeout = Clock::Timeout(timeoutMs);
+    buffer = ReadBlock(length, timeout);
+    LogBlockRead(buffer, timeout);
     return buffer.size();
 }
 
@@ -296,11 +353,17 @@ int TSerialLink::DetectDevice()
     std::lock_guard lock(m_portLock);
     int code = 0;
     if (m_port && m_port->IsOpen()) {
-        m_port->Purge();
+        PurgePort();
         m_pending.clear();
         m_peakBuffered = 0;
         if (Clock::Sleep(10)) {
+            if (m_log)
+                m_log->Event(QStringLiteral("ожидание заставки устройства: до 65 байт, %1 мс").arg(Clock::Timeout(200)));
             const QByteArray got = ReadBlock(65, Clock::Timeout(200));
+            if (m_log) {
+                m_log->Received(got);
+                m_log->EndReceive();
+            }
             if (got.size() < 65 && !Clock::Interrupted())
                 Clock::NoteWait(200);  // the listening read ended in its time-out
             code = DeviceCodeFromBanner(got);
