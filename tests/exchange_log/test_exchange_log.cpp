@@ -432,8 +432,9 @@ void TestExchangeLog::masking()
 void TestExchangeLog::floodIsBounded_data()
 {
     QTest::addColumn<bool>("bytes");  // endless bytes (else endless lines)
-    QTest::newRow("endless lines") << false;
-    QTest::newRow("endless bytes") << true;
+    QTest::addColumn<bool>("hex");    // --trace-hex given
+    QTest::newRow("endless lines, text only") << false << false;
+    QTest::newRow("endless bytes, with hex") << true << true;
 }
 
 // A device that floods every answer fills neither the pane (it keeps its
@@ -441,6 +442,7 @@ void TestExchangeLog::floodIsBounded_data()
 void TestExchangeLog::floodIsBounded()
 {
     QFETCH(bool, bytes);
+    QFETCH(bool, hex);
     const QString bin = qEnvironmentVariable("ORVEN_BIN_DIR");
     QTemporaryDir dir;
     const QString trace = dir.filePath("flood.log");
@@ -448,8 +450,10 @@ void TestExchangeLog::floodIsBounded()
     const QString port = sims.StartWith(bin, {"--model", "vanta", "--banner-delay", "50",
                                               bytes ? "--flood-bytes" : "--flood-lines"});
     QVERIFY(!port.isEmpty());
-    const test::TCliRun r =
-        test::RunCli(bin, {"read", "--device", "vanta", "--port", port, "--trace", trace, "--trace-hex"});
+    QStringList args{"read", "--device", "vanta", "--port", port, "--trace", trace};
+    if (hex)
+        args << "--trace-hex";
+    const test::TCliRun r = test::RunCli(bin, args);
     QCOMPARE(r.code, 1);
     QFile f(trace);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -459,6 +463,10 @@ void TestExchangeLog::floodIsBounded()
     QCOMPARE(lines.filter(QStringLiteral(" -- ответ длиннее 262144 байт: остаток сброшен")).size(), 1);
     QVERIFY2(lines.last().endsWith(QStringLiteral("-- порт закрыт")), qPrintable(lines.last()));
     QVERIFY(lines.size() < 20000);
+    // The hex column only when asked for, on every line of bytes.
+    const QStringList received = lines.filter(QStringLiteral(" <- "));
+    QVERIFY(received.size() > 100);
+    QCOMPARE(received.filter(QStringLiteral(" | ")).size(), hex ? received.size() : 0);
 
     // A recording past its line limit: the note, then only the count at the end.
     auto sink = std::make_shared<TMemorySink>();

@@ -73,7 +73,7 @@ std::shared_ptr<TFileExchangeSink> TFileExchangeSink::Open(const QString& path, 
     if (path != QLatin1String("-"))
         sink->m_file.setFileName(path);
     const bool ok = path == QLatin1String("-")
-                        ? sink->m_file.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
+                        ? sink->m_file.open(stderr, QIODevice::WriteOnly)
                         : sink->m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     if (!ok) {
         if (error)
@@ -90,7 +90,11 @@ void TFileExchangeSink::Append(const QStringList& lines)
         bytes += l.toUtf8() + '\n';
     std::lock_guard lock(m_lock);
     m_file.write(bytes);
-    m_file.flush();
+    const qint64 now = MonotonicMs();
+    if (now - m_lastFlushMs >= kFlushMs) {
+        m_file.flush();
+        m_lastFlushMs = now;
+    }
 }
 
 void TFileExchangeSink::Flush()
@@ -117,6 +121,8 @@ TExchangeLog::TExchangeLog(std::shared_ptr<IExchangeSink> sink, const QString& t
     : m_sink(std::move(sink)), m_startMs(MonotonicMs())
 {
     m_withHex = m_sink && m_sink->WithHex();
+    for (const QString& command : SecretCommands())
+        m_rules.append({command.toLatin1(), AnswerKey(command)});
     if (m_sink)
         m_sink->Append({QStringLiteral("# Журнал обмена: %1, начало %2")
                             .arg(title, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))});
@@ -174,7 +180,7 @@ QString TExchangeLog::XmodemBlock(const QByteArray& bytes)
 
 void TExchangeLog::AddSecretValue(const QByteArray& value)
 {
-    if (value.size() >= kMinSecretValue)
+    if (value.size() >= kMinSecretValue && m_secretValues.size() < kMaxSecretValues)
         m_secretValues.insert(value);
 }
 
@@ -197,17 +203,16 @@ QByteArray TExchangeLog::Masked(const QByteArray& line, bool* open)
     // Where a secret value begins: after a secret command, or after the name
     // of the answer that carries it (at the start of a line).
     qsizetype from = -1;
-    for (const QString& command : SecretCommands()) {
-        const QByteArray prefix = command.toLatin1();
-        const qsizetype at = FindNoCase(content, prefix, 0);
-        if (at >= 0 && (from < 0 || at + prefix.size() < from))
-            from = at + prefix.size();
-        const QByteArray key = AnswerKey(command);
-        qsizetype lead = 0;
-        while (lead < content.size() && (content[lead] == ' ' || content[lead] == '+'))
-            ++lead;
-        if (FindNoCase(content.mid(lead, key.size()), key, 0) == 0) {
-            qsizetype v = lead + key.size();
+    qsizetype lead = 0;
+    while (lead < content.size() && (content[lead] == ' ' || content[lead] == '+'))
+        ++lead;
+    for (const TSecretRule& rule : m_rules) {
+        const qsizetype at = FindNoCase(content, rule.command, 0);
+        if (at >= 0 && (from < 0 || at + rule.command.size() < from))
+            from = at + rule.command.size();
+        if (content.size() - lead >= rule.answer.size()
+            && qstrnicmp(content.constData() + lead, rule.answer.constData(), rule.answer.size()) == 0) {
+            qsizetype v = lead + rule.answer.size();
             while (v < content.size() && content[v] == ' ')
                 ++v;
             if (from < 0 || v < from)

@@ -23,8 +23,9 @@ public:
     virtual void Flush() {}
 };
 
-// A text file, or the standard error stream for "-". Every line is written
-// through at once, so that what was logged before a crash is there.
+// A text file, or the standard error stream for "-". Lines are written
+// through at least every kFlushMs and at the end of each recording, so that
+// what was logged before a crash is there, without a system call per line.
 class TFileExchangeSink : public IExchangeSink {
 public:
     // Null, with the reason in `error`, when the file cannot be written.
@@ -32,11 +33,13 @@ public:
     void Append(const QStringList& lines) override;
     bool WithHex() const override { return m_withHex; }
     void Flush() override;
+    static constexpr qint64 kFlushMs = 200;
 
 private:
     TFileExchangeSink() = default;
     std::mutex m_lock;
     QFile m_file;
+    qint64 m_lastFlushMs = 0;
     bool m_withHex = false;
 };
 
@@ -85,6 +88,9 @@ public:
     // Secret values shorter than this are not looked for on their own (a
     // "0" that switches a PIN off would hide every zero).
     static constexpr int kMinSecretValue = 4;
+    // Secret values looked for at most (a console's list of subscribers must
+    // not make every line a search for a thousand of them).
+    static constexpr int kMaxSecretValues = 32;
 
     // "линия: 115200 бод, 8N1".
     static QString LineSettingsText(qint32 baud, int dataBits, char parity, int stopBits);
@@ -125,6 +131,13 @@ private:
     };
     THeld m_held[2];
     QSet<QByteArray> m_secretValues;
+    // The secret commands ("AT$PASSW=") and the answers that carry their
+    // values ("PASSW:"), taken when the recording starts.
+    struct TSecretRule {
+        QByteArray command;
+        QByteArray answer;
+    };
+    QList<TSecretRule> m_rules;
 };
 
 } // namespace orven
