@@ -6,6 +6,7 @@
 // threads, synchronised calls). The read is timed until the panel shows it
 // (the link watch that follows is not part of it); stopping the link watch
 // before the write is timed on its own.
+#include "bench_trace.h"
 #include "assv030/assv030_model.h"
 #include "assv030/assv030_session.h"
 #include "clock.h"
@@ -123,6 +124,8 @@ QString Line(const char* what, const TPart& p, qint64 deviceMs)
 
 int main(int argc, char** argv)
 {
+    if (!bench::TakeTraceOption(argc, argv))
+        return 2;
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 2;

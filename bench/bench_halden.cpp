@@ -3,6 +3,7 @@
 // sum of the waits the protocol prescribes (pauses and the banner read's
 // listening time-out); the difference is the program's own cost (link,
 // threads, synchronised calls).
+#include "bench_trace.h"
 #include "clock.h"
 #include "halden/halden_model.h"
 #include "halden/halden_session.h"
@@ -84,6 +85,8 @@ TRun RunOnce(const QString& port, const std::shared_ptr<sim::THaldenModel>& devi
 
 int main(int argc, char** argv)
 {
+    if (!bench::TakeTraceOption(argc, argv))
+        return 2;
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 3;

@@ -3,6 +3,7 @@
 // end a receive as soon as a whole reply with a valid CRC has come; beside
 // them the same two exchanges are timed under the plain rule (read until 64
 // bytes or 1000 ms of silence), which waits out the silence after every reply.
+#include "bench_trace.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -90,6 +91,8 @@ TRun RunOnce(const QString& name, bool pty, int round)
 
 int main(int argc, char** argv)
 {
+    if (!bench::TakeTraceOption(argc, argv))
+        return 2;
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 3;

@@ -5,6 +5,7 @@
 // waits the protocol prescribes: its pauses (observed) and, for the scan, the
 // reply time-outs of every speed and character format tried before the
 // modem's own; the difference is the program's own cost.
+#include "bench_trace.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -108,6 +109,8 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
 
 int main(int argc, char** argv)
 {
+    if (!bench::TakeTraceOption(argc, argv))
+        return 2;
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 1;

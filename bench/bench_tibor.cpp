@@ -8,6 +8,7 @@
 // The read runs with the pauses removed unless --real is given: its time less
 // the banner listening that ran out is then the program's own cost over the
 // pauses, printed as a share of the prescribed pause sum.
+#include "bench_trace.h"
 #include "../tests/tibor/xmodem_pty.h"
 #include "clock.h"
 #include "job/app_core.h"
@@ -136,6 +137,8 @@ TUploadResult SxToRx(const QByteArray& data)
 
 int main(int argc, char** argv)
 {
+    if (!bench::TakeTraceOption(argc, argv))
+        return 2;
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     const bool real = a.arguments().contains(QStringLiteral("--real"));

@@ -3,6 +3,7 @@
 // the waits the protocol prescribes (pauses and the banner read's listening
 // time-out); the difference is the program's own cost (link, threads,
 // synchronised calls).
+#include "bench_trace.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -71,6 +72,8 @@ TRun RunOnce(const QString& port, const std::shared_ptr<sim::TVantaModel>& devic
 
 int main(int argc, char** argv)
 {
+    if (!bench::TakeTraceOption(argc, argv))
+        return 2;
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 3;

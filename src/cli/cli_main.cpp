@@ -1,6 +1,7 @@
 // orven-cli: the configurator's jobs without a window, for scripts and batches.
 #include "cli_host.h"
 #include "cli_verbs.h"
+#include "link/exchange_log.h"
 #include "link/serial_transport.h"
 #include "shell/quiet_start.h"
 #include <QCoreApplication>
@@ -87,5 +88,12 @@ int main(int argc, char** argv)
         out << cli::VerbUsage(*v);
         return 0;
     }
-    return v->run(args, out, err);
+    if (cli::TalksToDevice(*v))
+        if (const std::optional<int> refused = cli::TakeTraceOptions(args, err)) {
+            cli::UsageError(verb, err);
+            return *refused;
+        }
+    const int code = v->run(args, out, err);
+    SetDefaultExchangeSink(nullptr);  // the trace file is closed before the exit
+    return code;
 }

@@ -2,6 +2,7 @@
 #include "cli_host.h"
 #include "job/detect_job.h"
 #include "job/job_slot.h"
+#include "link/exchange_log.h"
 #include "link/transport.h"
 #include "shell/detect.h"
 #include <QMultiMap>
@@ -66,7 +67,61 @@ std::vector<TVerbEntry> Verbs()
     };
     for (TVerbEntry& v : ExtraVerbs())
         verbs.push_back(std::move(v));
+    for (TVerbEntry& v : verbs)
+        if (TalksToDevice(v)) {
+            v.synopsis += QStringLiteral(" [--trace FILE [--trace-hex]]");
+            v.details += QStringLiteral("--trace FILE: record the exchange with the device in FILE (\"-\": standard "
+                                        "error), secrets masked;\n--trace-hex: each line also in hex\n");
+        }
     return verbs;
+}
+
+bool TalksToDevice(const TVerbEntry& verb) { return verb.synopsis.contains(QLatin1String("--port")); }
+
+std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err)
+{
+    QString path;
+    bool trace = false;
+    bool hex = false;
+    for (int i = 0; i < args.size();) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--trace-hex")) {
+            hex = true;
+            args.removeAt(i);
+        } else if (a == QLatin1String("--trace")) {
+            if (i + 1 >= args.size()) {
+                err << "missing value for --trace\n";
+                return 2;
+            }
+            trace = true;
+            path = args[i + 1];
+            args.remove(i, 2);
+        } else if (a.startsWith(QLatin1String("--trace="))) {
+            trace = true;
+            path = a.mid(8);
+            args.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    if (hex && !trace) {
+        err << "--trace-hex needs --trace FILE\n";
+        return 2;
+    }
+    if (!trace)
+        return std::nullopt;
+    if (path.isEmpty()) {
+        err << "--trace needs a file name (\"-\" for standard error)\n";
+        return 2;
+    }
+    QString why;
+    auto sink = TFileExchangeSink::Open(path, hex, &why);
+    if (!sink) {
+        err << "cannot write the trace to " << path << ": " << why << "\n";
+        return 2;
+    }
+    SetDefaultExchangeSink(std::move(sink));
+    return std::nullopt;
 }
 
 const TVerbEntry* FindVerb(const std::vector<TVerbEntry>& verbs, const QString& name)

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace orven::cli {
@@ -23,7 +24,8 @@ struct TVerbEntry {
 int RunPorts(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunDetect(const QStringList& args, QTextStream& out, QTextStream& err);
 
-// Every verb, in the order the usage lists them.
+// Every verb, in the order the usage lists them; those that talk to a device
+// list the trace options too.
 std::vector<TVerbEntry> Verbs();
 // Verbs of the device families and of the help windows.
 std::vector<TVerbEntry> ExtraVerbs();
@@ -33,6 +35,14 @@ const TVerbEntry* FindVerb(const std::vector<TVerbEntry>& verbs, const QString& 
 QString VerbUsage(const TVerbEntry& verb);
 // The verb's usage, written after a refused command line; returns 2.
 int UsageError(const QString& verb, QTextStream& err);
+
+// Whether the verb opens a port (it takes --port).
+bool TalksToDevice(const TVerbEntry& verb);
+// Takes --trace FILE (or --trace=FILE) and --trace-hex out of a device verb's
+// words and makes every job of the run record its exchange there. An exit
+// code (2, with the reason on `err`) when they are wrong or the file cannot
+// be written.
+std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err);
 
 // True when the words ask for help ("--help" or "-h" where an option name stands).
 bool AsksForHelp(const QStringList& args);

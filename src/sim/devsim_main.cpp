@@ -38,6 +38,9 @@ int main(int argc, char** argv)
         {"flood-bytes", "Answer every command with endless bytes, never a line end."},
         {"drip", "From the host's open, send one byte of garbage every MS ms.", "ms", "0"},
         {"link", "Also make a symbolic link to the device side at this path.", "path"},
+        {"trace", "Record every session's exchange, from the device's side, in this file (\"-\": standard error).",
+         "file"},
+        {"trace-hex", "With --trace: each line also in hex."},
     });
     p.process(app);
     QTextStream err(stderr);
@@ -62,6 +65,19 @@ int main(int argc, char** argv)
         at->SetEcho(p.isSet("echo"));
     TPtyServer server(model);
     QString error;
+    if (p.isSet("trace-hex") && !p.isSet("trace")) {
+        err << "--trace-hex needs --trace FILE\n";
+        return 2;
+    }
+    if (p.isSet("trace")) {
+        auto sink = orven::TFileExchangeSink::Open(p.value("trace"), p.isSet("trace-hex"), &error);
+        if (!sink) {
+            err << "cannot write the trace to " << p.value("trace") << ": " << error << "\n";
+            return 2;
+        }
+        server.SetExchangeSink(sink, QStringLiteral("устройство %1").arg(p.value("model")),
+                               p.value("model") == QLatin1String("quill"));
+    }
     if (!server.Start(&error)) {
         err << "cannot create a pseudo-terminal: " << error << "\n";
         return 1;

@@ -74,10 +74,19 @@ void TPtyServer::Stop()
     m_master = -1;
 }
 
+void TPtyServer::SetExchangeSink(std::shared_ptr<IExchangeSink> sink, const QString& title, bool blocks)
+{
+    m_sink = std::move(sink);
+    m_title = title;
+    m_blocks = blocks;
+}
+
 void TPtyServer::Loop()
 {
     bool hostOpen = false;
     char buf[4096];
+    std::unique_ptr<TExchangeLog> log;  // of the session under way
+    TLineSettings lastSettings{0, 0, 0, 0};
     while (!m_stop) {
         if (m_pull || m_model->Dropped()) {
             ::close(m_master);
@@ -95,6 +104,9 @@ void TPtyServer::Loop()
             if (hostOpen) {
                 hostOpen = false;
                 m_model->HostClosed();
+                if (log)
+                    log->Event(QStringLiteral("хост закрыл порт"));
+                log.reset();
             }
             // Drain what the closed host left, then idle.
             ::usleep(5000);
@@ -103,6 +115,11 @@ void TPtyServer::Loop()
         if (!hostOpen) {
             hostOpen = true;
             m_model->HostOpened();
+            if (m_sink) {
+                log = std::make_unique<TExchangeLog>(m_sink, m_title);
+                log->Event(QStringLiteral("хост открыл порт %1").arg(m_path));
+                lastSettings = TLineSettings{0, 0, 0, 0};
+            }
         }
         if (r > 0 && (p.revents & POLLIN)) {
             const ssize_t n = ::read(m_master, buf, sizeof buf);
@@ -117,11 +134,19 @@ void TPtyServer::Loop()
                     s.Parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
                     s.StopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
                     m_model->HostLineSettings(s);
+                    if (log && !(s == lastSettings))
+                        log->Event(TExchangeLog::LineSettingsText(s.Baud, s.DataBits, s.Parity, s.StopBits));
+                    lastSettings = s;
                 }
-                m_model->FromHost(QByteArray(buf, int(n)));
+                const QByteArray in(buf, int(n));
+                if (log)
+                    m_blocks ? log->SentBlock(in) : log->Sent(in);
+                m_model->FromHost(in);
             }
         }
         const QByteArray out = m_model->TakeDue(MonotonicMs());
+        if (log && !out.isEmpty())
+            m_blocks ? log->ReceivedBlock(out) : log->Received(out);
         qsizetype off = 0;
         while (off < out.size() && !m_stop && !m_pull) {
             const ssize_t n = ::write(m_master, out.constData() + off, size_t(out.size() - off));

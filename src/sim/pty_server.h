@@ -1,5 +1,6 @@
 #pragma once
 #include "device_model.h"
+#include "link/exchange_log.h"
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -20,6 +21,10 @@ public:
     // Close the terminal now (cable pulled).
     void Pull() { m_pull = true; }
     bool Running() const { return m_running; }
+    // Records every session (host open to host close) in `sink`, from the
+    // device's side; `blocks`: the model speaks binary packets, one line each.
+    // Set before Start().
+    void SetExchangeSink(std::shared_ptr<IExchangeSink> sink, const QString& title, bool blocks);
 
 private:
     void Loop();
@@ -30,6 +35,9 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pull{false};
     std::atomic<bool> m_running{false};
+    std::shared_ptr<IExchangeSink> m_sink;
+    QString m_title;
+    bool m_blocks = false;
 };
 
 // A symbolic link to the device side, for hosts that want a fixed path. It

@@ -15,6 +15,18 @@ TAppCore::TAppCore(QObject* parent) : QObject(parent)
 
 TAppCore::~TAppCore() = default;
 
+void TAppCore::SetExchangeSink(std::shared_ptr<IExchangeSink> sink)
+{
+    std::lock_guard lock(m_sinkLock);
+    m_exchangeSink = std::move(sink);
+}
+
+std::shared_ptr<IExchangeSink> TAppCore::ExchangeSink() const
+{
+    std::lock_guard lock(m_sinkLock);
+    return m_exchangeSink;
+}
+
 void TAppCore::SetStatusText(const QString& text)
 {
     std::lock_guard lock(m_statusLock);

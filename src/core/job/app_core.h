@@ -1,4 +1,5 @@
 #pragma once
+#include "link/exchange_log.h"
 #include "link/serial_link.h"
 #include "shell/meter_table.h"
 #include "shell/network_profile.h"
@@ -49,6 +50,11 @@ public:
     int DetectedDevice() const { return Link.DetectedDevice; }
     void SetDetectedDevice(int code) { Link.DetectedDevice = code; }
 
+    // Any thread: where the jobs' exchange logs go (null: no log). A job takes
+    // the sink at its start; a new core starts with the process default.
+    void SetExchangeSink(std::shared_ptr<IExchangeSink> sink);
+    std::shared_ptr<IExchangeSink> ExchangeSink() const;
+
     // Any thread: store the status text under the status lock.
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -82,6 +88,8 @@ private:
     std::atomic<int> m_storedPos{0};
     TProgressState m_progress;
     bool m_busy = false;
+    mutable std::mutex m_sinkLock;
+    std::shared_ptr<IExchangeSink> m_exchangeSink = DefaultExchangeSink();
 };
 
 } // namespace orven

@@ -1,13 +1,43 @@
 #include "job.h"
 #include "clock.h"
 #include "secrets.h"
+#include "link/exchange_log.h"
+#include <memory>
+#include <typeinfo>
+#ifdef __GNUG__
+#include <cxxabi.h>
+#endif
 
 namespace orven {
 
 TJob::TJob(TAppCore& app, IPanelOps* panel) : App(app), Panel(panel) {}
 
+namespace {
+// The job's class name without the namespace, for the exchange log's title.
+QString JobName(const TJob& job)
+{
+    const char* raw = typeid(job).name();
+    QString name = QString::fromLatin1(raw);
+#ifdef __GNUG__
+    int status = 0;
+    if (char* readable = abi::__cxa_demangle(raw, nullptr, nullptr, &status)) {
+        name = QString::fromLatin1(readable);
+        std::free(readable);
+    }
+#endif
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+} // namespace
+
 void TJob::run()
 {
+    // The exchange log, when one is kept, covers the job from its start to its end.
+    std::unique_ptr<TExchangeLog> log;
+    if (auto sink = App.ExchangeSink()) {
+        log = std::make_unique<TExchangeLog>(
+            std::move(sink), QStringLiteral("%1, порт %2").arg(JobName(*this), App.Link.SelectedPort()));
+        App.Link.SetExchangeLog(log.get());
+    }
     try {
         Execute();
     } catch (const std::exception& e) {
@@ -15,6 +45,8 @@ void TJob::run()
         ShowStatus(DescribeException(e));
         CleanUp();
     }
+    if (log)
+        App.Link.SetExchangeLog(nullptr);
 }
 
 QString TJob::DescribeException(const std::exception& e)

@@ -7,8 +7,11 @@ namespace {
 std::mutex g_lock;
 QStringList& Prefixes()
 {
-    static QStringList prefixes{QStringLiteral("AT$PASSW="), QStringLiteral("AT$SIMPIN="),
-                                QStringLiteral("AT$SMSPIN=")};
+    // Every family's secret commands are known from the start, so that the
+    // exchange log masks them whatever ran before (a simulated device too).
+    static QStringList prefixes{QStringLiteral("AT$PASSW="),  QStringLiteral("AT$SIMPIN="),
+                                QStringLiteral("AT$SMSPIN="), QStringLiteral("AT%CGPCO="),
+                                QStringLiteral("AT$NETKEY="), QStringLiteral("AT$ABPARAMS=")};
     return prefixes;
 }
 }
@@ -18,6 +21,12 @@ void AddSecretCommand(const QString& prefix)
     std::lock_guard lock(g_lock);
     if (!Prefixes().contains(prefix))
         Prefixes() << prefix;
+}
+
+QStringList SecretCommands()
+{
+    std::lock_guard lock(g_lock);
+    return Prefixes();
 }
 
 QString MaskSecrets(const QString& text)

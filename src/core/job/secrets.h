@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace orven {
 
@@ -8,5 +9,7 @@ void AddSecretCommand(const QString& prefix);
 // Every "<secret prefix><value>" in `text` with the value (to the end of its
 // line: a value may hold blanks) replaced by "****".
 QString MaskSecrets(const QString& text);
+// The commands whose value is a secret, as registered so far.
+QStringList SecretCommands();
 
 } // namespace orven

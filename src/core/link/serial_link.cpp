@@ -1,5 +1,6 @@
 #include "serial_link.h"
 #include "clock.h"
+#include "exchange_log.h"
 #include "line_codes.h"
 #include "shell/detect.h"
 #include <QStringEncoder>
@@ -23,6 +24,19 @@ QString TSerialLink::SelectedPort() const
 {
     std::lock_guard lock(m_nameLock);
     return m_selectedPort;
+}
+
+void TSerialLink::SetExchangeLog(TExchangeLog* log)
+{
+    std::lock_guard lock(m_portLock);
+    m_log = log;
+}
+
+void TSerialLink::PurgePort()
+{
+    m_port->Purge();
+    if (m_log)
+        m_log->Event(QStringLiteral("очистка буферов порта"));
 }
 
 bool TSerialLink::IsOpen() const
@@ -50,9 +64,13 @@ bool TSerialLink::ConnectPort()
         return false;
     m_port = TPortRegistry::Instance().Create(name);
     if (!m_port->Open() || m_port->LastError() != 0) {
+        if (m_log)
+            m_log->Event(QStringLiteral("порт %1 не открылся: %2").arg(name, m_port->ErrorString()));
         m_port.reset();
         return false;
     }
+    if (m_log)
+        m_log->Event(QStringLiteral("порт %1 открыт").arg(name));
     // The port reports "connected" as soon as the open succeeds.
     m_portReady = m_port->IsOpen();
     for (int sleeps = 0; !m_portReady; ++sleeps) {
@@ -88,7 +106,11 @@ bool TSerialLink::ConfigPort(qint32 baud, qint32 dataBits, qint32 stopBits, QCha
     const char p = parity.toUpper().toLatin1();
     s.Parity = (p == 'O' || p == 'E') ? p : 'N';
     s.StopBits = stopBits == 2 ? 2 : 1;
-    if (!m_port->Configure(s))
+    const bool ok = m_port->Configure(s);
+    if (m_log)
+        m_log->Event(TExchangeLog::LineSettingsText(s.Baud, s.DataBits, s.Parity, s.StopBits)
+                     + (ok ? QString() : QStringLiteral(" (порт не принял)")));
+    if (!ok)
         return false;
     m_line = s;
     return true;
@@ -108,6 +130,8 @@ void TSerialLink::ClosePort()
     if (m_port) {
         m_port->Close();
         m_port.reset();
+        if (m_log)
+            m_log->Event(QStringLiteral("порт закрыт"));
     }
     m_pending.clear();
 }
@@ -173,7 +197,10 @@ TSerialLink::TLineRead TSerialLink::ReadLine(QByteArray& line, int timeoutMs, qi
             return TLineRead::Overflow;
         if (!WaitForData(timeoutMs, deadline))
             return TLineRead::Ended;
-        m_pending += m_port->Read(qMin<qsizetype>(room, 4096));
+        const QByteArray got = m_port->Read(qMin<qsizetype>(room, 4096));
+        if (m_log)
+            m_log->Received(got);
+        m_pending += got;
         NoteBuffered(kept + m_pending.size());
     }
 }
@@ -189,8 +216,13 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
     const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeoutMs +
                             extraBytes * bitsPerByte * 1000 / qMax<qint32>(1, m_line.Baud);
     const QByteArray bytes = command + '\r';
-    if (m_port->Write(bytes) != bytes.size())
+    if (m_log)
+        m_log->Sent(bytes);
+    if (m_port->Write(bytes) != bytes.size()) {
+        if (m_log)
+            m_log->Event(QStringLiteral("команда не отправлена"));
         return result;
+    }
     QByteArray line;
     while (true) {
         TLineRead read = ReadLine(line, timeoutMs, deadline, result.answer.size());
@@ -199,13 +231,18 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
             read = TLineRead::Overflow;
         if (read == TLineRead::Overflow) {
             result.garbled = true;
-            m_port->Purge();
+            if (m_log)
+                m_log->Event(QStringLiteral("ответ длиннее %1 байт: остаток сброшен").arg(kMaxReplyBytes));
+            PurgePort();
             m_pending.clear();
             m_lastEnd = 0;
             return result;
         }
-        if (read == TLineRead::Ended)
+        if (read == TLineRead::Ended) {
+            if (m_log)
+                m_log->Event(QStringLiteral("ответ не завершён за %1 мс").arg(timeoutMs));
             return result;
+        }
         if (line == command)
             continue;  // echo
         result.answer += QString::fromLatin1(line) + QStringLiteral("\r\n");
@@ -253,10 +290,12 @@ bool TSerialLink::SendCommand(const QString& command, int lineIndex, int timeout
     m_replyLines.clear();
     m_peakBuffered = 0;
     if (m_port && m_port->IsOpen()) {
-        m_port->Purge();
+        PurgePort();
         m_pending.clear();
     }
     const TAtResult r = AtExchange(*bytes, Clock::Timeout(timeoutMs));
+    if (m_log)
+        m_log->EndReceive();
     reply = r.answer;
     if (r.garbled)
         return false;
@@ -290,18 +329,36 @@ int TSerialLink::ExchangeBuffer(const QByteArray& send, QByteArray& receive, int
         return 0;
     const int timeout = Clock::Timeout(timeoutMs);
     const qint64 deadline = MonotonicMs() + qint64(kBoundFactor) * timeout;
+    if (m_log)
+        m_log->SentBlock(send);
     const qint64 written = m_port->Write(send);
-    if (written != send.size() || m_port->LastError() != 0)
+    if (written != send.size() || m_port->LastError() != 0) {
+        if (m_log)
+            m_log->Event(QStringLiteral("блок не отправлен"));
         return 0;
+    }
     receive = ReadBlock(receiveLength, timeout, deadline);
+    LogBlockRead(receive, timeout);
     return receive.size();
+}
+
+void TSerialLink::LogBlockRead(const QByteArray& got, int timeoutMs)
+{
+    if (!m_log)
+        return;
+    if (got.isEmpty())
+        m_log->Event(QStringLiteral("нет ответа за %1 мс").arg(timeoutMs));
+    else
+        m_log->ReceivedBlock(got);
 }
 
 int TSerialLink::ReceiveBuffer(QByteArray& buffer, int length, int timeoutMs)
 {
     std::lock_guard lock(m_portLock);
     m_peakBuffered = 0;
-    buffer = ReadBlock(length, Clock::Timeout(timeoutMs));
+    const int timeout = Clock::Timeout(timeoutMs);
+    buffer = ReadBlock(length, timeout);
+    LogBlockRead(buffer, timeout);
     return buffer.size();
 }
 
@@ -310,14 +367,20 @@ int TSerialLink::DetectDevice()
     std::lock_guard lock(m_portLock);
     int code = 0;
     if (m_port && m_port->IsOpen()) {
-        m_port->Purge();
+        PurgePort();
         m_pending.clear();
         m_peakBuffered = 0;
         if (Clock::Sleep(10)) {
             // The attempt ends at its own time whatever arrives: a device that
             // drips a byte now and then must not stretch the banner wait.
             const int timeout = Clock::Timeout(200);
+            if (m_log)
+                m_log->Event(QStringLiteral("ожидание заставки устройства: до 65 байт, %1 мс").arg(timeout));
             const QByteArray got = ReadBlock(65, timeout, MonotonicMs() + timeout);
+            if (m_log) {
+                m_log->Received(got);
+                m_log->EndReceive();
+            }
             if (got.size() < 65 && !Clock::Interrupted())
                 Clock::NoteWait(200);  // the listening read ended in its time-out
             code = DeviceCodeFromBanner(got);

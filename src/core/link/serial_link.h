@@ -9,6 +9,8 @@
 
 namespace orven {
 
+class TExchangeLog;
+
 // How the text of an AT command becomes bytes on the line.
 enum class TCommandCharset { Ascii, Windows1251 };
 
@@ -25,6 +27,10 @@ public:
 
     // Called when an opened port does not report ready in time (rebuild the port list).
     void SetPortNotReadyHandler(std::function<void()> handler) { m_onNotReady = std::move(handler); }
+
+    // The recorder of the calling job's exchange, or null (no log). Every
+    // operation reports its bytes and events to it under the port lock.
+    void SetExchangeLog(TExchangeLog* log);
 
     bool ConnectPort();
     // True when the port took the line settings (false: no port, or a format
@@ -97,6 +103,10 @@ private:
     // Waits for more data, at most timeoutMs and not past the deadline.
     bool WaitForData(int timeoutMs, qint64 deadline);
     void NoteBuffered(qsizetype bytes) { m_peakBuffered = qMax(m_peakBuffered, bytes); }
+    // Purges the port (and says so in the exchange log).
+    void PurgePort();
+    // A block read, as one packet in the exchange log.
+    void LogBlockRead(const QByteArray& got, int timeoutMs);
 
     mutable std::mutex m_portLock;
     mutable std::mutex m_nameLock;
@@ -110,6 +120,7 @@ private:
     qsizetype m_replyLimit = kMaxReplyBytes;  // of the exchange under way
     TLineSettings m_line;                     // last taken by the port
     std::function<void()> m_onNotReady;
+    TExchangeLog* m_log = nullptr;
 };
 
 } // namespace orven

@@ -1,4 +1,5 @@
 #include "main.h"
+#include "exchange_log_pane.h"
 #include "write_set_wait_unit.h"
 #include "line_codes.h"
 #include "panels/panel_widgets.h"
@@ -102,6 +103,9 @@ void TForm1::FormCreate()
     connect(miHelpItemSpeed, &QAction::triggered, this, &TForm1::miHelpItemSpeedClick);
     connect(miHelpItem, &QAction::triggered, this, &TForm1::miHelpItemClick);
     connect(miHelpItemCables, &QAction::triggered, this, &TForm1::miHelpItemCablesClick);
+    miExchangeLog = miHelp->addAction(QStringLiteral("Журнал обмена"));
+    miExchangeLog->setObjectName(QStringLiteral("miExchangeLog"));
+    connect(miExchangeLog, &QAction::triggered, this, &TForm1::miExchangeLogClick);
     miHelpButton = new QToolButton(menuBar());
     miHelpButton->setText(miHelp->title());
     miHelpButton->setMenu(miHelp);
@@ -541,6 +545,17 @@ void TForm1::RestoreChoice()
             MenuPortClick(item);
             break;
         }
+}
+
+void TForm1::miExchangeLogClick()
+{
+    if (!fExchangeLog) {
+        fExchangeLog = new TfExchangeLog(this);
+        App_.SetExchangeSink(fExchangeLog->Sink());
+    }
+    fExchangeLog->show();
+    fExchangeLog->raise();
+    fExchangeLog->activateWindow();
 }
 
 void TForm1::showEvent(QShowEvent* e)

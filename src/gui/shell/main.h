@@ -17,6 +17,7 @@ class TfHelpCable;
 
 namespace orven {
 class TfWriteSetWait;
+class TfExchangeLog;
 
 // The main window: menus for the COM port, the device type and help, one device
 // panel at a time, the progress bar and the status bar.
@@ -59,6 +60,7 @@ public:
     QAction* miHelpItemSpeed;
     QAction* miHelpItem;
     QAction* miHelpItemCables;
+    QAction* miExchangeLog;
     QAction *miEnfora, *miSorel, *miQuill, *miVanta, *miVantaLite, *miBrill, *miHalden, *miAssv30,
         *miAssv030Firmware, *miPultTibor;
     QActionGroup* PortGroup;
@@ -79,6 +81,8 @@ public:
     TfHelpSpeed* fHelpSpeed = nullptr;
     TfHelpSet* fHelpSet = nullptr;
     TfHelpCable* fHelpCable = nullptr;
+    // Made when first opened: from then on every job's exchange is logged in it.
+    TfExchangeLog* fExchangeLog = nullptr;
 
     // Where the window keeps the last port and device between runs (an INI
     // file of its own); empty: nothing is remembered and the window starts
@@ -112,6 +116,7 @@ public slots:
     void miHelpItemCablesClick();
     // F1: the setup help, at the tab of the chosen device where it has one.
     void HelpForDevice();
+    void miExchangeLogClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
