@@ -4,6 +4,7 @@
 #include "shell/quiet_start.h"
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 
 using namespace orven;
 
@@ -13,9 +14,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orven-config"));
     QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationVersion(QStringLiteral(ORVEN_VERSION));
+    // Installed, the window takes the icon and the desktop entry of the package.
+    QApplication::setDesktopFileName(QStringLiteral("orven-config"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orven-config")));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("ORVEN device configurator."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {"demo", "Offer built-in simulated devices on virtual ports (no hardware needed)."},
         {"port", "Offer this serial device path in the port menu (repeatable).", "path"},
