@@ -49,7 +49,7 @@ done
 [ -e "$port" ] || fail "orven-devsim made no port"
 detected=$("$bin/orven-cli" detect --port "$port" 2>/dev/null)
 [ "$detected" = "8 Brill" ] || fail "detect answered \"$detected\""
-"$bin/orven-cli" write --device brill --port "$port" --set Apn=check.example 2>/dev/null \
+"$bin/orven-cli" write --device brill --port "$port" --set Apn=check.example >/dev/null 2>&1 \
     || fail "write failed"
 "$bin/orven-cli" read --device brill --port "$port" --json 2>/dev/null | grep -q '"Apn":"check.example"' \
     || fail "the written APN was not read back"

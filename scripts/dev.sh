@@ -55,7 +55,7 @@ package() {  # the programs built with Debian's hardening flags, packed by CPack
     local deb
     deb=$(echo "$dir"/*.deb)
     lintian --fail-on error "$deb"
-    echo "package: $deb"
+    echo "package: $deb (lintian: no errors)"
 }
 
 run_tests() {  # run_tests DIR
@@ -102,7 +102,7 @@ tsan)
     exit "${status:-0}"
     ;;
 *)
-    sed -n '2,13p' "$0"
+    sed -n '2,11p' "$0"
     exit 2
     ;;
 esac
