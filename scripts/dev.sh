@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, and runs the configurator or its tests.
-#   scripts/dev.sh demo    build and start the window with simulated devices
+#   scripts/dev.sh demo    build the programs (not the tests) and start the window with
+#                          simulated devices
 #   scripts/dev.sh test    build and run the whole test suite, then again under
 #                          AddressSanitizer and UndefinedBehaviorSanitizer
 #   scripts/dev.sh build   build only (build/bin)
 #   scripts/dev.sh tsan    build and run the test suite under ThreadSanitizer; fails on
 #                          any report from project code (Qt's own internals are listed)
 #   scripts/dev.sh deps    install the packages only
+#   scripts/dev.sh package build the Debian package (build-pkg/*.deb) and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -15,6 +17,8 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
           libxkbcommon-dev libsimpleini-dev libicu-dev socat lrzsz xvfb xauth fonts-liberation
           fonts-dejavu-core qt6-translations-l10n)
+# Needed only by `package`: dpkg-shlibdeps (dpkg-dev, file), manual pages, the package check.
+PACKAGE_DEPS=(dpkg-dev file help2man lintian)
 
 deps() {
     local missing=()
@@ -29,11 +33,29 @@ deps() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-build() {  # build DIR [cmake options...]
+configure() {  # configure DIR [cmake options...]
     local dir=$1
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+}
+
+build() {  # build DIR [cmake options...]
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
+}
+
+package() {  # the programs built with Debian's hardening flags, packed by CPack, judged by lintian
+    local dir=$ROOT/build-pkg
+    local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    build "$dir" -DCMAKE_BUILD_TYPE=None -DORVEN_TESTS=OFF -DORVEN_BENCH=OFF -DORVEN_PACKAGE=ON \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    rm -f "$dir"/*.deb
+    (cd "$dir" && cpack -G DEB >/dev/null)
+    local deb
+    deb=$(echo "$dir"/*.deb)
+    lintian --fail-on error "$deb"
+    echo "package: $deb (lintian: no errors)"
 }
 
 run_tests() {  # run_tests DIR
@@ -45,7 +67,8 @@ deps) deps ;;
 build) deps && build "$ROOT/build" ;;
 demo)
     deps
-    build "$ROOT/build"
+    configure "$ROOT/build"
+    cmake --build "$ROOT/build" -j "$JOBS" --target orven-config orven-cli orven-devsim
     shift
     exec "$ROOT/build/bin/orven-config" --demo "$@"
     ;;
@@ -61,6 +84,11 @@ test)
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_tests "$ROOT/build-asan"
     ;;
+package)
+    PACKAGES+=("${PACKAGE_DEPS[@]}")
+    deps
+    package
+    ;;
 tsan)
     command -v python3 >/dev/null || PACKAGES+=(python3)
     deps
@@ -74,7 +102,7 @@ tsan)
     exit "${status:-0}"
     ;;
 *)
-    sed -n '2,10p' "$0"
+    sed -n '2,11p' "$0"
     exit 2
     ;;
 esac

@@ -17,6 +17,7 @@ void Usage(const std::vector<cli::TVerbEntry>& verbs, QTextStream& s)
 {
     s << "usage: orven-cli VERB [options]\n"
          "       orven-cli help VERB | orven-cli VERB --help   the usage of one verb\n"
+         "       orven-cli --version   the program's version\n"
          "verbs:\n";
     for (const auto& v : verbs)
         s << "  " << v.name << (v.synopsis.isEmpty() ? "" : " ") << v.synopsis << "\n      " << v.summary << "\n";
@@ -66,6 +67,10 @@ int main(int argc, char** argv)
     if (verb == QLatin1String("--help") || verb == QLatin1String("-h")
         || (verb == QLatin1String("help") && args.isEmpty())) {
         Usage(verbs, out);
+        return 0;
+    }
+    if (verb == QLatin1String("--version")) {
+        out << "orven-cli " ORVEN_VERSION "\n";
         return 0;
     }
     if (verb == QLatin1String("help")) {

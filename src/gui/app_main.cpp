@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
+#include <QIcon>
 
 using namespace orven;
 
@@ -14,9 +15,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orven-config"));
     QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationVersion(QStringLiteral(ORVEN_VERSION));
+    // Installed, the window takes the icon and the desktop entry of the package.
+    QApplication::setDesktopFileName(QStringLiteral("orven-config"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orven-config")));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("ORVEN device configurator."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {"demo", "Offer built-in simulated devices on virtual ports (no hardware needed)."},
         {"port", "Offer this serial device path in the port menu (repeatable).", "path"},

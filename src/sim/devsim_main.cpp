@@ -20,9 +20,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orven-devsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEN_VERSION));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Simulated ORVEN device on a pseudo-terminal."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {"model", "Device model: " + ModelNames().join(", ") + ".", "name", "generic"},
         {"banner", "Start-up banner of the generic model.", "text"},
