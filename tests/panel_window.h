@@ -107,7 +107,10 @@ inline void TypeOverSelectionThenWrite(TForm1& form, TDevicePanel* panel, QPushB
 {
     SelectText(target, text, c.Select);
     TypeKeys(target, c.Keys);
-    QCOMPARE(text->displayText(), c.Shown);
+    // A secret's edit shows "*" for each character it holds.
+    QCOMPARE(text->displayText(),
+             text->echoMode() == QLineEdit::Normal ? c.Shown : QString(c.Shown.size(), QLatin1Char('*')));
+    QCOMPARE(text->text(), c.Shown);
     QCOMPARE(write->isEnabled(), !c.Stored.isEmpty());
     if (c.Stored.isEmpty())
         return;
