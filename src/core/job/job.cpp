@@ -6,6 +6,8 @@ namespace orven {
 
 TJob::TJob(TAppCore& app, IPanelOps* panel) : App(app), Panel(panel) {}
 
+void TJob::requestInterruption() { Clock::Stop(this); }
+
 void TJob::run()
 {
     try {
@@ -43,7 +45,10 @@ void TJob::SetProgress(int maximum, int position)
 
 void TJob::StepProgress()
 {
-    Sync([this] { App.AdvanceProgress(); });
+    // The one report a job makes after nearly every command: it is queued,
+    // not waited for, so a command does not pay a round trip to the
+    // user-interface thread. It stays in order with the synchronised calls.
+    App.Queue([app = &App] { app->AdvanceProgress(); });
 }
 
 void TJob::ExtendProgress(int n)
