@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 class TfHelpSpeed;
 class TfHelpSet;
@@ -17,6 +18,29 @@ class TfHelpCable;
 
 namespace orven {
 class TfWriteSetWait;
+
+// A device panel that is built the first time something asks for it: the
+// window builds the panel it starts with, and each other one when its device
+// is first chosen. Reads like a plain pointer (asking through it builds the
+// panel); Built() looks without building.
+template <class T>
+class TLazyPanel {
+public:
+    void SetMaker(std::function<T*()> make) { m_make = std::move(make); }
+    T* get() const
+    {
+        if (!m_panel && m_make)
+            m_panel = m_make();
+        return m_panel;
+    }
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+    T* Built() const { return m_panel; }
+
+private:
+    std::function<T*()> m_make;
+    mutable T* m_panel = nullptr;
+};
 
 // The main window: menus for the COM port, the device type and help, one device
 // panel at a time, the progress bar and the status bar.
@@ -66,21 +90,25 @@ public:
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
     QTimer* Timer1;
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    // Made when first needed.
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
 
-    TFrameQuill* FrameQuill;
-    TFrameSorel* FrameSorel;
-    TFrameVanta* FrameVanta;
-    TFrameAssv030* FrameAssv030;
-    TFrameHalden* FrameHalden;
-    TFrameTibor* FrameTibor;
+    TLazyPanel<TFrameQuill> FrameQuill;
+    TLazyPanel<TFrameSorel> FrameSorel;
+    TLazyPanel<TFrameVanta> FrameVanta;
+    TLazyPanel<TFrameAssv030> FrameAssv030;
+    TLazyPanel<TFrameHalden> FrameHalden;
+    TLazyPanel<TFrameTibor> FrameTibor;
     TfWriteSetWait* fWriteSetWait;
     TfHelpSpeed* fHelpSpeed = nullptr;
     TfHelpSet* fHelpSet = nullptr;
     TfHelpCable* fHelpCable = nullptr;
 
+    // All six panels (those not built yet are built).
     QList<TDevicePanel*> Panels() const;
+    // The panels built so far.
+    QList<TDevicePanel*> BuiltPanels() const;
     TDevicePanel* ShownPanel() const;
 
 public slots:
@@ -112,6 +140,9 @@ private:
     void SwitchDevice(QAction* item, int index, TDevicePanel* target);
     void StopLinkJobs();
     void FitToContent();
+    template <class T>
+    void PreparePanel(TLazyPanel<T>& panel);
+    QFileDialog* FileDialog(bool save);
     void SetBusyLook(bool busy);
     void CloseWhenJobsEnd();
     QActionGroup* m_deviceGroup;
