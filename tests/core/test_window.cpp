@@ -32,7 +32,7 @@ private slots:
     void startState();
     void portMenu();
     void deviceSwitch();
-    void panelsBuiltWhenFirstChosen();
+    void partsBuiltWhenFirstNeeded();
     void busyState();
     void elapsedTime_data();
     void elapsedTime();
@@ -203,7 +203,7 @@ void TestWindow::deviceSwitch()
     }
 }
 
-void TestWindow::panelsBuiltWhenFirstChosen()
+void TestWindow::partsBuiltWhenFirstNeeded()
 {
     // Only the panel the window starts with is built at start; another is
     // built when its device is first chosen, with its port controls as the
@@ -211,6 +211,11 @@ void TestWindow::panelsBuiltWhenFirstChosen()
     QVERIFY(m_form->FrameSorel.Built());
     QVERIFY(!m_form->FrameQuill.Built() && !m_form->FrameVanta.Built() && !m_form->FrameAssv030.Built()
             && !m_form->FrameHalden.Built() && !m_form->FrameTibor.Built());
+    // So are the help windows, until first opened.
+    QVERIFY(!m_form->fHelpSpeed.Built() && !m_form->fHelpSet.Built() && !m_form->fHelpCable.Built());
+    m_form->miHelpItemSpeed->trigger();
+    QVERIFY(m_form->fHelpSpeed.Built() && m_form->fHelpSpeed->isVisible());
+    m_form->fHelpSpeed->close();
     m_form->miHalden->trigger();
     QVERIFY(m_form->FrameHalden.Built());
     QCOMPARE(m_form->ShownPanel(), m_form->FrameHalden.Built());

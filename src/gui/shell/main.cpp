@@ -166,9 +166,9 @@ void TForm1::FormCreate()
     CentreOnScreen(this);
     fWriteSetWait = new TfWriteSetWait(this);
 #ifdef ORVEN_HAVE_HELP
-    fHelpSpeed = new TfHelpSpeed(this);
-    fHelpSet = new TfHelpSet(this);
-    fHelpCable = new TfHelpCable(this);
+    fHelpSpeed.SetMaker([this] { return new TfHelpSpeed(this); });
+    fHelpSet.SetMaker([this] { return new TfHelpSet(this); });
+    fHelpCable.SetMaker([this] { return new TfHelpCable(this); });
 #endif
 }
 
@@ -190,7 +190,7 @@ void TForm1::FitToContent()
 }
 
 template <class T>
-void TForm1::PreparePanel(TLazyPanel<T>& panel)
+void TForm1::PreparePanel(TOnDemand<T>& panel)
 {
     panel.SetMaker([this] {
         auto* p = new T(*this, m_panelArea);

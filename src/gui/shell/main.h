@@ -19,12 +19,12 @@ class TfHelpCable;
 namespace orven {
 class TfWriteSetWait;
 
-// A device panel that is built the first time something asks for it: the
-// window builds the panel it starts with, and each other one when its device
-// is first chosen. Reads like a plain pointer (asking through it builds the
-// panel); Built() looks without building.
+// A window part built the first time something asks for it: the window builds
+// the device panel it starts with, each other panel when its device is first
+// chosen, and a help window when it is first opened. Reads like a plain
+// pointer (asking through it builds the part); Built() looks without building.
 template <class T>
-class TLazyPanel {
+class TOnDemand {
 public:
     void SetMaker(std::function<T*()> make) { m_make = std::move(make); }
     T* get() const
@@ -94,16 +94,16 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
 
-    TLazyPanel<TFrameQuill> FrameQuill;
-    TLazyPanel<TFrameSorel> FrameSorel;
-    TLazyPanel<TFrameVanta> FrameVanta;
-    TLazyPanel<TFrameAssv030> FrameAssv030;
-    TLazyPanel<TFrameHalden> FrameHalden;
-    TLazyPanel<TFrameTibor> FrameTibor;
+    TOnDemand<TFrameQuill> FrameQuill;
+    TOnDemand<TFrameSorel> FrameSorel;
+    TOnDemand<TFrameVanta> FrameVanta;
+    TOnDemand<TFrameAssv030> FrameAssv030;
+    TOnDemand<TFrameHalden> FrameHalden;
+    TOnDemand<TFrameTibor> FrameTibor;
     TfWriteSetWait* fWriteSetWait;
-    TfHelpSpeed* fHelpSpeed = nullptr;
-    TfHelpSet* fHelpSet = nullptr;
-    TfHelpCable* fHelpCable = nullptr;
+    TOnDemand<TfHelpSpeed> fHelpSpeed;
+    TOnDemand<TfHelpSet> fHelpSet;
+    TOnDemand<TfHelpCable> fHelpCable;
 
     // All six panels (those not built yet are built).
     QList<TDevicePanel*> Panels() const;
@@ -141,7 +141,7 @@ private:
     void StopLinkJobs();
     void FitToContent();
     template <class T>
-    void PreparePanel(TLazyPanel<T>& panel);
+    void PreparePanel(TOnDemand<T>& panel);
     QFileDialog* FileDialog(bool save);
     void SetBusyLook(bool busy);
     void CloseWhenJobsEnd();
