@@ -121,8 +121,9 @@ int main(int argc, char** argv)
             const TRun r = RunOnce(QStringLiteral("BENCH-ASSV030-%1").arg(i), pty);
             const QString mode = pty ? QStringLiteral("pty         ") : QStringLiteral("in-process  ");
             const bool readOk = bench::Report(out, mode + QStringLiteral("read "), r.read, kReadFloorMs,
-                                              bench::kBannerDeviceMs);
-            const bool writeOk = bench::Report(out, mode + QStringLiteral("write"), r.write, kWriteFloorMs, 0);
+                                              bench::kReadDeviceMs);
+            const bool writeOk = bench::Report(out, mode + QStringLiteral("write"), r.write, kWriteFloorMs,
+                                               bench::kWriteDeviceMs);
             if (!readOk || !writeOk)
                 ++failures;
             out << mode << "link watch stopped in " << r.stopMs << " ms" << Qt::endl;

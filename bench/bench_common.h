@@ -11,12 +11,16 @@
 
 namespace orven::bench {
 
-// The simulated devices send their banner this long after the port opens, so
-// that the purge right after the open cannot take it.
+// Each opening of the port restarts a simulated device: it sends its banner
+// this long after the open (so that the purge right after the open cannot
+// take it) and answers nothing before it.
 constexpr int kBannerDelayMs = 20;
-// The banner read starts after its own 10 ms pause, which runs inside the
-// banner delay: the device adds only the rest to the prescribed waits.
-constexpr int kBannerDeviceMs = kBannerDelayMs - 10;
+// The device's own share of a read: the banner read starts after its own
+// 10 ms pause, which runs inside the banner delay.
+constexpr int kReadDeviceMs = kBannerDelayMs - 10;
+// ... and of a job that opens the port without waiting for the banner (a
+// write): its first command's answer comes after the banner.
+constexpr int kWriteDeviceMs = kBannerDelayMs;
 
 // Reads the command line: `--help` (or -h) prints `usage` and ends the program
 // with 0 before anything runs; an optional number of rounds (default

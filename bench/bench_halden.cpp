@@ -85,7 +85,7 @@ int main(int argc, char** argv)
             device->SetBannerDelay(bench::kBannerDelayMs);
             const bench::TPhase r = RunOnce(QStringLiteral("BENCH-HALDEN-%1").arg(i), device, pty);
             if (!bench::Report(out, pty ? QStringLiteral("pty         read+write") : QStringLiteral("in-process  read+write"),
-                               r, kFloorMs, bench::kBannerDeviceMs))
+                               r, kFloorMs, bench::kReadDeviceMs + bench::kWriteDeviceMs))
                 ++failures;
         }
     }
