@@ -9,6 +9,7 @@
 #include "bench_trace.h"
 #include "assv030/assv030_model.h"
 #include "assv030/assv030_session.h"
+#include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -22,17 +23,21 @@ using namespace orven;
 
 namespace {
 
-constexpr int kBannerDelayMs = 20;
+const char* kUsage =
+    "Usage: orven-bench-assv030 [ROUNDS]\n"
+    "A full ASSV030 core read and write against the simulated core, in process\n"
+    "and over a pseudo-terminal, ROUNDS times each (default 2). Prints each\n"
+    "beside the waits the protocol prescribes; exits with 1 when a run fails.\n";
 
-struct TPart {
-    qint64 totalMs = 0;
-    qint64 pausesMs = 0;
-    qint64 waitsMs = 0;
-};
+// The read: 1600 ms of pauses, the banner read's 10 ms pause and its 200 ms
+// listening time-out. The write of the fields below: 1000 ms of pauses and
+// the 10 s after "AT$SAVE".
+constexpr qint64 kReadFloorMs = 1810;
+constexpr qint64 kWriteFloorMs = 11000;
 
 struct TRun {
-    TPart read;
-    TPart write;
+    bench::TPhase read;
+    bench::TPhase write;
     qint64 stopMs = 0;
     bool ok = false;
 };
@@ -40,7 +45,7 @@ struct TRun {
 TRun RunOnce(const QString& port, bool pty)
 {
     auto device = std::make_shared<sim::TAssv030Model>();
-    device->SetBannerDelay(kBannerDelayMs);  // the banner follows the open at once
+    device->SetBannerDelay(bench::kBannerDelayMs);
     std::unique_ptr<sim::TPtyServer> server;
     QString path = port;
     if (pty) {
@@ -83,7 +88,7 @@ TRun RunOnce(const QString& port, bool pty)
     TRun run;
     t.start();
     run.ok = session.Read();
-    run.read = {readEnd, readPauses, waits};
+    run.read = {readEnd, readPauses, waits, run.ok};
     QString reason;
     for (const auto& [field, value] : {std::pair{"Apn", "bench.apn"}, {"Server", "bench.srv"}, {"Keepalive", "30"},
                                        {"Password", "bench-pw"}, {"Abonent", "9161234567"},
@@ -97,27 +102,11 @@ TRun RunOnce(const QString& port, bool pty)
     QElapsedTimer w;
     w.start();
     run.ok = run.ok && session.Write();
-    run.write = {w.elapsed(), writePauses, 0};
+    run.write = {w.elapsed(), writePauses, 0, run.ok};
     Clock::SetPauseObserver({});
     Clock::SetWaitObserver({});
     panel->OnChanged = nullptr;
     return run;
-}
-
-QString Line(const char* what, const TPart& p, qint64 deviceMs)
-{
-    const qint64 prescribed = p.pausesMs + p.waitsMs;
-    const qint64 own = p.totalMs - prescribed - deviceMs;
-    const double overhead = prescribed > 0 ? 100.0 * double(own) / double(prescribed) : 0;
-    return QStringLiteral("%1 %2 ms, prescribed %3 ms (pauses %4, listening time-outs %5), device %6 ms, overhead %7 ms = %8 %")
-        .arg(QLatin1String(what))
-        .arg(p.totalMs)
-        .arg(prescribed)
-        .arg(p.pausesMs)
-        .arg(p.waitsMs)
-        .arg(deviceMs)
-        .arg(own)
-        .arg(QString::number(overhead, 'f', 2));
 }
 
 } // namespace
@@ -126,20 +115,21 @@ int main(int argc, char** argv)
 {
     if (!bench::TakeTraceOption(argc, argv))
         return 2;
+    const int rounds = bench::Rounds(argc, argv, kUsage, 2);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 2;
     int failures = 0;
     for (bool pty : {false, true}) {
         for (int i = 0; i < rounds; ++i) {
             const TRun r = RunOnce(QStringLiteral("BENCH-ASSV030-%1").arg(i), pty);
-            if (!r.ok)
+            const QString mode = pty ? QStringLiteral("pty         ") : QStringLiteral("in-process  ");
+            const bool readOk = bench::Report(out, mode + QStringLiteral("read "), r.read, kReadFloorMs,
+                                              bench::kReadDeviceMs);
+            const bool writeOk = bench::Report(out, mode + QStringLiteral("write"), r.write, kWriteFloorMs,
+                                               bench::kWriteDeviceMs);
+            if (!readOk || !writeOk)
                 ++failures;
-            const char* mode = pty ? "pty       " : "in-process";
-            // The core's banner delay runs inside the first listening time-out.
-            out << mode << "  " << Line("read ", r.read, 0) << Qt::endl;
-            out << mode << "  " << Line("write", r.write, 0) << (r.ok ? "" : "  (FAILED)") << Qt::endl;
-            out << mode << "  link watch stopped in " << r.stopMs << " ms" << Qt::endl;
+            out << mode << "link watch stopped in " << r.stopMs << " ms" << Qt::endl;
         }
     }
     return failures == 0 ? 0 : 1;

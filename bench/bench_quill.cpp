@@ -4,6 +4,7 @@
 // them the same two exchanges are timed under the plain rule (read until 64
 // bytes or 1000 ms of silence), which waits out the silence after every reply.
 #include "bench_trace.h"
+#include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -18,6 +19,16 @@
 using namespace orven;
 
 namespace {
+
+const char* kUsage =
+    "Usage: orven-bench-quill [ROUNDS]\n"
+    "A read of the four ports of the simulated Quill switch and a write of all\n"
+    "four, in process and over a pseudo-terminal, ROUNDS times each (default\n"
+    "3), beside the same exchanges under the plain rule; exits with 1 when a\n"
+    "run fails.\n";
+
+// The write of four ports: a 100 ms pause after each port's confirmation.
+constexpr qint64 kWritePausesMs = 400;
 
 struct TRun {
     qint64 readMs = -1, writeMs = -1;            // the jobs
@@ -93,19 +104,23 @@ int main(int argc, char** argv)
 {
     if (!bench::TakeTraceOption(argc, argv))
         return 2;
+    const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 3;
     int failures = 0;
     out << "link        | read (job) | write 4 ports (job) | of which pauses | read, plain rule | write, plain rule\n";
     for (bool pty : {false, true}) {
         for (int i = 0; i < rounds; ++i) {
             const TRun r = RunOnce(QStringLiteral("BENCH-QUILL-%1").arg(i), pty, i);
-            if (!r.ok)
+            const bool floorKept = r.writePausesMs == kWritePausesMs;
+            if (!r.ok || !floorKept)
                 ++failures;
             out << (pty ? "pty        " : "in-process ") << " | " << r.readMs << " ms | " << r.writeMs << " ms | "
                 << r.writePausesMs << " ms | " << r.plainReadMs << " ms | " << r.plainWriteMs << " ms"
-                << (r.ok ? "" : "  (FAILED)") << Qt::endl;
+                << (!floorKept ? QStringLiteral("  (FAILED: the write paused %1 ms, not %2)").arg(r.writePausesMs).arg(kWritePausesMs)
+                    : r.ok     ? QString()
+                               : QStringLiteral("  (FAILED)"))
+                << Qt::endl;
         }
     }
     return failures == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 // reply time-outs of every speed and character format tried before the
 // modem's own; the difference is the program's own cost.
 #include "bench_trace.h"
+#include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -20,6 +21,17 @@
 using namespace orven;
 
 namespace {
+
+const char* kUsage =
+    "Usage: orven-bench-sorel [ROUNDS]\n"
+    "The port scan of a simulated Sorel modem at 300 baud and a full write, in\n"
+    "process and over a pseudo-terminal, ROUNDS times each (default 1; about\n"
+    "80 s a round). Prints each beside the waits the protocol prescribes; exits\n"
+    "with 1 when a run fails.\n";
+
+// The full write's pauses: 100 ms after each command, 8000 ms after "AT&W"
+// and 500 ms after "AT$RESET".
+constexpr qint64 kWritePausesMs = 53100;
 
 // The reply time-out of one scan try at each speed, 300 to 115200 baud, as
 // the protocol gives it (275000 div baud + 10 ms), written out so that the
@@ -103,6 +115,9 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
     // A meter at 9600 baud, 8N1 (the first entry of the list).
     b.Panel->SelectItem(sc::sDeviceSorel, 1);
     write = Timed([&] { return b.Panel->CanWrite() && b.Session.Write(); });
+    // The write's floor is the protocol's figure: pauses that differ from it
+    // fail the run.
+    write.ok = write.ok && write.pausesMs == kWritePausesMs;
 }
 
 } // namespace
@@ -111,9 +126,9 @@ int main(int argc, char** argv)
 {
     if (!bench::TakeTraceOption(argc, argv))
         return 2;
+    const int rounds = bench::Rounds(argc, argv, kUsage, 1);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 1;
     int failures = 0;
     out << "link        phase                 total ms  prescribed ms (pauses + time-outs)  overhead ms     %\n";
     for (bool pty : {false, true}) {

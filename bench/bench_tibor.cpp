@@ -10,6 +10,7 @@
 // pauses, printed as a share of the prescribed pause sum.
 #include "bench_trace.h"
 #include "../tests/tibor/xmodem_pty.h"
+#include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -21,11 +22,21 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 using namespace orven;
 
 namespace {
+
+const char* kUsage =
+    "Usage: orven-bench-tibor [--real] [--uploads N]\n"
+    "(1) The configuration read of a simulated console with 1024 subscribers,\n"
+    "in process and over a pseudo-terminal, with the pauses removed (--real:\n"
+    "kept). (2) The upload of a 240-block driver to lrzsz rx over a\n"
+    "pseudo-terminal, N times (default 3) alternating with lrzsz sx sending the\n"
+    "same file. Needs socat and lrzsz. Exits with 1 when a run fails.\n";
 
 struct TReadResult {
     qint64 totalMs = 0;
@@ -80,8 +91,21 @@ struct TUploadResult {
     qint64 inviteMs = 0;  // until the invitation came
     qint64 blocksMs = 0;  // until the last block was acknowledged
     int resends = 0;
+    TXmodemSender::TResult result = TXmodemSender::TResult::Stopped;
     bool ok = false;
 };
+
+const char* ResultName(TXmodemSender::TResult result)
+{
+    switch (result) {
+    case TXmodemSender::TResult::Done: return "done";
+    case TXmodemSender::TResult::NoInvitation: return "no invitation";
+    case TXmodemSender::TResult::BlockFailed: return "block failed";
+    case TXmodemSender::TResult::EotFailed: return "EOT unacknowledged";
+    case TXmodemSender::TResult::Stopped: return "not run";
+    }
+    return "";
+}
 
 TUploadResult OursToRx(const QByteArray& data)
 {
@@ -106,7 +130,11 @@ TUploadResult OursToRx(const QByteArray& data)
     r.resends = s.Resends();
     const bool finished = rx.Finish();
     r.totalMs = t.elapsed();
-    r.ok = finished && result != TXmodemSender::TResult::NoInvitation && rx.Received().left(data.size()) == data;
+    // rx often loses its last ACK (it ends about 1 s after the EOT), so an
+    // unacknowledged EOT after a whole file is shown but is no failure.
+    r.result = result;
+    r.ok = finished && (result == TXmodemSender::TResult::Done || result == TXmodemSender::TResult::EotFailed)
+           && rx.Received().left(data.size()) == data;
     return r;
 }
 
@@ -139,14 +167,35 @@ int main(int argc, char** argv)
 {
     if (!bench::TakeTraceOption(argc, argv))
         return 2;
+    bool real = false;
+    int uploads = 3;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg = argv[i];
+        bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--real")
+            real = true;
+        else if (arg == "--uploads" && i + 1 < argc)
+            uploads = QByteArray(argv[++i]).toInt(&ok);
+        else
+            ok = false;
+        if (!ok || uploads < 1) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
-    const bool real = a.arguments().contains(QStringLiteral("--real"));
+    int failures = 0;
     Clock::SetPauseScale(real ? 1.0 : 0.0);
     out << "Configuration read, 1024 subscribers (" << (real ? "real pauses" : "pauses removed") << ")\n";
     out << "where           ok  commands  total ms  prescribed pauses ms  listening ms  own cost ms  own cost / pauses\n";
     for (const bool pty : {false, true}) {
         const TReadResult r = ReadLarge(pty);
+        failures += r.ok ? 0 : 1;
         const qint64 own = r.totalMs - r.listenMs - (real ? r.pausesMs : 0);
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %\n")
                    .arg(pty ? "pseudo-terminal" : "in process     ")
@@ -161,24 +210,39 @@ int main(int argc, char** argv)
     }
     const QByteArray data = DriverFile();
     out << "\nUpload of " << data.size() << " bytes (240 blocks, CRC) over a pseudo-terminal to lrzsz rx\n";
-    out << "sender              ok   total ms (until rx ends)  sending ms  resends  invitation at  blocks done at\n";
-    for (int round = 0; round < 3; ++round) {
+    out << "sender              ok   total ms (until rx ends)  sending ms  resends  invitation at  blocks done at  result\n";
+    QList<qint64> oursMs, sxMs;
+    int oursResent = 0, oursFailed = 0, sxFailed = 0;
+    for (int round = 0; round < uploads; ++round) {
         const TUploadResult ours = OursToRx(data);
+        oursMs << ours.totalMs;
+        oursResent += ours.resends > 0 ? 1 : 0;
+        oursFailed += ours.ok ? 0 : 1;
         out << QStringLiteral("orven (run %1)     %2 %3 %4 %5")
-                   .arg(round + 1)
+                   .arg(round + 1, 2)
                    .arg(ours.ok ? "yes" : "NO ", 4)
                    .arg(ours.totalMs, 25)
                    .arg(ours.sendMs, 11)
                    .arg(ours.resends, 8) +
-                   QStringLiteral(" %1 %2\n").arg(ours.inviteMs, 14).arg(ours.blocksMs, 15);
+                   QStringLiteral(" %1 %2  %3\n").arg(ours.inviteMs, 14).arg(ours.blocksMs, 15).arg(ResultName(ours.result));
         const TUploadResult sx = SxToRx(data);
+        sxMs << sx.totalMs;
+        sxFailed += sx.ok ? 0 : 1;
         out << QStringLiteral("lrzsz sx (run %1)  %2 %3 %4 %5\n")
-                   .arg(round + 1)
+                   .arg(round + 1, 2)
                    .arg(sx.ok ? "yes" : "NO ", 4)
                    .arg(sx.totalMs, 25)
                    .arg(QStringLiteral("-"), 11)
                    .arg(QStringLiteral("-"), 8);
         out.flush();
     }
-    return 0;
+    const auto median = [](QList<qint64> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? 0 : v[v.size() / 2];
+    };
+    out << "\norven: median " << median(oursMs) << " ms, runs with a resend " << oursResent << " of " << uploads
+        << ", failed " << oursFailed << "\n";
+    out << "sx:    median " << median(sxMs) << " ms, failed " << sxFailed << Qt::endl;
+    failures += oursFailed;
+    return failures == 0 ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
-#include <mutex>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace orven {
 namespace {
@@ -13,6 +15,10 @@ std::mutex g_observerMutex;
 std::function<void(int)> g_observer;
 std::function<void(int)> g_waitObserver;
 std::function<void(int)> g_timeoutObserver;
+// Every waiting thread sleeps on this condition; a stop request wakes them all
+// and each looks at its own flag.
+std::mutex g_wakeMutex;
+std::condition_variable g_wake;
 }
 
 bool Clock::Interrupted()
@@ -23,16 +29,20 @@ bool Clock::Interrupted()
 
 bool Clock::Wait(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (true) {
-        if (Interrupted())
-            return false;
-        const qint64 left = ms - timer.elapsed();
-        if (left <= 0)
-            return true;
-        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kWaitSliceMs)));
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(ms, 0));
+    std::unique_lock lock(g_wakeMutex);
+    return !g_wake.wait_until(lock, deadline, [] { return Interrupted(); });
+}
+
+void Clock::Stop(QThread* thread)
+{
+    if (!thread)
+        return;
+    thread->requestInterruption();
+    // The flag is set before the lock is taken, so a waiter that checked it
+    // under the lock has gone to sleep and gets this notification.
+    { std::lock_guard lock(g_wakeMutex); }
+    g_wake.notify_all();
 }
 
 bool Clock::Sleep(int ms)

@@ -2,14 +2,18 @@
 #include <QtGlobal>
 #include <functional>
 
+class QThread;
+
 namespace orven {
 
 // All prescribed pauses and time-outs go through here, so that tests can run
 // the protocols faster while still checking the values the protocol asks for.
-// Every wait is cut into slices of at most kWaitSliceMs, and a job thread that
-// has been asked to stop leaves its wait after the current slice.
+// A pause sleeps to its deadline on a condition that a stop request (Stop)
+// signals, so it ends on time and a job asked to stop leaves it at once.
 class Clock {
 public:
+    // A wait for data on a serial port cannot be woken by a stop request; it
+    // is cut into slices of at most this length and checks between them.
     static constexpr int kWaitSliceMs = 100;
 
     // Sleep for a prescribed pause (scaled, and reported to the observer).
@@ -19,9 +23,13 @@ public:
     static int Timeout(int ms);
     // The calling thread has been asked to stop (never on the main thread).
     static bool Interrupted();
-    // Sleeps `ms` of real time (no scaling, not reported) in slices; false when
+    // Sleeps `ms` of real time (no scaling, not reported); false when
     // interrupted.
     static bool Wait(int ms);
+    // Asks `thread` to stop and wakes its waits. Every stop request goes
+    // through here: a bare QThread::requestInterruption() would leave a
+    // running pause to its deadline.
+    static void Stop(QThread* thread);
 
     static void SetPauseScale(double scale);
     static void SetTimeoutScale(double scale);

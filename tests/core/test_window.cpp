@@ -33,6 +33,7 @@ private slots:
     void startState();
     void portMenu();
     void deviceSwitch();
+    void partsBuiltWhenFirstNeeded();
     void busyState();
     void elapsedTime_data();
     void elapsedTime();
@@ -212,6 +213,35 @@ void TestWindow::deviceSwitch()
     }
 }
 
+void TestWindow::partsBuiltWhenFirstNeeded()
+{
+    // Only the panel the window starts with is built at start; another is
+    // built when its device is first chosen, with its port controls as the
+    // window has set them on every panel (off until a port is chosen).
+    QVERIFY(m_form->FrameSorel.Built());
+    QVERIFY(!m_form->FrameQuill.Built() && !m_form->FrameVanta.Built() && !m_form->FrameAssv030.Built()
+            && !m_form->FrameHalden.Built() && !m_form->FrameTibor.Built());
+    // So are the help windows, until first opened.
+    QVERIFY(!m_form->fHelpSpeed.Built() && !m_form->fHelpSet.Built() && !m_form->fHelpCable.Built());
+    m_form->miHelpItemSpeed->trigger();
+    QVERIFY(m_form->fHelpSpeed.Built() && m_form->fHelpSpeed->isVisible());
+    m_form->fHelpSpeed->close();
+    m_form->miHalden->trigger();
+    QVERIFY(m_form->FrameHalden.Built());
+    QCOMPARE(m_form->ShownPanel(), m_form->FrameHalden.Built());
+    QVERIFY(!m_form->FrameHalden->bReadSetHalden->isEnabled());
+    QVERIFY(!m_form->FrameVanta.Built());
+
+    m_form->miComPortClick();
+    m_form->MenuPortClick(m_form->miComPort->actions().constFirst());
+    QVERIFY(m_form->FrameHalden->bReadSetHalden->isEnabled());
+    m_form->miVanta->trigger();
+    QCOMPARE(m_form->ShownPanel(), m_form->FrameVanta.Built());
+    QVERIFY(m_form->FrameVanta->bReadSetVanta->isEnabled());
+    QVERIFY(!m_form->FrameHalden->isVisibleTo(m_form.get()));
+    QVERIFY(!m_form->FrameTibor.Built());
+}
+
 void TestWindow::busyState()
 {
     UseFakeClock();
@@ -282,7 +312,7 @@ void TestWindow::StartDetect(std::shared_ptr<sim::TDeviceModel> model, int attem
 {
     TPortRegistry::Instance().AddVirtual("SIM-Test", model);
     m_form->App_.Link.SetSelectedPort("SIM-Test");
-    auto* panel = m_form->FrameSorel;
+    TFrameSorel* panel = m_form->FrameSorel;
     panel->ReadJob.Start(new TDetectJob(m_form->App_, panel, attempts));
     m_form->fWriteSetWait->ShowFor(&panel->ReadJob);  // modal until closed
 }
@@ -529,7 +559,7 @@ void TestWindow::destroyedWhileJobRuns()
     model->SetFaults(f);
     TPortRegistry::Instance().AddVirtual("SIM-Test", model);
     m_form->App_.Link.SetSelectedPort("SIM-Test");
-    auto* panel = m_form->FrameSorel;
+    TFrameSorel* panel = m_form->FrameSorel;
     panel->ReadJob.Start(new TDetectJob(m_form->App_, panel, 1000));
     QTest::qWait(300);
     QVERIFY(panel->ReadJob.Running());

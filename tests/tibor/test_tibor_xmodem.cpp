@@ -5,6 +5,7 @@
 #include "tibor/xmodem.h"
 #include "xmodem_pty.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -28,10 +29,19 @@ public:
     int Eots = 0;
     int Waits = 0;
     QByteArray Request;
+    // Like lrzsz rx: the input is flushed this long after each answer, so what
+    // comes sooner is lost (and the sender hears nothing). 0: never.
+    int FlushMs = 0;
+    int Lost = 0;
 
     QByteArray Exchange(const QByteArray& data, int length, int timeoutMs) override
     {
         Q_ASSERT(length == 1 && timeoutMs == 2000);
+        if (FlushMs > 0 && m_answered.isValid() && m_answered.nsecsElapsed() < qint64(FlushMs) * 1000000) {
+            ++Lost;
+            return QByteArray();
+        }
+        m_answered.start();
         if (data == QByteArray(1, kEot)) {
             ++Eots;
             return AckEot ? QByteArray(1, kAck) : QByteArray();
@@ -59,6 +69,7 @@ public:
 private:
     int m_taken = 0;
     QMap<int, int> m_naks;
+    QElapsedTimer m_answered;
 };
 
 QByteArray Pattern(int size)
@@ -223,6 +234,22 @@ private slots:
             QCOMPARE(r.Eots, 4);
         if (got == TXmodemSender::TResult::BlockFailed)
             QCOMPARE(r.Eots, 0);
+    }
+
+    // A receiver that flushes its input right after each of its answers (as
+    // rx does) loses nothing: the sender never answers at once.
+    void answersAfterReceiversFlush()
+    {
+        TScriptedReceiver r;
+        r.RequestAnswer = "C";
+        r.NakTimes[3] = 1;
+        r.FlushMs = 1;
+        const QByteArray data = Pattern(20 * 128);
+        TXmodemSender s(r, data);
+        QCOMPARE(int(s.Run("AT$UPLOAD=X\r")), int(TXmodemSender::TResult::Done));
+        QCOMPARE(r.Lost, 0);
+        QCOMPARE(s.Resends(), 1);  // the NAK's only
+        QCOMPARE(r.Eots, 1);
     }
 
     // Interoperability with lrzsz's `rx`. rx expects the block after 255 to be

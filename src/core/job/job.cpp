@@ -12,6 +12,8 @@ namespace orven {
 
 TJob::TJob(TAppCore& app, IPanelOps* panel) : App(app), Panel(panel) {}
 
+void TJob::requestInterruption() { Clock::Stop(this); }
+
 namespace {
 // The job's class name without the namespace, for the exchange log's title.
 QString JobName(const TJob& job)
@@ -81,7 +83,10 @@ void TJob::SetProgress(int maximum, int position)
 
 void TJob::StepProgress()
 {
-    Sync([this] { App.AdvanceProgress(); });
+    // The one report a job makes after nearly every command: it is queued,
+    // not waited for, so a command does not pay a round trip to the
+    // user-interface thread. It stays in order with the synchronised calls.
+    App.Queue([app = &App] { app->AdvanceProgress(); });
 }
 
 void TJob::ExtendProgress(int n)

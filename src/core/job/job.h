@@ -34,6 +34,10 @@ class TJob : public QThread {
 public:
     TJob(TAppCore& app, IPanelOps* panel);
 
+    // Asks the job to stop and wakes it from a pause at once (hides
+    // QThread's own, which would leave the pause to run to its end).
+    void requestInterruption();
+
     QString StatusText;
     QString LastCommand;
 

@@ -261,8 +261,10 @@ bool TSimTransport::WaitForData(int ms)
         if (now >= deadline || Clock::Interrupted())
             return false;
         const qint64 due = m_device->NextDue();
+        // The device's next output is due at a known time; the cap only
+        // bounds how late output that another thread arranges is seen.
         const qint64 until = qMin((due >= 0 && due < deadline) ? due : deadline, now + Clock::kWaitSliceMs);
-        QThread::msleep(static_cast<unsigned long>(qMax<qint64>(1, until - now)));
+        Clock::Wait(int(qMax<qint64>(1, until - now)));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "xmodem.h"
+#include "clock.h"
 
 namespace orven {
 
@@ -51,6 +52,12 @@ QByteArray Packet(quint8 number, const QByteArray& data, bool crc)
 
 using namespace xmodem;
 
+QByteArray TXmodemSender::Answer(const QByteArray& data)
+{
+    Clock::Wait(kAnswerGapMs);
+    return m_port.Exchange(data, 1, kTimeoutMs);
+}
+
 TXmodemSender::TResult TXmodemSender::Run(const QByteArray& request)
 {
     m_sent = 0;
@@ -83,7 +90,7 @@ TXmodemSender::TResult TXmodemSender::Run(const QByteArray& request)
                 return TResult::Stopped;
             if (send > 0)
                 ++m_resends;
-            const QByteArray answer = m_port.Exchange(packet, 1, kTimeoutMs);
+            const QByteArray answer = Answer(packet);
             acked = !answer.isEmpty() && answer[0] == kAck;
         }
         if (!acked) {
@@ -98,7 +105,7 @@ TXmodemSender::TResult TXmodemSender::Run(const QByteArray& request)
     for (int attempt = 0; attempt < kEotTries; ++attempt) {
         if (Stop())
             return TResult::Stopped;
-        const QByteArray answer = m_port.Exchange(QByteArray(1, kEot), 1, kTimeoutMs);
+        const QByteArray answer = Answer(QByteArray(1, kEot));
         if (!answer.isEmpty() && answer[0] == kAck)
             return TResult::Done;
     }

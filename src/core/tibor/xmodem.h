@@ -28,6 +28,11 @@ constexpr int kTimeoutMs = 2000;
 constexpr int kInviteTries = 6;
 constexpr int kBlockSends = 3;
 constexpr int kEotTries = 4;
+// The sender lets this much time pass after each byte of the receiver before
+// it answers with a packet or EOT: a receiver may flush its input right after
+// it sends its ACK, NAK or invitation, and would lose a packet that came at
+// once (and wait out its time-out for the resend).
+constexpr int kAnswerGapMs = 2;
 
 // CRC-16/XMODEM: polynomial 0x1021, initial 0, no reflection, no final XOR.
 quint16 Crc16(const QByteArray& data);
@@ -73,6 +78,8 @@ private:
             Progress(position);
     }
     bool Stop() const { return StopRequested && StopRequested(); }
+    // Sends `data` after the answer gap and reads the receiver's one-byte reply.
+    QByteArray Answer(const QByteArray& data);
     IXmodemPort& m_port;
     QByteArray m_file;
     bool m_crc = false;

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include <type_traits>
 
 #if __has_include("help_speed_unit.h")
 #include "help_cable_unit.h"
@@ -42,11 +43,12 @@ TForm1::~TForm1()
     // Jobs end before what they use goes: read jobs are stopped and a running
     // write is let finish; then the panels go, and after them the link and the
     // rest of what the window owns.
-    for (TDevicePanel* p : Panels()) {
+    const QList<TDevicePanel*> built = BuiltPanels();
+    for (TDevicePanel* p : built) {
         p->StopReadThread();
         p->WriteJob.Wait();
     }
-    for (TDevicePanel* p : Panels())
+    for (TDevicePanel* p : built)
         delete p;
     App_.SetView(nullptr);
 }
@@ -123,16 +125,12 @@ void TForm1::FormCreate()
     m_panelArea = new QWidget(central);
     auto* panelLayout = new QVBoxLayout(m_panelArea);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    FrameQuill = new TFrameQuill(*this, m_panelArea);
-    FrameSorel = new TFrameSorel(*this, m_panelArea);
-    FrameVanta = new TFrameVanta(*this, m_panelArea);
-    FrameAssv030 = new TFrameAssv030(*this, m_panelArea);
-    FrameHalden = new TFrameHalden(*this, m_panelArea);
-    FrameTibor = new TFrameTibor(*this, m_panelArea);
-    for (TDevicePanel* p : Panels()) {
-        panelLayout->addWidget(p, 0, Qt::AlignLeft | Qt::AlignTop);
-        p->setVisible(p == FrameSorel);
-    }
+    PreparePanel(FrameQuill);
+    PreparePanel(FrameSorel);
+    PreparePanel(FrameVanta);
+    PreparePanel(FrameAssv030);
+    PreparePanel(FrameHalden);
+    PreparePanel(FrameTibor);
     column->addWidget(m_panelArea, 0, Qt::AlignLeft | Qt::AlignTop);
     ProgressBar = new QProgressBar(central);
     ProgressBar->setFixedHeight(18);
@@ -167,32 +165,22 @@ void TForm1::FormCreate()
         // Rebuilt on the user-interface thread; the menu is rebuilt anyway when opened.
         App_.Queue([this] { miComPortClick(); });
     });
-    for (TDevicePanel* p : {static_cast<TDevicePanel*>(FrameVanta), static_cast<TDevicePanel*>(FrameSorel),
-                            static_cast<TDevicePanel*>(FrameAssv030), static_cast<TDevicePanel*>(FrameHalden),
-                            static_cast<TDevicePanel*>(FrameQuill)})
-        p->DisablePortControls();
+    // The panel of the device the window starts with; it has its port
+    // controls disabled as it is built.
+    FrameSorel->show();
     ShowStatusText(QString());
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Загрузка сетевых настроек"), QDir::currentPath(),
-                                  QStringLiteral("*.ini"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    SaveDialog1 = new QFileDialog(this, QStringLiteral("Сохранение сетевых настроек"), QDir::currentPath(),
-                                  QStringLiteral("*.ini"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("ini"));
-
     FitToContent();
     CentreOnScreen(this);
     fWriteSetWait = new TfWriteSetWait(this);
 #ifdef ORVEN_HAVE_HELP
-    fHelpSpeed = new TfHelpSpeed(this);
-    fHelpSet = new TfHelpSet(this);
-    fHelpCable = new TfHelpCable(this);
+    fHelpSpeed.SetMaker([this] { return new TfHelpSpeed(this); });
+    fHelpSet.SetMaker([this] { return new TfHelpSet(this); });
+    fHelpCable.SetMaker([this] { return new TfHelpCable(this); });
 #endif
     SetUpGuide();
 }
@@ -214,14 +202,60 @@ void TForm1::FitToContent()
     setFixedSize(width, height);
 }
 
+template <class T>
+void TForm1::PreparePanel(TOnDemand<T>& panel)
+{
+    panel.SetMaker([this] {
+        auto* p = new T(*this, m_panelArea);
+        static_cast<QBoxLayout*>(m_panelArea->layout())->addWidget(p, 0, Qt::AlignLeft | Qt::AlignTop);
+        p->hide();
+        // The port controls as the window has set them on every panel so far
+        // (the Tibor panel's are never switched).
+        if constexpr (!std::is_same_v<T, TFrameTibor>) {
+            if (App_.Link.SelectedPort().isEmpty())
+                p->DisablePortControls();
+            else
+                p->EnablePortControls();
+        }
+        return p;
+    });
+}
+
+QFileDialog* TForm1::FileDialog(bool save)
+{
+    QFileDialog*& dialog = save ? SaveDialog1 : OpenDialog1;
+    if (dialog)
+        return dialog;
+    dialog = new QFileDialog(this, save ? QStringLiteral("Сохранение сетевых настроек") : QStringLiteral("Загрузка сетевых настроек"),
+                             QDir::currentPath(), QStringLiteral("*.ini"));
+    if (save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setDefaultSuffix(QStringLiteral("ini"));
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    return dialog;
+}
+
 QList<TDevicePanel*> TForm1::Panels() const
 {
     return {FrameQuill, FrameSorel, FrameVanta, FrameAssv030, FrameHalden, FrameTibor};
 }
 
+QList<TDevicePanel*> TForm1::BuiltPanels() const
+{
+    QList<TDevicePanel*> built;
+    for (TDevicePanel* p : std::initializer_list<TDevicePanel*>{FrameQuill.Built(), FrameSorel.Built(), FrameVanta.Built(),
+                                                                FrameAssv030.Built(), FrameHalden.Built(), FrameTibor.Built()})
+        if (p)
+            built << p;
+    return built;
+}
+
 TDevicePanel* TForm1::ShownPanel() const
 {
-    for (TDevicePanel* p : Panels())
+    for (TDevicePanel* p : BuiltPanels())
         if (p->isVisibleTo(const_cast<TForm1*>(this)))
             return p;
     return nullptr;
@@ -231,18 +265,20 @@ QString TForm1::AskSaveFileName()
 {
     if (FileNameOverride)
         return FileNameOverride(true);
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+    QFileDialog* dialog = FileDialog(true);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return QString();
-    return SaveDialog1->selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 QString TForm1::AskOpenFileName()
 {
     if (FileNameOverride)
         return FileNameOverride(false);
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    QFileDialog* dialog = FileDialog(false);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return QString();
-    return OpenDialog1->selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 // ---- reporting ----------------------------------------------------------------------
@@ -341,10 +377,10 @@ void TForm1::StopLinkJobs()
 {
     // Jobs that keep talking to a port (link watches, the signal test) end
     // before the port or the device changes.
-    FrameVanta->StopReadThread();
-    FrameSorel->StopReadThread();
-    FrameAssv030->StopReadThread();
-    FrameHalden->StopReadThread();
+    for (TDevicePanel* p : std::initializer_list<TDevicePanel*>{FrameVanta.Built(), FrameSorel.Built(),
+                                                                FrameAssv030.Built(), FrameHalden.Built()})
+        if (p)
+            p->StopReadThread();
 }
 
 void TForm1::MenuPortClick(QAction* item)
@@ -354,10 +390,9 @@ void TForm1::MenuPortClick(QAction* item)
     miComPort->setTitle(QStringLiteral("Сом-порт: ") + item->text());
     App_.Link.SetSelectedPort(item->text());
     RememberChoice(QStringLiteral("Port"), item->text());
-    for (TDevicePanel* p : {static_cast<TDevicePanel*>(FrameVanta), static_cast<TDevicePanel*>(FrameSorel),
-                            static_cast<TDevicePanel*>(FrameAssv030), static_cast<TDevicePanel*>(FrameHalden),
-                            static_cast<TDevicePanel*>(FrameQuill)})
-        p->EnablePortControls();
+    for (TDevicePanel* p : BuiltPanels())
+        if (p != FrameTibor.Built())
+            p->EnablePortControls();
 }
 
 // ---- device switch ------------------------------------------------------------------
@@ -370,9 +405,10 @@ void TForm1::SwitchDevice(QAction* item, int index, TDevicePanel* target)
     }
     setEnabled(false);
     QCoreApplication::processEvents();
-    FrameVanta->ResetHighlights();
-    FrameAssv030->ResetHighlights();
-    FrameHalden->ResetHighlights();
+    for (TDevicePanel* p : std::initializer_list<TDevicePanel*>{FrameVanta.Built(), FrameAssv030.Built(),
+                                                                FrameHalden.Built()})
+        if (p)
+            p->ResetHighlights();
     StopLinkJobs();
     StatusPanel0->clear();
     setEnabled(true);
@@ -380,13 +416,13 @@ void TForm1::SwitchDevice(QAction* item, int index, TDevicePanel* target)
 
     miDevice->setTitle(QStringLiteral("Устройство: ") + item->text());
     target->ResetFrame();
-    if (target == FrameVanta) {
+    if (target == FrameVanta.Built()) {
         FrameVanta->SetDeviceType(index == 3   ? TFrameVanta::Vanta
                                   : index == 4 ? TFrameVanta::VantaLite
                                                : TFrameVanta::Brill);
     }
     target->show();
-    for (TDevicePanel* p : Panels())
+    for (TDevicePanel* p : BuiltPanels())
         if (p != target)
             p->hide();
     App_.SelectedDevice = index;
@@ -568,18 +604,18 @@ void TForm1::closeEvent(QCloseEvent* e)
 {
     // What can be stopped is stopped and waited for: read jobs, those that keep
     // a link alive among them (they see the request within one wait slice).
-    for (TDevicePanel* p : Panels())
+    for (TDevicePanel* p : BuiltPanels())
         p->StopReadThread();
     // A write is never cut: the window says what it waits for and closes by
     // itself once the write has ended.
     bool writing = false;
-    for (TDevicePanel* p : Panels())
+    for (TDevicePanel* p : BuiltPanels())
         writing = writing || p->WriteJob.Running();
     if (writing) {
         if (!m_closePending) {
             m_closePending = true;
             statusBar()->showMessage(QString::fromUtf8(kCloseWaitText));
-            for (TDevicePanel* p : Panels())
+            for (TDevicePanel* p : BuiltPanels())
                 connect(&p->WriteJob, &TJobSlot::Finished, this, &TForm1::CloseWhenJobsEnd,
                         Qt::UniqueConnection);
         }

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 class TfHelpSpeed;
 class TfHelpSet;
@@ -18,6 +19,29 @@ class TfHelpCable;
 namespace orven {
 class TfWriteSetWait;
 class TfExchangeLog;
+
+// A window part built the first time something asks for it: the window builds
+// the device panel it starts with, each other panel when its device is first
+// chosen, and a help window when it is first opened. Reads like a plain
+// pointer (asking through it builds the part); Built() looks without building.
+template <class T>
+class TOnDemand {
+public:
+    void SetMaker(std::function<T*()> make) { m_make = std::move(make); }
+    T* get() const
+    {
+        if (!m_panel && m_make)
+            m_panel = m_make();
+        return m_panel;
+    }
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+    T* Built() const { return m_panel; }
+
+private:
+    std::function<T*()> m_make;
+    mutable T* m_panel = nullptr;
+};
 
 // The main window: menus for the COM port, the device type and help, one device
 // panel at a time, the progress bar and the status bar.
@@ -68,19 +92,20 @@ public:
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
     QTimer* Timer1;
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    // Made when first needed.
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
 
-    TFrameQuill* FrameQuill;
-    TFrameSorel* FrameSorel;
-    TFrameVanta* FrameVanta;
-    TFrameAssv030* FrameAssv030;
-    TFrameHalden* FrameHalden;
-    TFrameTibor* FrameTibor;
+    TOnDemand<TFrameQuill> FrameQuill;
+    TOnDemand<TFrameSorel> FrameSorel;
+    TOnDemand<TFrameVanta> FrameVanta;
+    TOnDemand<TFrameAssv030> FrameAssv030;
+    TOnDemand<TFrameHalden> FrameHalden;
+    TOnDemand<TFrameTibor> FrameTibor;
     TfWriteSetWait* fWriteSetWait;
-    TfHelpSpeed* fHelpSpeed = nullptr;
-    TfHelpSet* fHelpSet = nullptr;
-    TfHelpCable* fHelpCable = nullptr;
+    TOnDemand<TfHelpSpeed> fHelpSpeed;
+    TOnDemand<TfHelpSet> fHelpSet;
+    TOnDemand<TfHelpCable> fHelpCable;
     // Made when first opened: from then on every job's exchange is logged in it.
     TfExchangeLog* fExchangeLog = nullptr;
 
@@ -95,7 +120,10 @@ public:
     // device that answered.
     QString WithAnsweringDevice(const QString& text) const;
 
+    // All six panels (those not built yet are built).
     QList<TDevicePanel*> Panels() const;
+    // The panels built so far.
+    QList<TDevicePanel*> BuiltPanels() const;
     TDevicePanel* ShownPanel() const;
 
 public slots:
@@ -130,6 +158,9 @@ private:
     void SwitchDevice(QAction* item, int index, TDevicePanel* target);
     void StopLinkJobs();
     void FitToContent();
+    template <class T>
+    void PreparePanel(TOnDemand<T>& panel);
+    QFileDialog* FileDialog(bool save);
     void SetBusyLook(bool busy);
     void CloseWhenJobsEnd();
     void SetUpGuide();

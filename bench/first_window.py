@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Time from start to the first mapped window, for orven-config and for a
+minimal Qt widgets window, alternating, in one X server run.
+
+Usage: first_window.py [--runs N] BIN_DIR
+
+Starts its own Xvfb. xev stays connected for the whole run and reports every
+top-level window that is mapped: an X server resets whenever its last client
+leaves, and a reset would be timed with each program otherwise. Prints each
+program's median and the ratio of the two; exits with 1 when a program shows
+no window within 20 s.
+"""
+import argparse
+import os
+import select
+import statistics
+import subprocess
+import sys
+import time
+
+
+def wait_for_map(xev, deadline):
+    """Reads xev's lines until a MapNotify; the time it came, or None."""
+    buf = b""
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([xev.stdout], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            return None
+        chunk = os.read(xev.stdout.fileno(), 65536)
+        if not chunk:
+            return None
+        now = time.monotonic()
+        buf += chunk
+        if b"MapNotify" in buf:
+            return now
+    return None
+
+
+def drain(xev):
+    while select.select([xev.stdout], [], [], 0.05)[0]:
+        if not os.read(xev.stdout.fileno(), 65536):
+            return
+
+
+def time_once(xev, command, env):
+    drain(xev)
+    start = time.monotonic()
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    mapped = wait_for_map(xev, start + 20)
+    proc.terminate()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    return None if mapped is None else (mapped - start) * 1000
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("bin_dir")
+    args = parser.parse_args()
+    display = ":%d" % (90 + os.getpid() % 100)
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("QT_QPA_PLATFORM", None)
+    xev = None
+    try:
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X" + display[1:]):
+                break
+            time.sleep(0.05)
+        xev = subprocess.Popen(["xev", "-root", "-event", "substructure"], env=env, stdout=subprocess.PIPE)
+        time.sleep(0.5)
+        programs = {
+            "orven-config": [os.path.join(args.bin_dir, "orven-config")],
+            "minimal Qt window": [os.path.join(args.bin_dir, "orven-bench-minimal-window")],
+        }
+        times = {name: [] for name in programs}
+        for _ in range(args.runs):
+            for name, command in programs.items():
+                ms = time_once(xev, command, env)
+                if ms is None:
+                    print("%s: no window within 20 s" % name)
+                    return 1
+                times[name].append(ms)
+        for name, values in times.items():
+            print("%-18s median %6.1f ms  (min %6.1f, max %6.1f, %d runs)"
+                  % (name, statistics.median(values), min(values), max(values), len(values)))
+        ratio = statistics.median(times["orven-config"]) / statistics.median(times["minimal Qt window"])
+        print("first-window ratio %.2f" % ratio)
+        return 0
+    finally:
+        if xev:
+            xev.kill()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
