@@ -7,6 +7,8 @@
 #   scripts/dev.sh tsan    build and run the test suite under ThreadSanitizer; fails on
 #                          any report from project code (Qt's own internals are listed)
 #   scripts/dev.sh deps    install the packages only
+#   scripts/dev.sh fuzz [SECONDS]  build the libFuzzer targets (clang) and run each for
+#                          SECONDS (default 60); fails on any finding (fuzz/README.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -73,8 +75,13 @@ tsan)
     rm -rf "$logs"
     exit "${status:-0}"
     ;;
+fuzz)
+    PACKAGES+=(clang libfuzzer-14-dev)
+    deps
+    exec bash "$ROOT/fuzz/run.sh" "${2:-60}"
+    ;;
 *)
-    sed -n '2,10p' "$0"
+    sed -n '2,12p' "$0"
     exit 2
     ;;
 esac
