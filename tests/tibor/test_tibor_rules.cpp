@@ -204,6 +204,13 @@ private slots:
         QTest::newRow("other driver, any length") << "SET4TM" << "12345" << "HEX" << "" << false << 0 << "p=12345;a=f" << "";
         QTest::newRow("nothing") << "m23x" << "" << "HEX" << "" << false << 0 << "a=f" << "";
         QTest::newRow("address only") << "m23x" << "" << "HEX" << "77" << false << 0 << "n=77;a=f" << "";
+        // ";" separates the items: a password or address holding one would
+        // reach the console (and come back) as other items.
+        QTest::newRow("m23x password with ;") << "m23x" << "12;n=5" << "HEX" << "" << false << 0 << "" << "Некорректный пароль";
+        QTest::newRow("other password with ;") << "SET4TM" << "ab;t=0" << "HEX" << "" << false << 10 << ""
+                                               << "Некорректный пароль";
+        QTest::newRow("address with ;") << "m23x" << "" << "HEX" << "5;a=t" << false << 10 << ""
+                                        << "Некорректный сетевой адрес";
     }
     void buildParams()
     {

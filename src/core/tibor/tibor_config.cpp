@@ -213,6 +213,16 @@ TAbonentParams ReadParams(const QString& params, const QString& driver)
 QString BuildParams(const TAbonentParams& p, const QString& driver, QString& warning)
 {
     warning.clear();
+    // ";" parts the items: a password or address holding one would reach the
+    // console as other items.
+    if (p.Password.contains(QLatin1Char(';'))) {
+        warning = QStringLiteral("Некорректный пароль");
+        return QString();
+    }
+    if (p.Address.contains(QLatin1Char(';'))) {
+        warning = QStringLiteral("Некорректный сетевой адрес");
+        return QString();
+    }
     QString s;
     if (!p.Password.isEmpty()) {
         s = QStringLiteral("p=") + p.Password;

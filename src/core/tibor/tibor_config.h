@@ -102,7 +102,8 @@ struct TAbonentParams {
 TAbonentParams ReadParams(const QString& params, const QString& driver, const TAbonentParams& shown);
 TAbonentParams ReadParams(const QString& params, const QString& driver);
 // Builds the parameter string; `warning` gets "Некорректный пароль" when the
-// "m23x" password is not 6 characters (result then empty).
+// "m23x" password is not 6 characters or a password holds ";", and
+// "Некорректный сетевой адрес" when the address holds ";" (result then empty).
 QString BuildParams(const TAbonentParams& params, const QString& driver, QString& warning);
 
 // Everything the subscriber dialog holds, as texts.
