@@ -52,9 +52,12 @@ void Readings(const QString& answer)
         Require(config.DriverCount == expected && config.DriverNames.size() == expected
                     && config.DriverSizes.size() == expected,
                 "a driver per three colon items");
+        const QStringList cut = ColonItems(answer);
         for (int i = 0; i < expected; ++i) {
-            Require(config.DriverNames[i].size() <= 255, "a driver name holds at most 255 characters");
-            Require(config.DriverSizes[i] >= -1, "a size is a number or -1");
+            Require(config.DriverNames[i] == cut[3 * i + 1].left(255), "a driver name is its item, at most 255 characters");
+            bool number = false;
+            const int size = cut[3 * i + 2].toInt(&number, 10);
+            Require(config.DriverSizes[i] == (number ? size : -1), "a size is its item's number, or -1");
         }
     } catch (const TTiborRangeError&) {
         Require(answer.contains(QStringLiteral("DRIVER:")) && items / 3 > TConfigTibor::kCapacity,
