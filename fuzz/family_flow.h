@@ -13,6 +13,10 @@
 namespace orven::fuzz::families {
 
 
+// A reply that never ends costs one time-out: 1 ms while reading.
+inline constexpr double kReadTimeoutScale = 0.0002;
+inline constexpr double kWriteTimeoutScale = 0.05;
+
 inline const QString kPort = QStringLiteral("FUZZ-DEVICE");
 inline const QString kWritten = QStringLiteral("Запись настроек завершилась успешно");
 
@@ -63,7 +67,11 @@ inline void WriteWhatIsOffered(TSession& session, TLogic& panel, const QString& 
     if (!panel.CanWrite() || !refusal.isEmpty())
         return;
     AcceptingDevice();
+    // The accepting device answers at once: a long time-out costs nothing
+    // here and keeps a loaded machine from cutting an exchange short.
+    FastClock(kWriteTimeoutScale);
     const bool written = session.Write();
+    FastClock(kReadTimeoutScale);
     Ended(session.App, "write");
     Require(written, "a panel that offers Write never holds a value the write refuses", session.App.StatusText());
 }

@@ -14,8 +14,7 @@ using namespace orven::fuzz::families;
 ORVEN_FUZZ_TARGET(replies)
 {
     EnsureApp();
-    // A reply that never ends costs one time-out: 1 ms here.
-    FastClock(0.0002);
+    FastClock(kReadTimeoutScale);
     TBytes in(data, size);
     const int which = in.Byte() % kFamilyCount;
     auto device = std::make_shared<TScriptedDevice>();
