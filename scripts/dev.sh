@@ -9,6 +9,8 @@
 #                          any report from project code (Qt's own internals are listed)
 #   scripts/dev.sh deps    install the packages only
 #   scripts/dev.sh package build the Debian package (build-pkg/*.deb) and check it with lintian
+#   scripts/dev.sh fuzz [SECONDS]  build the libFuzzer targets (clang) and run each for
+#                          SECONDS (default 60); fails on any finding (fuzz/README.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -101,8 +103,13 @@ tsan)
     rm -rf "$logs"
     exit "${status:-0}"
     ;;
+fuzz)
+    PACKAGES+=(clang libfuzzer-14-dev)
+    deps
+    exec bash "$ROOT/fuzz/run.sh" "${2:-60}"
+    ;;
 *)
-    sed -n '2,11p' "$0"
+    sed -n '2,13p' "$0"
     exit 2
     ;;
 esac

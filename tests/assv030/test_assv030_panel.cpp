@@ -47,6 +47,9 @@ struct TShown {
         if (tune == "profile0") r.Profile = "0", r.MeterIndex = free;
         if (tune == "noprofile") r.Profile.clear(), r.MeterIndex = free;
         if (tune == "noabon") r.Abonent.clear(), r.AbonServer.clear();
+        // A byte the device sent that the input guard refuses (one character per byte).
+        if (tune == "badlogin") r.Login = QString::fromLatin1("us\x90" "er");
+        if (tune == "badpassword") r.Password = QString::fromLatin1("p\x90w");
         if (r.MeterIndex == free)
             Panel.EnablePortLists();
         else
@@ -215,6 +218,14 @@ private slots:
         QTest::newRow("65-character server") << "" << L{"Server=" + QString(65, 's')} << L{"Server"} << L{"Server"}
                                              << false;
         QTest::newRow("TAB in PIN") << "simon" << L{"SimPin=12\t4"} << L{"SimPin"} << L{"SimPin"} << false;
+        // The login and password go with every write: read with a character
+        // the guard refuses, they are marked although unchanged.
+        QTest::newRow("refused login read") << "badlogin" << L{} << L{} << L{"Login"} << false;
+        QTest::newRow("refused login read, APN typed") << "badlogin" << L{"Apn=x"} << L{"Apn"} << L{"Login"} << false;
+        QTest::newRow("refused password read, APN typed") << "badpassword" << L{"Apn=x"} << L{"Apn"} << L{"Password"}
+                                                          << false;
+        QTest::newRow("refused password read, typed over") << "badpassword" << L{"Password=new"} << L{"Password"}
+                                                           << L{} << true;
     }
 
     void rules()

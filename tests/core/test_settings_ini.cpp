@@ -220,6 +220,9 @@ void TestSettingsIni::readsAsBefore_data()
     QTest::newRow("key of another section") << QByteArray("[T]\nApn=x\n[S]\n") << "Apn" << "" << true;
     QTest::newRow("empty value") << QByteArray("[S]\nApn=\nLogin=y\n") << "Apn" << "" << true;
     QTest::newRow("repeated key: the first") << QByteArray("[S]\nApn=1\nApn=2\n") << "Apn" << "1" << false;
+    // Read as it stands, so that writing it back changes nothing in the file.
+    QTest::newRow("value starting with U+FEFF") << QByteArray("[S]\nApn=\xEF\xBB\xBFx\n") << "Apn"
+                                                << QString(QChar(0xFEFF)) + "x" << false;
 }
 
 void TestSettingsIni::readsAsBefore()

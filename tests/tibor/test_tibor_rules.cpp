@@ -239,6 +239,10 @@ private slots:
                                            << "Символ «😀» названия нельзя передать пульту (его нет в кодировке Windows-1251)";
         QTest::newRow("control in name") << 5 << "a\x1b" "b" << "m23x" << "1" << "9600" << ""
                                          << "Поле «Название» содержит управляющий символ";
+        // Windows-1251 has no letter at 0x98: the console's byte comes back as
+        // the C1 control U+0098, which must not be sent back either.
+        QTest::newRow("C1 control in name") << 5 << QString("a") + QChar(0x98) + "b" << "m23x" << "1" << "9600" << ""
+                                            << "Поле «Название» содержит управляющий символ";
         QTest::newRow("control in device number") << 5 << "a" << "m23x" << "1\r2" << "9600" << ""
                                                   << "Поле «№ прибора» содержит управляющий символ";
         QTest::newRow("Cyrillic driver") << 5 << "a" << "драйвер" << "1" << "9600" << ""

@@ -385,6 +385,31 @@ private slots:
         }
     }
 
+    // The login and password of the read go with every write: read with a
+    // value the guard refuses, they are marked although unchanged, and Write
+    // stays off until they are typed over.
+    void refusedCredentialsAsRead_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("41-character login") << int(eLoginVanta) << QString(41, '0');
+        QTest::newRow("control in login") << int(eLoginVanta) << "gd\x01ta";
+        QTest::newRow("byte 0x90 in password") << int(ePasswordVanta) << QString::fromLatin1("gd\x90ta");
+    }
+    void refusedCredentialsAsRead()
+    {
+        QFETCH(int, edit);
+        QFETCH(QString, value);
+        TShown s(5, kDevBrill, 1, [&](TSettingsVanta& r) { (edit == eLoginVanta ? r.Login : r.Password) = value; });
+        QVERIFY(C(s, edit).Invalid);
+        s.Panel.SetText(eApnVanta, "m2m.example");
+        QVERIFY(!s.Panel.CanWrite());
+        QVERIFY(!VantaWriteRefusal(s.Panel).isEmpty());
+        s.Panel.SetText(edit, "typed");
+        QVERIFY(!C(s, edit).Invalid);
+        QVERIFY(s.Panel.CanWrite());
+    }
+
     void keyFilters_data()
     {
         QTest::addColumn<int>("edit");

@@ -220,18 +220,18 @@ void TAssv030PanelLogic::eServerAssv30Change()
 void TAssv030PanelLogic::eLoginAssv30Change()
 {
     TUpdate u(*this);
-    const bool changed = Compare(eLoginAssv30, lLoginAssv30, m_read.Login, m_changed.LoginChanged, m_new.Login);
-    ShowInvalid(eLoginAssv30, m_invalid.LoginInvalid,
-                changed && !CheckAssv30Value("Login", m_c[eLoginAssv30].Text).isEmpty());
+    Compare(eLoginAssv30, lLoginAssv30, m_read.Login, m_changed.LoginChanged, m_new.Login);
+    // Sent with every write, changed or not: a refused value is marked as read too.
+    ShowInvalid(eLoginAssv30, m_invalid.LoginInvalid, !CheckAssv30Value("Login", m_c[eLoginAssv30].Text).isEmpty());
 }
 
 void TAssv030PanelLogic::ePasswordAssv30Change()
 {
     TUpdate u(*this);
-    const bool changed
-        = Compare(ePasswordAssv30, lPasswordAssv30, m_read.Password, m_changed.PasswordChanged, m_new.Password);
+    Compare(ePasswordAssv30, lPasswordAssv30, m_read.Password, m_changed.PasswordChanged, m_new.Password);
+    // Sent with every write, changed or not: a refused value is marked as read too.
     ShowInvalid(ePasswordAssv30, m_invalid.PasswordInvalid,
-                changed && !CheckAssv30Value("Password", m_c[ePasswordAssv30].Text).isEmpty());
+                !CheckAssv30Value("Password", m_c[ePasswordAssv30].Text).isEmpty());
 }
 
 void TAssv030PanelLogic::eKeepaliveAssv30Change()

@@ -318,7 +318,10 @@ QString TSettingsIniFile::ReadString(const QString& section, const QString& key)
     qsizetype at = 0;
     if (!d->Find(section.toUtf8(), key.toUtf8(), info, at))
         return {};
-    return QString::fromUtf8(info.Value);
+    // As it stands: a value that begins with U+FEFF keeps it (fromUtf8 would
+    // drop it, and writing the value back would change the file).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return utf8(info.Value);
 }
 
 bool TSettingsIniFile::ReadBool(const QString& section, const QString& key) const

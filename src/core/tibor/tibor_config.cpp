@@ -306,8 +306,9 @@ TFieldRule TiborFieldRule(TTiborField field)
 QString CheckAbonent(const TAbonent& a)
 {
     auto control = [](const QString& s) {
+        // C1 controls too: Windows-1251 carries U+0098 as the byte 0x98.
         for (QChar c : s)
-            if (c.unicode() < 32 || c.unicode() == 127)
+            if (c.unicode() < 32 || c.unicode() == 127 || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
                 return true;
         return false;
     };

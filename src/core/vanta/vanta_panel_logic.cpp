@@ -345,7 +345,11 @@ void TVantaPanelLogic::TextChange(int rule)
         SetMark(r.label, r.change, false);
         (m_new.*r.field).clear();
     }
-    const bool bad = m_changed[r.change] && (Breaks(r.rule, text) || !FieldValueAllowed(FieldRule(r.edit), text));
+    const bool refused = !FieldValueAllowed(FieldRule(r.edit), text);
+    // The login and password go with every write, changed or not: a refused
+    // value is marked as read too.
+    const bool sentAlways = r.change == chLogin || r.change == chPassword;
+    const bool bad = (m_changed[r.change] && (Breaks(r.rule, text) || refused)) || (sentAlways && refused);
     m_invalid[r.invalid] = bad;
     m_c[r.edit].Invalid = bad;
     UpdateWriteButton();
