@@ -167,6 +167,11 @@ ORVEN_FUZZ_TARGET(settings_file)
         TSettingsIniFile again;
         Require(again.Open(path, true, error), "a saved file opens");
         for (const TKey& k : KeysOf(file)) {
+            // Values are read only from sections the panels can take (UTF-8
+            // text); other programs' sections are kept as they are, unread.
+            QString fault;
+            if (!again.CheckSection(k.Section, fault))
+                continue;
             const QString v = again.ReadString(k.Section, k.Name);
             if (!v.isEmpty() && Writable(v) && Writable(k.Name) && Writable(k.Section))
                 again.WriteString(k.Section, k.Name, v);
@@ -185,9 +190,14 @@ ORVEN_FUZZ_TARGET(settings_file)
         QList<QString> others;
         for (const TKey& k : keys)
             others << edit.ReadString(k.Section, k.Name);
+        // A section written to must hold only keys the panels can take: one
+        // that holds a bad key already refuses the save whatever is written.
+        QString sectionFault;
+        const bool sectionSound = edit.CheckSection(target.Section, sectionFault);
         const bool written = edit.WriteString(target.Section, target.Name, value);
         const bool saved = edit.Save(error);
-        Require(written == saved, "a refused write fails the save, and only that", error);
+        Require(saved == (written && sectionSound), "a refused write or a bad section fails the save, and only that",
+                error + sectionFault);
         TSettingsIniFile check;
         Require(check.Open(path, true, error), "a saved file opens again", error);
         if (!saved) {

@@ -49,9 +49,10 @@ QStringList Reference(QString text, QChar delimiter)
         skipBlanks();
         if (i < text.size() && text[i] == delimiter) {
             ++i;
+            skipBlanks();
+            // Nothing but blanks after the delimiter: "NAME: " holds an empty value.
             if (i == text.size())
                 pieces << QString();
-            skipBlanks();
         }
     }
     return pieces;
