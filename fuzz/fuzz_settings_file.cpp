@@ -191,10 +191,10 @@ ORVEN_FUZZ_TARGET(settings_file)
         for (const TKey& k : keys)
             others << edit.ReadString(k.Section, k.Name);
         // A section written to must hold only keys the panels can take: one
-        // that holds a bad key already refuses the save whatever is written.
+        // left holding a bad key refuses the save whatever was written.
+        const bool written = edit.WriteString(target.Section, target.Name, value);
         QString sectionFault;
         const bool sectionSound = edit.CheckSection(target.Section, sectionFault);
-        const bool written = edit.WriteString(target.Section, target.Name, value);
         const bool saved = edit.Save(error);
         Require(saved == (written && sectionSound), "a refused write or a bad section fails the save, and only that",
                 error + sectionFault);
