@@ -6,7 +6,6 @@
 // threads, synchronised calls). The read is timed until the panel shows it
 // (the link watch that follows is not part of it); stopping the link watch
 // before the write is timed on its own.
-#include "bench_trace.h"
 #include "assv030/assv030_model.h"
 #include "assv030/assv030_session.h"
 #include "bench_common.h"
@@ -24,7 +23,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-assv030 [ROUNDS]\n"
+    "Usage: orven-bench-assv030 [ROUNDS] [--trace FILE]\n"
     "A full ASSV030 core read and write against the simulated core, in process\n"
     "and over a pseudo-terminal, ROUNDS times each (default 2). Prints each\n"
     "beside the waits the protocol prescribes; exits with 1 when a run fails.\n";
@@ -113,8 +112,6 @@ TRun RunOnce(const QString& port, bool pty)
 
 int main(int argc, char** argv)
 {
-    if (!bench::TakeTraceOption(argc, argv))
-        return 2;
     const int rounds = bench::Rounds(argc, argv, kUsage, 2);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);

@@ -1,7 +1,9 @@
 #pragma once
-// What the benchmarks share: the command line (--help, the number of rounds),
-// the simulated banner's timing, and the line that sets a run beside its floor.
+// What the benchmarks share: the command line (--help, --trace FILE, the number
+// of rounds), the simulated banner's timing, and the line that sets a run beside
+// its floor.
 #include "clock.h"
+#include "link/exchange_log.h"
 #include <QString>
 #include <QTextStream>
 #include <cstdio>
@@ -22,17 +24,55 @@ constexpr int kReadDeviceMs = kBannerDelayMs - 10;
 // write): its first command's answer comes after the banner.
 constexpr int kWriteDeviceMs = kBannerDelayMs;
 
+// Every benchmark takes "--trace FILE" anywhere among its arguments: its jobs
+// then keep the exchange log (with the hex column) in FILE, as orven-cli
+// --trace --trace-hex does, so that the figures with and without the log can
+// be set side by side.
+constexpr const char* kTraceHelp = "--trace FILE: keep the jobs' exchange log (text and hex) in FILE.\n";
+
+// Takes the option out of argv; false (with the reason on stderr) when the
+// file cannot be written or the name is missing.
+inline bool TakeTraceOption(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--trace") != 0)
+            continue;
+        QTextStream err(stderr);
+        if (i + 1 >= argc) {
+            err << "missing value for --trace\n";
+            return false;
+        }
+        const QString path = QString::fromLocal8Bit(argv[i + 1]);
+        for (int j = i; j + 2 <= argc; ++j)
+            argv[j] = argv[j + 2];
+        argc -= 2;
+        QString why;
+        auto sink = TFileExchangeSink::Open(path, true, &why);
+        if (!sink) {
+            err << "cannot write the trace to " << path << ": " << why << "\n";
+            return false;
+        }
+        SetDefaultExchangeSink(std::move(sink));
+        return true;
+    }
+    return true;
+}
+
 // Reads the command line: `--help` (or -h) prints `usage` and ends the program
-// with 0 before anything runs; an optional number of rounds (default
-// `rounds`); anything else prints the usage to stderr and ends with 2.
-inline int Rounds(int argc, char** argv, const char* usage, int rounds)
+// with 0 before anything runs; `--trace FILE` (taken out of argv); an optional
+// number of rounds (default `rounds`); anything else prints the usage to stderr
+// and ends with 2.
+inline int Rounds(int& argc, char** argv, const char* usage, int rounds)
 {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::fputs(usage, stdout);
+            std::fputs(kTraceHelp, stdout);
             std::exit(0);
         }
     }
+    if (!TakeTraceOption(argc, argv))
+        std::exit(2);
     if (argc == 1)
         return rounds;
     bool ok = false;

@@ -3,7 +3,6 @@
 // sum of the waits the protocol prescribes (pauses and the banner read's
 // listening time-out); the difference is the program's own cost (link,
 // threads, synchronised calls).
-#include "bench_trace.h"
 #include "bench_common.h"
 #include "clock.h"
 #include "halden/halden_model.h"
@@ -20,7 +19,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-halden [ROUNDS]\n"
+    "Usage: orven-bench-halden [ROUNDS] [--trace FILE]\n"
     "A full Halden read and write against the simulated modem, in process and\n"
     "over a pseudo-terminal, ROUNDS times each (default 3). Prints each beside\n"
     "the waits the protocol prescribes; exits with 1 when a run fails.\n";
@@ -76,8 +75,6 @@ bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::THaldenMod
 
 int main(int argc, char** argv)
 {
-    if (!bench::TakeTraceOption(argc, argv))
-        return 2;
     const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);

@@ -3,7 +3,6 @@
 // end a receive as soon as a whole reply with a valid CRC has come; beside
 // them the same two exchanges are timed under the plain rule (read until 64
 // bytes or 1000 ms of silence), which waits out the silence after every reply.
-#include "bench_trace.h"
 #include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
@@ -21,7 +20,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-quill [ROUNDS]\n"
+    "Usage: orven-bench-quill [ROUNDS] [--trace FILE]\n"
     "A read of the four ports of the simulated Quill switch and a write of all\n"
     "four, in process and over a pseudo-terminal, ROUNDS times each (default\n"
     "3), beside the same exchanges under the plain rule; exits with 1 when a\n"
@@ -102,8 +101,6 @@ TRun RunOnce(const QString& name, bool pty, int round)
 
 int main(int argc, char** argv)
 {
-    if (!bench::TakeTraceOption(argc, argv))
-        return 2;
     const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);

@@ -5,7 +5,6 @@
 // waits the protocol prescribes: its pauses (observed) and, for the scan, the
 // reply time-outs of every speed and character format tried before the
 // modem's own; the difference is the program's own cost.
-#include "bench_trace.h"
 #include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
@@ -23,7 +22,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-sorel [ROUNDS]\n"
+    "Usage: orven-bench-sorel [ROUNDS] [--trace FILE]\n"
     "The port scan of a simulated Sorel modem at 300 baud and a full write, in\n"
     "process and over a pseudo-terminal, ROUNDS times each (default 1; about\n"
     "80 s a round). Prints each beside the waits the protocol prescribes; exits\n"
@@ -124,8 +123,6 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
 
 int main(int argc, char** argv)
 {
-    if (!bench::TakeTraceOption(argc, argv))
-        return 2;
     const int rounds = bench::Rounds(argc, argv, kUsage, 1);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);

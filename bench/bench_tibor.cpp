@@ -8,7 +8,6 @@
 // The read runs with the pauses removed unless --real is given: its time less
 // the banner listening that ran out is then the program's own cost over the
 // pauses, printed as a share of the prescribed pause sum.
-#include "bench_trace.h"
 #include "../tests/tibor/xmodem_pty.h"
 #include "bench_common.h"
 #include "clock.h"
@@ -31,7 +30,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-tibor [--real] [--uploads N]\n"
+    "Usage: orven-bench-tibor [--real] [--uploads N] [--trace FILE]\n"
     "(1) The configuration read of a simulated console with 1024 subscribers,\n"
     "in process and over a pseudo-terminal, with the pauses removed (--real:\n"
     "kept). (2) The upload of a 240-block driver to lrzsz rx over a\n"
@@ -174,6 +173,7 @@ int main(int argc, char** argv)
         bool ok = true;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(bench::kTraceHelp, stdout);
             return 0;
         }
         if (arg == "--real")

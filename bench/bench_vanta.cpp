@@ -3,7 +3,6 @@
 // the waits the protocol prescribes (pauses and the banner read's listening
 // time-out); the difference is the program's own cost (link, threads,
 // synchronised calls).
-#include "bench_trace.h"
 // with the device answering at once. Prints the time taken beside the waits
 // the protocol prescribes (pauses and the banner read's listening time-out);
 // the difference is the program's own cost (link, threads, synchronised
@@ -24,7 +23,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-vanta [ROUNDS]\n"
+    "Usage: orven-bench-vanta [ROUNDS] [--trace FILE]\n"
     "A full Vanta read and write against the simulated device, in process and\n"
     "over a pseudo-terminal, ROUNDS times each (default 3). Prints each beside\n"
     "the waits the protocol prescribes; exits with 1 when a run fails.\n";
@@ -81,8 +80,6 @@ bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::TVantaMode
 
 int main(int argc, char** argv)
 {
-    if (!bench::TakeTraceOption(argc, argv))
-        return 2;
     const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
