@@ -232,7 +232,7 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
         if (read == TLineRead::Overflow) {
             result.garbled = true;
             if (m_log)
-                m_log->Event(QStringLiteral("ответ длиннее %1 байт: остаток сброшен").arg(kMaxReplyBytes));
+                m_log->Event(QStringLiteral("ответ длиннее %1 байт: остаток сброшен").arg(m_replyLimit));
             PurgePort();
             m_pending.clear();
             m_lastEnd = 0;
