@@ -39,6 +39,18 @@ QString TAppCore::StatusText() const
     return m_statusText;
 }
 
+void TAppCore::SetVerifyReport(const TVerifyReport& report)
+{
+    std::lock_guard lock(m_statusLock);
+    m_verify = report;
+}
+
+TVerifyReport TAppCore::VerifyReport() const
+{
+    std::lock_guard lock(m_statusLock);
+    return m_verify;
+}
+
 void TAppCore::StoreProgress(int maximum, int position)
 {
     m_storedMax = maximum;

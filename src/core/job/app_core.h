@@ -3,6 +3,7 @@
 #include "link/serial_link.h"
 #include "shell/meter_table.h"
 #include "shell/network_profile.h"
+#include "shell/write_preview.h"
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -55,6 +56,13 @@ public:
     void SetExchangeSink(std::shared_ptr<IExchangeSink> sink);
     std::shared_ptr<IExchangeSink> ExchangeSink() const;
 
+    // Set before a write starts (window menu or --verify): the write asks the
+    // settings back after its last command and stores what it found.
+    std::atomic<bool> VerifyWrites{false};
+    // Any thread: the last write's check, under the status lock.
+    void SetVerifyReport(const TVerifyReport& report);
+    TVerifyReport VerifyReport() const;
+
     // Any thread: store the status text under the status lock.
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -84,6 +92,7 @@ private:
     IAppView* m_view = nullptr;
     mutable std::mutex m_statusLock;
     QString m_statusText;
+    TVerifyReport m_verify;
     std::atomic<int> m_storedMax{0};
     std::atomic<int> m_storedPos{0};
     TProgressState m_progress;

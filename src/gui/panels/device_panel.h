@@ -2,6 +2,7 @@
 #include "job/app_core.h"
 #include "job/job.h"
 #include "job/job_slot.h"
+#include "shell/write_preview.h"
 #include <QFrame>
 #include <functional>
 
@@ -18,6 +19,14 @@ public:
     // name means the user cancelled.
     virtual QString AskSaveFileName() = 0;
     virtual QString AskOpenFileName() = 0;
+    // Before a Write: shows what it will send and asks (unless the user has
+    // turned the question off). False: cancelled, nothing may be sent and no
+    // mark changes. Hosts without a window take every write.
+    virtual bool ConfirmWrite(const TWritePreview& preview)
+    {
+        (void)preview;
+        return true;
+    }
 };
 
 // Base of the six device panels: the shared panel operations and the panel's

@@ -1,0 +1,24 @@
+#include "family_device.h"
+
+namespace orven {
+
+std::vector<TFamilyDeviceInfo> FamilyDevices()
+{
+    std::vector<TFamilyDeviceInfo> all;
+    for (TFamilyDeviceInfo f : {VantaFamilyDevice(), SorelFamilyDevice(), QuillFamilyDevice(), HaldenFamilyDevice(),
+                                Assv30FamilyDevice(), TiborFamilyDevice()})
+        if (f.Valid())
+            all.push_back(std::move(f));
+    return all;
+}
+
+const TFamilyDeviceInfo* FindFamilyDevice(const std::vector<TFamilyDeviceInfo>& families, const QString& device)
+{
+    for (const TFamilyDeviceInfo& f : families)
+        for (const QString& d : f.Devices)
+            if (d.compare(device, Qt::CaseInsensitive) == 0)
+                return &f;
+    return nullptr;
+}
+
+} // namespace orven

@@ -1,0 +1,88 @@
+#pragma once
+// One device of a family without a window: what the command line's generic
+// read, write, diff and settings-file verbs, the batch runner and the tests
+// drive. Each family gives one, over its own headless panel logic and
+// session, so the same read -> apply -> write (-> check) path serves them all.
+#include "job/app_core.h"
+#include "shell/setting_table.h"
+#include "shell/write_preview.h"
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orven {
+
+class IFamilyDevice {
+public:
+    virtual ~IFamilyDevice() = default;
+
+    // The family's settings, the same table for every device of the family.
+    virtual TSettingTable Table() const = 0;
+
+    // As the Read button, without a dialog (a banner wait included): true once
+    // the read is shown; false when the job ended without it (status in App).
+    virtual bool Read() = 0;
+    // Ends a read job that goes on watching the link, without reporting it.
+    virtual void Quiet() = 0;
+
+    // A setting as the last read found it (invalid QVariant: not read).
+    virtual QVariant DeviceValue(const TSettingDesc& s) const = 0;
+    // A setting as the panel holds it now: what a write would send.
+    virtual QVariant PanelValue(const TSettingDesc& s) const = 0;
+    // Why the panel marks the setting invalid now (empty: it does not).
+    virtual QString InvalidReason(const TSettingDesc& s) const = 0;
+
+    // The settings-file section the panel loads and saves (empty: none).
+    virtual QString IniSection() const = 0;
+    // As the panel's "load settings" menu: empty when loaded, else the message.
+    virtual QString LoadIni(const QString& path) = 0;
+    // As the panel's "save settings" menu: empty when saved, else the message.
+    virtual QString SaveIni(const QString& path) = 0;
+
+    // One value of the command line, applied as the panel's user would type or
+    // pick it; false with the reason when the panel would not take it.
+    virtual bool Apply(const TSettingDesc& s, const QString& value, QString& reason) = 0;
+    // Why the panel would not write now (empty: it would).
+    virtual QString Refusal() const = 0;
+    // Nothing refused and nothing changed: a write would send nothing.
+    virtual bool NothingToWrite() const = 0;
+    // What a write would send now, in order.
+    virtual TWritePreview Preview() const = 0;
+
+    // Why a write of this device cannot be checked afterwards without a
+    // restart (empty: it can). Asked before anything is sent.
+    virtual QString CannotVerify() const { return QString(); }
+    // What --verify asks back, for --help (one line).
+    virtual QString VerifyNote() const { return QString(); }
+    // As the Write button. When App.VerifyWrites is set the write asks the
+    // settings back and stores the report with App.SetVerifyReport. True when
+    // the write succeeded (a failed check does not change that).
+    virtual bool Write() = 0;
+};
+
+// A family's entry: its --device names, its table and how a device is made.
+struct TFamilyDeviceInfo {
+    QString Family;                 // the family's name, for docs and reports ("vanta")
+    QStringList Devices;            // --device names, lower case
+    TSettingTable Table;
+    // A device of the family for `device` (one of Devices) over `app`, whose
+    // port is already chosen and whose view is set.
+    std::function<std::unique_ptr<IFamilyDevice>(TAppCore& app, const QString& device)> Make;
+    bool Valid() const { return !Devices.isEmpty() && bool(Make); }
+};
+
+// Every family that has one, in usage order.
+std::vector<TFamilyDeviceInfo> FamilyDevices();
+// The family whose --device names hold `device` (any letter case), or null.
+const TFamilyDeviceInfo* FindFamilyDevice(const std::vector<TFamilyDeviceInfo>& families, const QString& device);
+
+// Each family's entry, defined in the family's own folder (an invalid entry
+// while a family has none).
+TFamilyDeviceInfo VantaFamilyDevice();
+TFamilyDeviceInfo SorelFamilyDevice();
+TFamilyDeviceInfo QuillFamilyDevice();
+TFamilyDeviceInfo HaldenFamilyDevice();
+TFamilyDeviceInfo Assv30FamilyDevice();
+TFamilyDeviceInfo TiborFamilyDevice();
+
+} // namespace orven

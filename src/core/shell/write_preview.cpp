@@ -1,0 +1,70 @@
+#include "write_preview.h"
+#include <QJsonObject>
+
+namespace orven {
+
+QString PreviewValue(const TPreviewRow& row, const QString& value)
+{
+    return row.Secret && !value.isEmpty() ? QStringLiteral("****") : value;
+}
+
+namespace {
+
+QString Quoted(const QString& value) { return QStringLiteral("«%1»").arg(value); }
+
+QString Masked(bool secret, const QString& value) { return secret && !value.isEmpty() ? QStringLiteral("****") : value; }
+
+} // namespace
+
+QString PreviewText(const TWritePreview& preview, bool withCommands)
+{
+    QString text;
+    for (const TPreviewRow& r : preview.Rows)
+        text += QStringLiteral("%1: %2 -> %3\n").arg(r.Caption, Quoted(PreviewValue(r, r.Device)), Quoted(PreviewValue(r, r.New)));
+    if (!preview.Always.isEmpty())
+        text += QStringLiteral("Всегда отправляется: %1\n").arg(preview.Always);
+    if (withCommands && !preview.Commands.isEmpty()) {
+        text += QStringLiteral("Команды:\n");
+        for (const QString& c : preview.Commands)
+            text += QStringLiteral("  %1\n").arg(c);
+    }
+    return text;
+}
+
+QJsonArray PreviewJson(const TWritePreview& preview)
+{
+    QJsonArray rows;
+    for (const TPreviewRow& r : preview.Rows)
+        rows.append(QJsonObject{{QStringLiteral("Field"), r.Field},
+                                {QStringLiteral("Device"), PreviewValue(r, r.Device)},
+                                {QStringLiteral("New"), PreviewValue(r, r.New)}});
+    return rows;
+}
+
+QString VerifyText(const TVerifyReport& report)
+{
+    if (!report.Error.isEmpty())
+        return QStringLiteral("Проверка не выполнена: %1").arg(report.Error);
+    if (report.Differ.isEmpty())
+        return QString::fromUtf8(kVerifyPassed);
+    QStringList parts;
+    for (const TVerifyMismatch& m : report.Differ)
+        parts << QStringLiteral("%1 (записано %2, в устройстве %3)")
+                     .arg(m.Caption, Quoted(Masked(m.Secret, m.Written)), Quoted(Masked(m.Secret, m.Held)));
+    return QStringLiteral("Проверка: устройство хранит другие значения: %1").arg(parts.join(QStringLiteral("; ")));
+}
+
+QJsonObject VerifyJson(const TVerifyReport& report)
+{
+    QJsonArray differ;
+    for (const TVerifyMismatch& m : report.Differ)
+        differ.append(QJsonObject{{QStringLiteral("Field"), m.Field},
+                                  {QStringLiteral("Caption"), m.Caption},
+                                  {QStringLiteral("Written"), Masked(m.Secret, m.Written)},
+                                  {QStringLiteral("Held"), Masked(m.Secret, m.Held)}});
+    return QJsonObject{{QStringLiteral("Passed"), report.Passed()},
+                       {QStringLiteral("Error"), report.Error},
+                       {QStringLiteral("Differ"), differ}};
+}
+
+} // namespace orven

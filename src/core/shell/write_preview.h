@@ -1,0 +1,60 @@
+#pragma once
+// What a write is about to send, shown before it is sent, and what the device
+// was found to hold when asked back afterwards.
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orven {
+
+// One setting a write will send: its value as read from the device and the
+// value it gets. Secret values are masked by the preview's printers.
+struct TPreviewRow {
+    QString Field;    // the setting table's field name
+    QString Caption;  // the panel's caption
+    QString Device;   // as read from the device
+    QString New;      // as the write sends it
+    bool Secret = false;
+};
+
+struct TWritePreview {
+    QList<TPreviewRow> Rows;  // in the order the write sends them
+    QStringList Commands;     // what will be sent, in order, secrets masked
+    QString Always;           // a write that always sends a fixed block: what it holds (may be empty)
+    bool Empty() const { return Rows.isEmpty() && Always.isEmpty(); }
+};
+
+// "****" for a non-empty secret, the value otherwise.
+QString PreviewValue(const TPreviewRow& row, const QString& value);
+// Text form: one line per row "Caption: device -> new", then "Always" and the
+// commands, each on its own line after a heading.
+QString PreviewText(const TWritePreview& preview, bool withCommands = true);
+// [{"Field","Device","New"}, ...], secrets masked.
+QJsonArray PreviewJson(const TWritePreview& preview);
+
+// A setting the device was found to hold differently after a write.
+struct TVerifyMismatch {
+    QString Field;
+    QString Caption;
+    QString Written;
+    QString Held;
+    bool Secret = false;
+};
+
+struct TVerifyReport {
+    bool Ran = false;                // the settings were asked back
+    QString Error;                   // why they could not be (the write itself succeeded)
+    QList<TVerifyMismatch> Differ;   // empty: the device holds what was written
+    bool Passed() const { return Ran && Error.isEmpty() && Differ.isEmpty(); }
+};
+
+inline constexpr const char* kVerifyPassed = "Проверка: устройство хранит записанные настройки";
+// The status text of a check: kVerifyPassed, or "Проверка: устройство хранит
+// другие значения: Caption (записано «a», в устройстве «b»); ..." with secrets
+// masked, or "Проверка не выполнена: <Error>".
+QString VerifyText(const TVerifyReport& report);
+// {"Passed": bool, "Error": "...", "Differ": [{"Field","Caption","Written","Held"}]}.
+QJsonObject VerifyJson(const TVerifyReport& report);
+
+} // namespace orven
