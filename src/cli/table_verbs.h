@@ -1,0 +1,34 @@
+#pragma once
+// The read and write verbs every family with a settings table shares: one
+// body over IFamilyDevice, the options read from the family's table.
+#include "cli_verbs.h"
+#include "job/family_device.h"
+
+namespace orven::cli {
+
+// orven-cli read --device D --port P [--json] [--show-secrets] [--save-ini FILE]
+// Prints every field of the table as the read found it (DeviceValue), in
+// table order: "Field: value" lines, or one JSON object typed by the table.
+int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err);
+
+// orven-cli write --device D --port P [--load-ini FILE] [--set FIELD=VALUE ...]
+//     [--set-file FIELD=FILE ...] [--dry-run] [--verify] [--json]
+// Everything that can be judged without the device (fields, values, secrets
+// from files, the settings file's section, --verify where the device cannot
+// be asked back) is judged before the port opens: exit 2, nothing sent. Then
+// read, load the file, apply the values, and either print the preview
+// (--dry-run, exit 0) or write, print the final status once, and with
+// --verify the check (exit 1 when the device holds something else).
+// Before writing, one line "changed: Field, Field" goes to stderr.
+int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err);
+
+// The read and write options' usage lines and details for a family's entry.
+QString TableReadOptions();
+QString TableWriteOptions();
+QString TableWriteDetails(const TFamilyDeviceInfo& family);
+
+// A secret given by --set-file FIELD=FILE: the file's first line ("-":
+// standard input), without its line end. False with the reason.
+bool ReadSecretFile(const QString& path, QString& value, QString& reason);
+
+} // namespace orven::cli
