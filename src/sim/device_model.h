@@ -19,6 +19,10 @@ struct TFaults {
     bool FloodLines = false;  // from the first command on: endless lines, never OK or ERROR
     bool FloodBytes = false;  // from the first command on: endless bytes, never a line end
     int DripMs = 0;           // from the host's open: one byte of garbage this often (0: off)
+    // Answers a change of this setting (the command's name as the device
+    // knows it, such as "APN" for AT$APN=, or "PORT2" for the switch's second
+    // port) as done, and silently keeps the old value.
+    QString KeepsOld;
 };
 
 // A simulated device behind a serial line. The host side (an in-process link or
