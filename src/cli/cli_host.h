@@ -17,11 +17,23 @@ public:
     void BeginBusy() override {}
     void EndBusy() override {}
     QString LastStatus() const { return m_last; }
+    // While held, status texts are kept (LastStatus) but not printed: a verb
+    // that prints a job's final status itself prints it once.
+    void HoldStatus(bool hold)
+    {
+        m_hold = hold;
+        if (hold)
+            m_held.clear();
+    }
+    // The texts shown while held, in order.
+    QStringList HeldStatus() const { return m_held; }
 
 private:
     QTextStream& m_err;
     QString m_port;
     QString m_last;
+    bool m_hold = false;
+    QStringList m_held;
 };
 
 // A panel with nothing to lock: the jobs of the command line run headless.

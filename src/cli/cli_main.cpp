@@ -34,6 +34,10 @@ void cli::TCliView::ShowStatusText(const QString& text)
     if (text.isEmpty() || text == m_last)
         return;
     m_last = text;
+    if (m_hold) {
+        m_held << text;
+        return;
+    }
     m_err << text << Qt::endl;
     if (text == QStringLiteral("Соединение с COM портом не удалось")) {
         const QString why = TSerialTransport::OpenFailure(m_port);

@@ -1,0 +1,304 @@
+// The read and write verbs of every family with a settings table.
+#include "table_verbs.h"
+#include "cli_host.h"
+#include "family_cli.h"
+#include "shell/settings_ini.h"
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace orven::cli {
+
+namespace {
+
+// The application, the view and the chosen port, as the main window sets
+// them up, and the family's device over them.
+struct TCliDevice {
+    TCliDevice(const TFamilyDeviceInfo& family, const QString& device, const QString& port, QTextStream& err)
+        : View(err, port)
+    {
+        ApplyPauseScaleFromEnvironment();
+        App.SetView(&View);
+        App.Link.SetSelectedPort(port);
+        Device = family.Make(App, device.toLower());
+    }
+    ~TCliDevice() { Quiet(); }
+    // Ends the read's link watch without reporting it.
+    void Quiet()
+    {
+        if (!Device)
+            return;
+        App.SetView(nullptr);
+        Device->Quiet();
+        App.SetView(&View);
+    }
+    TAppCore App;
+    TCliView View;
+    std::unique_ptr<IFamilyDevice> Device;
+};
+
+void PrintJson(const QJsonValue& v, QTextStream& out)
+{
+    out << (v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject())).toJson(QJsonDocument::Compact)
+        << Qt::endl;
+}
+
+// One FIELD=VALUE of the command line, judged against the table.
+struct TGiven {
+    const TSettingDesc* Setting = nullptr;
+    QString Value;
+};
+
+// The --set and --set-file values, each judged before any port opens. An
+// exit code when one is refused.
+std::optional<int> TakeValues(TSettingTable table, const TArgs& a, QList<TGiven>& given, QTextStream& err)
+{
+    const QString fields = SettingFields(table, true).join(QStringLiteral(", "));
+    auto split = [&](const QString& pair, const char* option, TGiven& g) -> std::optional<int> {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            err << "--" << option << " takes FIELD=" << (qstrcmp(option, "set") == 0 ? "VALUE" : "FILE") << "\n";
+            return UsageError(QStringLiteral("write"), err);
+        }
+        const QString name = pair.left(eq);
+        g.Setting = FindSetting(table, name);
+        if (!g.Setting || !g.Setting->Writable)
+            return NotWritten(QStringLiteral("unknown field %1 (fields: %2)").arg(name, fields), err);
+        g.Value = pair.mid(eq + 1);
+        return std::nullopt;
+    };
+    for (const QString& pair : a.All(QStringLiteral("set"))) {
+        TGiven g;
+        if (auto code = split(pair, "set", g))
+            return code;
+        given << g;
+    }
+    bool stdinTaken = false;
+    for (const QString& pair : a.All(QStringLiteral("set-file"))) {
+        TGiven g;
+        if (auto code = split(pair, "set-file", g))
+            return code;
+        if (!g.Setting->Secret)
+            return NotWritten(QStringLiteral("--set-file takes only a secret field; give %1 with --set")
+                                  .arg(QLatin1String(g.Setting->Field)),
+                              err);
+        if (g.Value == QLatin1String("-")) {
+            if (stdinTaken)
+                return NotWritten(QStringLiteral("standard input can give only one secret"), err);
+            stdinTaken = true;
+        }
+        QString reason;
+        if (!ReadSecretFile(g.Value, g.Value, reason))
+            return NotWritten(QStringLiteral("%1: %2").arg(QLatin1String(g.Setting->Field), reason), err);
+        given << g;
+    }
+    for (const TGiven& g : given) {
+        const QString why = CheckSettingValue(*g.Setting, g.Value);
+        if (!why.isEmpty())
+            return NotWritten(why, err);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ReadSecretFile(const QString& path, QString& value, QString& reason)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                    : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        reason = QStringLiteral("cannot read %1: %2").arg(path == QLatin1String("-") ? QStringLiteral("standard input") : path,
+                                                       file.errorString());
+        return false;
+    }
+    // A secret is one short line; more than this is not a secret file.
+    constexpr qint64 kMost = 4096;
+    QByteArray line = file.readLine(kMost + 1);
+    if (line.size() > kMost) {
+        reason = QStringLiteral("the secret's line is longer than %1 bytes").arg(kMost);
+        return false;
+    }
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    value = QString::fromUtf8(line);
+    return true;
+}
+
+QString TableReadOptions() { return QStringLiteral("--port PATH [--json] [--show-secrets] [--save-ini FILE]"); }
+
+QString TableWriteOptions()
+{
+    return QStringLiteral("--port PATH [--load-ini FILE] [--set FIELD=VALUE ...] [--set-file FIELD=FILE ...] "
+                          "[--dry-run] [--verify] [--json]");
+}
+
+QString TableWriteDetails(const TFamilyDeviceInfo& family)
+{
+    QString text = QStringLiteral("  Fields (any letter case):\n") + SettingsHelpText(family.Table);
+    text += QStringLiteral("  Every value is checked before the port is opened; a refused value exits with 2 and "
+                           "nothing is sent.\n"
+                           "  Settings the device already holds are not written again: exit 0.\n"
+                           "  --dry-run: read, apply, print what would change and the commands, send nothing more.\n");
+    // The check after a write, as the family's device describes it.
+    TAppCore app;
+    const std::unique_ptr<IFamilyDevice> device = family.Make(app, family.Devices.value(0));
+    const QString note = device ? device->VerifyNote() : QString();
+    const QString cannot = device ? device->CannotVerify() : QString();
+    if (!cannot.isEmpty())
+        text += QStringLiteral("  --verify: not available (%1).\n").arg(cannot);
+    else
+        text += QStringLiteral("  --verify: after the write, ask the settings back and compare; a difference exits "
+                               "with 1.%1\n")
+                    .arg(note.isEmpty() ? QString() : QStringLiteral(" ") + note);
+    return text;
+}
+
+int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    TArgs a;
+    if (!PrepareFamilyArgs(args, {"json", "show-secrets"}, {"device", "port", "save-ini"}, QStringLiteral("read"), a,
+                           err))
+        return 2;
+    TCliDevice cli(family, a.Value("device"), a.Value("port"), err);
+    if (!cli.Device->Read())
+        return 1;
+    cli.Quiet();
+    const bool secrets = a.flags.contains("show-secrets");
+    const TSettingTable table = cli.Device->Table();
+    if (a.flags.contains("json")) {
+        QJsonObject o;
+        for (const TSettingDesc& s : table)
+            o.insert(QLatin1String(s.Field), SettingJsonValue(s, cli.Device->DeviceValue(s), secrets));
+        PrintJson(o, out);
+    } else {
+        for (const TSettingDesc& s : table)
+            out << s.Field << ": " << ShownSettingValue(s, cli.Device->DeviceValue(s), secrets) << "\n";
+        out.flush();
+    }
+    if (a.Has("save-ini")) {
+        const QString why = cli.Device->SaveIni(a.Value("save-ini"));
+        if (!why.isEmpty()) {
+            err << why << Qt::endl;
+            return 2;
+        }
+        err << "saved: " << a.Value("save-ini") << Qt::endl;
+    }
+    return 0;
+}
+
+int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    TArgs a;
+    if (!PrepareFamilyArgs(args, {"dry-run", "verify", "json"}, {"device", "port", "load-ini", "set", "set-file"},
+                           QStringLiteral("write"), a, err))
+        return 2;
+    const bool json = a.flags.contains("json");
+    const bool dryRun = a.flags.contains("dry-run");
+    const bool verify = a.flags.contains("verify");
+    // Everything that can be judged without the device is judged before the
+    // port is opened: a refused command line sends nothing.
+    QList<TGiven> given;
+    if (auto code = TakeValues(family.Table, a, given, err))
+        return *code;
+    TCliDevice cli(family, a.Value("device"), a.Value("port"), err);
+    IFamilyDevice& dev = *cli.Device;
+    if (a.Has("load-ini")) {
+        TSettingsIniFile ini;
+        QString error;
+        if (dev.IniSection().isEmpty())
+            return NotWritten(QStringLiteral("this device has no settings file"), err);
+        if (!ini.Open(a.Value("load-ini"), true, error) || !ini.CheckSection(dev.IniSection(), error))
+            return NotWritten(QStringLiteral("settings file %1: %2").arg(a.Value("load-ini"), error), err);
+    }
+    if (verify && !dryRun) {
+        const QString cannot = dev.CannotVerify();
+        if (!cannot.isEmpty()) {
+            err << "cannot verify: " << cannot << Qt::endl;
+            return 2;
+        }
+    }
+    if (!dev.Read())
+        return 1;
+    auto refuse = [&](const QString& reason) {
+        cli.Quiet();
+        return NotWritten(reason, err);
+    };
+    if (a.Has("load-ini")) {
+        const QString why = dev.LoadIni(a.Value("load-ini"));
+        if (!why.isEmpty())
+            return refuse(why);
+    }
+    for (const TGiven& g : given) {
+        QString reason;
+        if (!dev.Apply(*g.Setting, g.Value, reason))
+            return refuse(reason);
+    }
+    const QString refusal = dev.Refusal();
+    if (!refusal.isEmpty())
+        return refuse(refusal);
+    if (dev.NothingToWrite()) {
+        cli.Quiet();
+        err << "nothing to write: the device already holds these settings" << Qt::endl;
+        if (dryRun && json)
+            PrintJson(QJsonArray(), out);
+        return 0;
+    }
+    const TWritePreview preview = dev.Preview();
+    if (dryRun) {
+        cli.Quiet();
+        if (json)
+            PrintJson(PreviewJson(preview), out);
+        else
+            out << PreviewText(preview) << Qt::flush;
+        err << "dry run: nothing was written" << Qt::endl;
+        return 0;
+    }
+    QStringList changed;
+    for (const TPreviewRow& r : preview.Rows)
+        changed << r.Field;
+    err << "changed: " << (changed.isEmpty() ? QStringLiteral("(the fixed block only)") : changed.join(QStringLiteral(", ")))
+        << Qt::endl;
+    // The read job keeps the link alive until the write takes over; its end
+    // is not news here.
+    cli.Quiet();
+    cli.App.VerifyWrites = verify;
+    cli.View.HoldStatus(true);
+    const bool ok = dev.Write();
+    cli.View.HoldStatus(false);
+    const TVerifyReport report = cli.App.VerifyReport();
+    const bool checked = verify && ok;
+    const bool differs = checked && !report.Passed();
+    // The write's own status is the last one shown before the check's.
+    const QString checkText = checked ? VerifyText(report) : QString();
+    QString status = cli.App.StatusText();
+    const QStringList held = cli.View.HeldStatus();
+    for (qsizetype i = held.size() - 1; i >= 0; --i)
+        if (held[i] != checkText) {
+            status = held[i];
+            break;
+        }
+    if (json) {
+        QJsonObject o{{QStringLiteral("Status"), ok ? QStringLiteral("written") : QStringLiteral("failed")},
+                      {QStringLiteral("Text"), status},
+                      {QStringLiteral("Changes"), PreviewJson(preview)}};
+        if (checked)
+            o.insert(QStringLiteral("Verify"), VerifyJson(report));
+        PrintJson(o, out);
+    } else if (ok) {
+        out << status << Qt::endl;
+        if (checked)
+            out << checkText << Qt::endl;
+    }
+    if (!ok) {
+        err << status << Qt::endl;
+        return 1;
+    }
+    return differs ? 1 : 0;
+}
+
+} // namespace orven::cli
