@@ -1,3 +1,4 @@
+#include "batch_verb.h"
 #include "cli_verbs.h"
 #include <algorithm>
 #ifdef ORVEN_WITH_HELP
@@ -109,6 +110,7 @@ std::vector<TVerbEntry> ExtraVerbs()
                      [](const QStringList& args, QTextStream& out, QTextStream& err) {
                          return RunFamilyVerb(QStringLiteral("write"), args, out, err);
                      }});
+    verbs.push_back(BatchVerb());
     for (const TFamilyVerbs& f : families)
         for (const TVerbEntry& v : f.verbs)
             verbs.push_back(v);

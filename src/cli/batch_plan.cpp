@@ -1,0 +1,358 @@
+#include "batch_plan.h"
+#include "cli_verbs.h"
+#include "job/family_device.h"
+#include "shell/settings_ini.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace orven::cli {
+
+namespace {
+
+const QStringList kColumns{QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("settings"),
+                           QStringLiteral("set")};
+
+// One record of a CSV text and the line it starts on.
+struct TRecord {
+    int Number = 0;
+    QStringList Fields;
+};
+
+// Splits CSV text into records: `sep` between fields, a field in double quotes
+// may hold the separator, line ends and "" for a quote. Blank lines give no
+// record. False (with the line) on a quote left open.
+bool SplitCsv(const QString& text, QChar sep, QList<TRecord>& records, int& openLine)
+{
+    TRecord rec;
+    QString field;
+    bool quoted = false;
+    bool any = false;  // the record holds something
+    int line = 1;
+    rec.Number = 1;
+    auto endRecord = [&] {
+        rec.Fields << field;
+        if (any || rec.Fields.size() > 1)
+            records << rec;
+        rec = TRecord{};
+        field.clear();
+        any = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == QLatin1Char('\n'))
+                    ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"') && field.trimmed().isEmpty()) {
+            field.clear();
+            quoted = true;
+            any = true;
+        } else if (c == sep) {
+            rec.Fields << field;
+            field.clear();
+            any = true;
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            continue;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            endRecord();
+            ++line;
+            rec.Number = line;
+        } else {
+            field += c;
+            if (!c.isSpace())
+                any = true;
+        }
+    }
+    if (quoted) {
+        openLine = rec.Number;
+        return false;
+    }
+    endRecord();
+    return true;
+}
+
+// The set column's "A=1;B=2" as pairs; blanks around each pair are dropped.
+QStringList SplitSets(const QString& text)
+{
+    QStringList pairs;
+    for (const QString& p : text.split(QLatin1Char(';'))) {
+        const QString t = p.trimmed();
+        if (!t.isEmpty())
+            pairs << t;
+    }
+    return pairs;
+}
+
+QString Resolved(const QString& file, const QDir& base)
+{
+    return file.isEmpty() ? file : QDir::cleanPath(base.absoluteFilePath(file));
+}
+
+void ReadCsv(const QString& text, const QDir& base, QList<TPlanLine>& lines, QStringList& errors)
+{
+    const QString head = text.section(QLatin1Char('\n'), 0, 0);
+    // A spreadsheet set to a language with a decimal comma saves ";" between columns.
+    const QChar sep = head.contains(QLatin1Char(',')) || !head.contains(QLatin1Char(';')) ? QLatin1Char(',')
+                                                                                         : QLatin1Char(';');
+    QList<TRecord> records;
+    int open = 0;
+    if (!SplitCsv(text, sep, records, open)) {
+        errors << QStringLiteral("line %1: a quoted field is not closed").arg(open);
+        return;
+    }
+    if (records.isEmpty()) {
+        errors << QStringLiteral("the plan is empty");
+        return;
+    }
+    QList<int> column;  // plan column -> index in kColumns
+    for (const QString& name : records.first().Fields) {
+        const int k = int(kColumns.indexOf(name.trimmed().toLower()));
+        if (k < 0 || column.contains(k)) {
+            errors << QStringLiteral("line %1: the header takes the columns %2, each once (found \"%3\")")
+                          .arg(records.first().Number)
+                          .arg(kColumns.join(QLatin1Char(',')), name.trimmed());
+            return;
+        }
+        column << k;
+    }
+    if (!column.contains(0) || !column.contains(1)) {
+        errors << QStringLiteral("line %1: the header needs the columns port and device").arg(records.first().Number);
+        return;
+    }
+    if (records.size() == 1)
+        errors << QStringLiteral("the plan has no line after its header");
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        const TRecord& rec = records[r];
+        if (rec.Fields.size() > column.size()) {
+            errors << QStringLiteral("line %1: %2 columns, the header has %3")
+                          .arg(rec.Number)
+                          .arg(rec.Fields.size())
+                          .arg(column.size());
+            continue;
+        }
+        TPlanLine line;
+        line.Number = rec.Number;
+        for (qsizetype i = 0; i < rec.Fields.size(); ++i) {
+            const QString v = rec.Fields[i].trimmed();
+            switch (column[i]) {
+            case 0: line.Port = v; break;
+            case 1: line.Device = v; break;
+            case 2: line.Settings = Resolved(v, base); break;
+            default: line.Sets = SplitSets(rec.Fields[i]); break;
+            }
+        }
+        lines << line;
+    }
+}
+
+void ReadJsonLines(const QString& text, const QDir& base, QList<TPlanLine>& lines, QStringList& errors)
+{
+    const QStringList rows = text.split(QLatin1Char('\n'));
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        const QString row = rows[n].trimmed();
+        if (row.isEmpty())
+            continue;
+        const int number = int(n) + 1;
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(row.toUtf8(), &pe);
+        if (!doc.isObject()) {
+            errors << QStringLiteral("line %1: not a JSON object%2")
+                          .arg(number)
+                          .arg(pe.error == QJsonParseError::NoError ? QString() : QStringLiteral(" (") + pe.errorString() + QLatin1Char(')'));
+            continue;
+        }
+        const QJsonObject o = doc.object();
+        TPlanLine line;
+        line.Number = number;
+        bool good = true;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const int k = int(kColumns.indexOf(it.key().toLower()));
+            const QJsonValue v = it.value();
+            if (k < 0) {
+                errors << QStringLiteral("line %1: unknown key \"%2\" (keys: %3)").arg(number).arg(it.key(), kColumns.join(QStringLiteral(", ")));
+                good = false;
+            } else if (k == 3 && v.isArray()) {
+                for (const QJsonValue& p : v.toArray()) {
+                    if (!p.isString()) {
+                        errors << QStringLiteral("line %1: set holds \"FIELD=VALUE\" strings").arg(number);
+                        good = false;
+                        break;
+                    }
+                    line.Sets << p.toString();
+                }
+            } else if (!v.isString()) {
+                errors << QStringLiteral("line %1: %2 takes a string").arg(number).arg(it.key());
+                good = false;
+            } else if (k == 0) {
+                line.Port = v.toString().trimmed();
+            } else if (k == 1) {
+                line.Device = v.toString().trimmed();
+            } else if (k == 2) {
+                line.Settings = Resolved(v.toString().trimmed(), base);
+            } else {
+                line.Sets = SplitSets(v.toString());
+            }
+        }
+        if (good)
+            lines << line;
+    }
+    if (lines.isEmpty() && errors.isEmpty())
+        errors << QStringLiteral("the plan is empty");
+}
+
+// The family's write verb on a port that cannot exist: it judges its values
+// and its settings file before it opens the port and exits with 2 on a
+// refusal. For a family whose settings table is not known here.
+QString ProbeVerb(const TFamilyVerbs& family, const TPlanLine& line)
+{
+    QTemporaryDir dir;
+    TPlanLine probe = line;
+    probe.Port = dir.path() + QStringLiteral("/no-port");
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    const int code = family.write(WriteArgs(probe, false, false), out, err);
+    err.flush();
+    if (code != 2)
+        return QString();
+    for (const QString& l : errText.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!l.startsWith(QLatin1String("usage:")))
+            return l.startsWith(QLatin1String("not written: ")) ? l.mid(13) : l;
+    return QStringLiteral("refused by the write verb");
+}
+
+// The checks the family's settings table allows; messages without the line.
+QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line, bool verify)
+{
+    QStringList why;
+    for (const QString& pair : line.Sets) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        const QString name = pair.left(eq);
+        const TSettingDesc* s = eq > 0 ? FindSetting(family.Table, name) : nullptr;
+        if (eq <= 0)
+            why << QStringLiteral("the set column takes FIELD=VALUE pairs separated by \";\"");
+        else if (!s || !s->Writable)
+            why << QStringLiteral("unknown field %1 (fields: %2)")
+                       .arg(name, SettingFields(family.Table, true).join(QStringLiteral(", ")));
+        else if (const QString bad = CheckSettingValue(*s, pair.mid(eq + 1)); !bad.isEmpty())
+            why << bad;
+    }
+    if (line.Settings.isEmpty() && !verify)
+        return why;
+    TAppCore app;
+    const std::unique_ptr<IFamilyDevice> device = family.Make(app, line.Device.toLower());
+    if (!device)
+        return why;
+    if (!line.Settings.isEmpty()) {
+        TSettingsIniFile ini;
+        QString error;
+        if (device->IniSection().isEmpty())
+            why << QStringLiteral("this device has no settings file");
+        else if (!ini.Open(line.Settings, true, error) || !ini.CheckSection(device->IniSection(), error))
+            why << QStringLiteral("settings file %1: %2").arg(line.Settings, error);
+    }
+    if (verify)
+        if (const QString cannot = device->CannotVerify(); !cannot.isEmpty())
+            why << QStringLiteral("cannot verify: ") + cannot;
+    return why;
+}
+
+// A port's name as the system knows it, so that two names of one port meet.
+QString PortKey(const QString& port)
+{
+    const QString real = port.contains(QLatin1Char('/')) ? QFileInfo(port).canonicalFilePath() : QString();
+    return real.isEmpty() ? port : real;
+}
+
+} // namespace
+
+bool ReadPlan(const QString& path, QList<TPlanLine>& lines, QStringList& errors)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errors << QStringLiteral("cannot read the plan %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar::ReplacementCharacter)) {
+        errors << QStringLiteral("the plan %1 is not UTF-8 text").arg(path);
+        return false;
+    }
+    const QDir base = QFileInfo(path).absoluteDir();
+    if (text.trimmed().startsWith(QLatin1Char('{')))
+        ReadJsonLines(text, base, lines, errors);
+    else
+        ReadCsv(text, base, lines, errors);
+    return errors.isEmpty();
+}
+
+QStringList CheckPlan(const QList<TPlanLine>& lines, bool verify)
+{
+    QStringList errors;
+    const std::vector<TFamilyVerbs> families = Families();
+    const std::vector<TFamilyDeviceInfo> tables = FamilyDevices();
+    QHash<QString, int> ports;
+    for (const TPlanLine& line : lines) {
+        QStringList why;
+        if (line.Port.isEmpty()) {
+            why << QStringLiteral("no port");
+        } else {
+            const QString key = PortKey(line.Port);
+            if (ports.contains(key))
+                why << QStringLiteral("the port is also on line %1").arg(ports.value(key));
+            else
+                ports.insert(key, line.Number);
+        }
+        const TFamilyVerbs* family = FindFamily(families, line.Device);
+        if (!family) {
+            why << (line.Device.isEmpty() ? QStringLiteral("no device")
+                                          : QStringLiteral("unknown device %1 (devices: %2)").arg(line.Device, DeviceChoice()));
+        } else if (!line.Settings.isEmpty() && !QFileInfo(line.Settings).isReadable()) {
+            why << QStringLiteral("cannot read the settings file %1").arg(line.Settings);
+        } else if (const TFamilyDeviceInfo* table = FindFamilyDevice(tables, line.Device)) {
+            why << CheckByTable(*table, line, verify);
+        } else if (why.isEmpty()) {
+            if (const QString refused = ProbeVerb(*family, line); !refused.isEmpty())
+                why << refused;
+        }
+        for (const QString& w : why)
+            errors << QStringLiteral("line %1 (%2): %3").arg(line.Number).arg(line.Port.isEmpty() ? QStringLiteral("-") : line.Port, w);
+    }
+    return errors;
+}
+
+QStringList WriteArgs(const TPlanLine& line, bool dryRun, bool verify)
+{
+    QStringList args{QStringLiteral("--device"), line.Device, QStringLiteral("--port"), line.Port};
+    if (!line.Settings.isEmpty())
+        args << QStringLiteral("--load-ini") << line.Settings;
+    for (const QString& pair : line.Sets)
+        args << QStringLiteral("--set") << pair;
+    if (dryRun)
+        args << QStringLiteral("--dry-run") << QStringLiteral("--json");
+    if (verify)
+        args << QStringLiteral("--verify");
+    return args;
+}
+
+} // namespace orven::cli

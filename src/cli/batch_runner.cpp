@@ -1,0 +1,378 @@
+#include "batch_runner.h"
+#include "clock.h"
+#include "job/job.h"
+#include "job/job_slot.h"
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+
+namespace orven::cli {
+
+namespace {
+
+// The status a line's read shows while it waits for the device's banner.
+const QString kRestartText = QStringLiteral("Установка связи с устройством...");
+const QString kOpeningText = QStringLiteral("Ожидание соединения с com портом...");
+
+// Thrown from a job's next command once its line is stopped, before the
+// command is sent; the job's own error handler ends it and closes the port.
+class TStoppedByUser : public std::runtime_error {
+public:
+    TStoppedByUser() : std::runtime_error("Остановлено пользователем") {}
+};
+
+// A write-only device that hands on each complete line as it is written and
+// keeps the whole text.
+class TLineDevice : public QIODevice {
+public:
+    explicit TLineDevice(std::function<void(const QString&)> onLine) : m_onLine(std::move(onLine))
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QByteArray Text() const { return m_all; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        m_all.append(data, size);
+        m_pending.append(data, size);
+        qsizetype nl;
+        while ((nl = m_pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_pending.left(nl)).trimmed();
+            m_pending.remove(0, nl + 1);
+            if (!line.isEmpty() && m_onLine)
+                m_onLine(line);
+        }
+        return size;
+    }
+
+private:
+    std::function<void(const QString&)> m_onLine;
+    QByteArray m_all;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+// What the line threads and the jobs under them share with the runner.
+struct TBatchRunner::TShared {
+    std::mutex Lock;
+    struct TLine {
+        QThread* Thread = nullptr;
+        bool Stopping = false;  // stop at the next command
+        bool Writing = false;   // the write has started: let it finish
+        int Commands = 0;
+    };
+    std::vector<TLine> Lines;
+
+    // The line whose thread made `job`, or -1; under Lock.
+    int LineOf(const QThread* owner) const
+    {
+        for (size_t i = 0; i < Lines.size(); ++i)
+            if (Lines[i].Thread == owner)
+                return int(i);
+        return -1;
+    }
+    // The line's verb is about to write, unless the line was stopped first.
+    void WriteStarts(int i)
+    {
+        std::lock_guard lock(Lock);
+        if (!Lines[i].Stopping)
+            Lines[i].Writing = true;
+    }
+    // From a job's thread: its next command (or pause).
+    void Command(bool command)
+    {
+        QThread* current = QThread::currentThread();
+        if (!qobject_cast<TJob*>(current))
+            return;
+        bool stop = false;
+        {
+            std::lock_guard lock(Lock);
+            const int i = LineOf(current->thread());
+            if (i < 0)
+                return;
+            if (command)
+                ++Lines[i].Commands;
+            stop = Lines[i].Stopping;
+        }
+        if (!stop)
+            return;
+        Clock::Stop(current);
+        if (command)
+            throw TStoppedByUser();
+    }
+};
+
+// One line: its family's write verb with the plan's arguments, on this thread,
+// where the verb's application core then lives.
+class TBatchRunner::TLineThread : public QThread {
+public:
+    TLineThread(int index, TVerb verb, QStringList args, std::shared_ptr<TShared> shared, TBatchRunner* runner)
+        : m_index(index), m_verb(std::move(verb)), m_args(std::move(args)), m_shared(std::move(shared)),
+          m_runner(runner)
+    {
+    }
+    int Code = 1;
+    QString Out, Err;
+
+protected:
+    void run() override
+    {
+        auto post = [this](const QString& text) {
+            QMetaObject::invokeMethod(
+                m_runner, [runner = m_runner, i = m_index, text] { runner->OnText(i, text); }, Qt::QueuedConnection);
+        };
+        TLineDevice errDevice([&](const QString& text) {
+            if (text.startsWith(QLatin1String("changed:")))
+                m_shared->WriteStarts(m_index);
+            post(text);
+        });
+        TLineDevice outDevice(post);
+        {
+            QTextStream out(&outDevice);
+            QTextStream err(&errDevice);
+            Code = m_verb(m_args, out, err);
+        }
+        Out = QString::fromUtf8(outDevice.Text());
+        Err = QString::fromUtf8(errDevice.Text());
+    }
+
+private:
+    int m_index;
+    TVerb m_verb;
+    QStringList m_args;
+    std::shared_ptr<TShared> m_shared;
+    TBatchRunner* m_runner;
+};
+
+QString ResultName(TLineResult r)
+{
+    switch (r) {
+    case TLineResult::Waiting: return QStringLiteral("waiting");
+    case TLineResult::Written: return QStringLiteral("written");
+    case TLineResult::NothingToWrite: return QStringLiteral("nothing to write");
+    case TLineResult::DryRun: return QStringLiteral("dry run");
+    case TLineResult::Refused: return QStringLiteral("refused");
+    case TLineResult::Failed: return QStringLiteral("failed");
+    case TLineResult::Stopped: return QStringLiteral("stopped");
+    }
+    return QString();
+}
+
+QString PhaseName(TLinePhase p)
+{
+    switch (p) {
+    case TLinePhase::Waiting: return QStringLiteral("waiting");
+    case TLinePhase::Opening: return QStringLiteral("opening");
+    case TLinePhase::Restart: return QStringLiteral("restart");
+    case TLinePhase::Reading: return QStringLiteral("reading");
+    case TLinePhase::Writing: return QStringLiteral("writing");
+    case TLinePhase::Done: return QStringLiteral("done");
+    }
+    return QString();
+}
+
+TBatchRunner::TBatchRunner(const QList<TPlanLine>& lines, const TBatchOptions& options)
+    : m_options(options), m_shared(std::make_shared<TShared>())
+{
+    for (const TPlanLine& l : lines) {
+        TLineState s;
+        s.Line = l;
+        m_lines.push_back(s);
+    }
+    m_shared->Lines.resize(m_lines.size());
+    m_threads.resize(m_lines.size(), nullptr);
+    // Every job's commands and pauses pass here: a stopped line's job ends at
+    // its next one, and the commands count as the line's progress.
+    std::weak_ptr<TShared> weak = m_shared;
+    Clock::SetTimeoutObserver([weak](int) {
+        if (auto shared = weak.lock())
+            shared->Command(true);
+    });
+    Clock::SetPauseObserver([weak](int) {
+        if (auto shared = weak.lock())
+            shared->Command(false);
+    });
+}
+
+TBatchRunner::~TBatchRunner()
+{
+    Clock::SetTimeoutObserver({});
+    Clock::SetPauseObserver({});
+    for (TLineThread* t : m_threads)
+        if (t) {
+            t->wait();
+            delete t;
+        }
+}
+
+void TBatchRunner::Run()
+{
+    QTimer tick;
+    tick.setInterval(200);
+    connect(&tick, &QTimer::timeout, this, [this] {
+        {
+            std::lock_guard lock(m_shared->Lock);
+            for (size_t i = 0; i < m_lines.size(); ++i)
+                m_lines[i].Commands = m_shared->Lines[i].Commands;
+        }
+        for (TLineState& s : m_lines)
+            if (s.Clock.isValid() && s.Result == TLineResult::Waiting)
+                s.ElapsedMs = s.Clock.elapsed();
+        if (m_display)
+            m_display->Tick();
+    });
+    tick.start();
+    StartNext();
+    ServeEventsUntil([this] { return m_running == 0 && (m_stopping || m_next >= int(m_lines.size())); });
+    tick.stop();
+}
+
+void TBatchRunner::StartNext()
+{
+    const std::vector<TFamilyVerbs> families = Families();
+    while (!m_stopping && m_next < int(m_lines.size()) && (m_options.Jobs <= 0 || m_running < m_options.Jobs)) {
+        const int i = m_next++;
+        TLineState& s = m_lines[i];
+        const TFamilyVerbs* family = FindFamily(families, s.Line.Device);
+        auto* thread = new TLineThread(i, family->write, WriteArgs(s.Line, m_options.DryRun, m_options.Verify),
+                                       m_shared, this);
+        m_threads[i] = thread;
+        {
+            std::lock_guard lock(m_shared->Lock);
+            m_shared->Lines[i].Thread = thread;
+        }
+        connect(thread, &QThread::finished, this, [this, i] { OnFinished(i); }, Qt::QueuedConnection);
+        ++m_running;
+        s.Phase = TLinePhase::Opening;
+        s.Clock.start();
+        if (m_display)
+            m_display->Started(i);
+        thread->start();
+    }
+}
+
+void TBatchRunner::Stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    {
+        std::lock_guard lock(m_shared->Lock);
+        for (TShared::TLine& l : m_shared->Lines)
+            if (!l.Writing)
+                l.Stopping = true;
+    }
+    for (int i = m_next; i < int(m_lines.size()); ++i) {
+        m_lines[i].Result = TLineResult::Stopped;
+        m_lines[i].Phase = TLinePhase::Done;
+        m_lines[i].Reason = QStringLiteral("not started: the batch was stopped");
+        if (m_display)
+            m_display->Ended(i);
+    }
+}
+
+void TBatchRunner::OnText(int i, const QString& text)
+{
+    TLineState& s = m_lines[i];
+    // A verb may print its final status both as a status and as its output.
+    if (s.Result != TLineResult::Waiting || text == s.Last)
+        return;
+    s.Last = text;
+    if (text.startsWith(QLatin1String("changed:"))) {
+        s.Phase = TLinePhase::Writing;
+    } else if (s.Phase != TLinePhase::Writing) {
+        if (text == kOpeningText)
+            s.Phase = TLinePhase::Opening;
+        else if (text == kRestartText)
+            s.Phase = TLinePhase::Restart;
+        else
+            s.Phase = TLinePhase::Reading;
+    }
+    if (s.Phase == TLinePhase::Restart && !m_restartNoted) {
+        m_restartNoted = true;
+        if (m_display)
+            m_display->Notice(QStringLiteral(
+                "waiting for the devices' restart banners on every port at once: restart (power-cycle) them all now"));
+    }
+    if (m_display)
+        m_display->Event(i, text);
+}
+
+namespace {
+
+// The fields a dry run's JSON preview names.
+QStringList PreviewFields(const QString& out)
+{
+    QStringList fields;
+    const QJsonDocument doc = QJsonDocument::fromJson(out.trimmed().toUtf8());
+    for (const QJsonValue& v : doc.array())
+        fields << v.toObject().value(QStringLiteral("Field")).toString();
+    return fields;
+}
+
+// The first line that starts with `prefix`, without it; null when none does.
+QString After(const QStringList& lines, const char* prefix)
+{
+    for (const QString& l : lines)
+        if (l.startsWith(QLatin1String(prefix)))
+            return l.mid(qstrlen(prefix));
+    return QString();
+}
+
+} // namespace
+
+void TBatchRunner::OnFinished(int i)
+{
+    TLineThread* thread = m_threads[i];
+    thread->wait();
+    TLineState& s = m_lines[i];
+    bool stopped = false;
+    {
+        std::lock_guard lock(m_shared->Lock);
+        m_shared->Lines[i].Thread = nullptr;
+        stopped = m_shared->Lines[i].Stopping;
+        s.Commands = m_shared->Lines[i].Commands;
+    }
+    s.ElapsedMs = s.Clock.elapsed();
+    s.Phase = TLinePhase::Done;
+    const QStringList err = thread->Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList out = thread->Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString changed = After(err, "changed: ");
+    if (!changed.isNull())
+        s.Changed = changed.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    if (thread->Code == 0) {
+        if (!After(err, "nothing to write").isNull()) {
+            s.Result = TLineResult::NothingToWrite;
+        } else if (m_options.DryRun) {
+            s.Result = TLineResult::DryRun;
+            s.Changed = PreviewFields(thread->Out);
+        } else {
+            s.Result = TLineResult::Written;
+        }
+    } else if (stopped) {
+        s.Result = TLineResult::Stopped;
+        s.Reason = QStringLiteral("stopped by the user");
+    } else if (thread->Code == 2) {
+        s.Result = TLineResult::Refused;
+        const QString why = After(err, "not written: ");
+        s.Reason = !why.isNull() ? why : err.value(0);
+    } else {
+        s.Result = TLineResult::Failed;
+        // A write whose check found a difference prints the check last.
+        const bool checkFailed = !changed.isNull() && !err.isEmpty() && err.last().startsWith(QLatin1String("changed: "));
+        s.Reason = checkFailed && !out.isEmpty() ? out.last() : err.value(err.size() - 1);
+    }
+    --m_running;
+    if (m_display)
+        m_display->Ended(i);
+    StartNext();
+}
+
+} // namespace orven::cli

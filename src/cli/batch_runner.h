@@ -1,0 +1,95 @@
+#pragma once
+// Runs a checked plan: each line through its family's write verb, on a
+// thread of its own with its own application core, at most `jobs` at once.
+// A stop (Ctrl-C) ends every line at its next command; a line already writing
+// is let finish.
+#include "batch_plan.h"
+#include "cli_verbs.h"
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orven::cli {
+
+enum class TLineResult { Waiting, Written, NothingToWrite, DryRun, Refused, Failed, Stopped };
+// "written", "nothing to write", "dry run", "refused", "failed", "stopped" ("waiting" while it runs).
+QString ResultName(TLineResult r);
+
+// Where a running line is, as its status texts tell.
+enum class TLinePhase { Waiting, Opening, Restart, Reading, Writing, Done };
+QString PhaseName(TLinePhase p);
+
+// One line as it runs and as it ended. The runner owns these; the display
+// reads them on the runner's thread.
+struct TLineState {
+    TPlanLine Line;
+    TLinePhase Phase = TLinePhase::Waiting;
+    TLineResult Result = TLineResult::Waiting;
+    QString Last;          // the last status text
+    QStringList Changed;   // the fields the write changed (or would change, in a dry run)
+    QString Reason;        // why it was refused, failed or stopped
+    int Commands = 0;      // commands sent so far
+    qint64 ElapsedMs = 0;  // run time so far, then the whole
+    QElapsedTimer Clock;
+};
+
+// What the user sees while the plan runs.
+class IBatchDisplay {
+public:
+    virtual ~IBatchDisplay() = default;
+    // Line `i` started, showed a text, or ended.
+    virtual void Started(int i) = 0;
+    virtual void Event(int i, const QString& text) = 0;
+    virtual void Ended(int i) = 0;
+    // A message about the whole batch.
+    virtual void Notice(const QString& text) = 0;
+    // Called a few times a second while lines run.
+    virtual void Tick() {}
+};
+
+struct TBatchOptions {
+    int Jobs = 0;  // at most this many lines at once (0: all)
+    bool DryRun = false;
+    bool Verify = false;
+};
+
+class TBatchRunner : public QObject {
+    Q_OBJECT
+public:
+    TBatchRunner(const QList<TPlanLine>& lines, const TBatchOptions& options);
+    ~TBatchRunner() override;
+
+    const std::vector<TLineState>& Lines() const { return m_lines; }
+    void SetDisplay(IBatchDisplay* display) { m_display = display; }
+
+    // Runs every line and returns when each has ended (serving events).
+    void Run();
+    // Ends every line at its next command, except a line whose write has
+    // started; lines not started yet are not started.
+    void Stop();
+    bool Stopping() const { return m_stopping; }
+
+private:
+    struct TShared;
+    class TLineThread;
+    void StartNext();
+    void OnText(int i, const QString& text);
+    void OnFinished(int i);
+    // From any thread: each command a job sends, and each pause it takes.
+    void OnCommand(bool command);
+
+    std::vector<TLineState> m_lines;
+    TBatchOptions m_options;
+    IBatchDisplay* m_display = nullptr;
+    std::shared_ptr<TShared> m_shared;
+    std::vector<TLineThread*> m_threads;
+    int m_next = 0;
+    int m_running = 0;
+    bool m_stopping = false;
+    bool m_restartNoted = false;
+};
+
+} // namespace orven::cli
