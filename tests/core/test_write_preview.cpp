@@ -98,8 +98,10 @@ private slots:
         QCOMPARE(json("Power", QVariant()), QJsonValue(QJsonValue::Null));
         const QJsonObject schema = SettingsJsonSchema(kTable, QStringLiteral("t"));
         const QJsonObject props = schema.value(QStringLiteral("properties")).toObject();
-        QCOMPARE(props.value(QStringLiteral("Power")).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("integer"));
-        QCOMPARE(props.value(QStringLiteral("Monitor")).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("boolean"));
+        auto type = [&](const char* f) { return props.value(QLatin1String(f)).toObject().value(QStringLiteral("type")).toArray().first().toString(); };
+        QCOMPARE(type("Power"), QStringLiteral("integer"));
+        QCOMPARE(type("Monitor"), QStringLiteral("boolean"));
+        QCOMPARE(type("Port"), QStringLiteral("string"));
         QCOMPARE(schema.value(QStringLiteral("required")).toArray().size(), qsizetype(std::size(kTable)));
         QVERIFY(SettingsHelpText(kTable).contains(QLatin1String("--set-file Password=FILE")));
         QVERIFY(!SettingsHelpText(kTable).contains(QLatin1String("Version")));
