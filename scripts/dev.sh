@@ -11,6 +11,7 @@
 #   scripts/dev.sh package build the Debian package (build-pkg/*.deb) and check it with lintian
 #   scripts/dev.sh fuzz [SECONDS]  build the libFuzzer targets (clang) and run each for
 #                          SECONDS (default 60); fails on any finding (fuzz/README.md)
+#   scripts/dev.sh schemas write docs/schema/FAMILY.schema.json from the settings tables
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -103,13 +104,19 @@ tsan)
     rm -rf "$logs"
     exit "${status:-0}"
     ;;
+schemas)
+    deps
+    configure "$ROOT/build"
+    cmake --build "$ROOT/build" -j "$JOBS" --target orven-cli
+    "$ROOT/build/bin/orven-cli" schema --all "$ROOT/docs/schema"
+    ;;
 fuzz)
     PACKAGES+=(clang libfuzzer-14-dev)
     deps
     exec bash "$ROOT/fuzz/run.sh" "${2:-60}"
     ;;
 *)
-    sed -n '2,13p' "$0"
+    sed -n '2,14p' "$0"
     exit 2
     ;;
 esac

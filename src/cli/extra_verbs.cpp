@@ -1,5 +1,7 @@
 #include "batch_verb.h"
 #include "cli_verbs.h"
+#include "settings_verbs.h"
+#include "table_verbs.h"
 #include <algorithm>
 #ifdef ORVEN_WITH_HELP
 #include "cable_cli.h"
@@ -46,7 +48,18 @@ int RunFamilyVerb(const QString& verb, const QStringList& args, QTextStream& out
         err << "unknown device: " << device << " (devices: " << DeviceChoice() << ")\n";
         return UsageError(verb, err);
     }
-    return (verb == QLatin1String("read") ? family->read : family->write)(args, out, err);
+    const bool read = verb == QLatin1String("read");
+    const TVerb& run = read ? family->read : family->write;
+    if (run)
+        return run(args, out, err);
+    // A family that leaves the verb to its settings table.
+    const std::vector<TFamilyDeviceInfo> devices = FamilyDevices();
+    const TFamilyDeviceInfo* table = FindFamilyDevice(devices, device);
+    if (!table) {
+        err << "no " << verb << " for device " << device << "\n";
+        return UsageError(verb, err);
+    }
+    return read ? RunTableRead(*table, args, out, err) : RunTableWrite(*table, args, out, err);
 }
 
 } // namespace
@@ -92,11 +105,17 @@ std::vector<TVerbEntry> ExtraVerbs()
                      &RunCableCli});
 #endif
     const std::vector<TFamilyVerbs> families = Families();
+    const std::vector<TFamilyDeviceInfo> devices = FamilyDevices();
     QString readDetails, writeDetails;
     for (const TFamilyVerbs& f : families) {
         const QString head = QStringLiteral("--device ") + f.devices.join(QLatin1Char('|'));
-        readDetails += head + QLatin1Char(' ') + f.readOptions + QLatin1Char('\n') + f.readDetails;
-        writeDetails += head + QLatin1Char(' ') + f.writeOptions + QLatin1Char('\n') + f.writeDetails;
+        // A family without verbs of its own is described by its settings table.
+        const TFamilyDeviceInfo* table = FindFamilyDevice(devices, f.devices.value(0));
+        const bool tableRead = !f.read && table, tableWrite = !f.write && table;
+        readDetails += head + QLatin1Char(' ') + (tableRead ? TableReadOptions() : f.readOptions) + QLatin1Char('\n')
+                       + f.readDetails;
+        writeDetails += head + QLatin1Char(' ') + (tableWrite ? TableWriteOptions() : f.writeOptions)
+                        + QLatin1Char('\n') + (tableWrite ? TableWriteDetails(*table) : QString()) + f.writeDetails;
     }
     verbs.push_back({QStringLiteral("read"), QStringLiteral("--device DEVICE --port PATH [options]"),
                      QStringLiteral("read a device's settings (a Vanta family device after its restart)"),
@@ -114,6 +133,8 @@ std::vector<TVerbEntry> ExtraVerbs()
     for (const TFamilyVerbs& f : families)
         for (const TVerbEntry& v : f.verbs)
             verbs.push_back(v);
+    for (TVerbEntry& v : SettingsVerbs())
+        verbs.push_back(std::move(v));
     return verbs;
 }
 

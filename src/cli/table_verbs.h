@@ -22,6 +22,8 @@ int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QText
 // Before writing, one line "changed: Field, Field" goes to stderr.
 int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err);
 
+// A family whose TFamilyVerbs leaves `read` or `write` empty gets these
+// bodies, and its usage lines and details from the options below.
 // The read and write options' usage lines and details for a family's entry.
 QString TableReadOptions();
 QString TableWriteOptions();

@@ -36,6 +36,8 @@ int main(int argc, char** argv)
         TPortRegistry::Instance().AddPath(path);
 
     TForm1::InstallQtTranslations();
+    // A write shows what it will change first, until the user turns it off.
+    TForm1::AskBeforeWriteByDefault = true;
     // The last port and device, in the program's own settings (not the panels' files).
     TForm1::StateFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                         + QStringLiteral("/window.ini");

@@ -21,4 +21,10 @@ const TFamilyDeviceInfo* FindFamilyDevice(const std::vector<TFamilyDeviceInfo>& 
     return nullptr;
 }
 
+QJsonObject FamilySchema(const TFamilyDeviceInfo& family)
+{
+    return SettingsJsonSchema(
+        family.Table, QStringLiteral("orven-cli read --device %1 --json").arg(family.Devices.join(QLatin1Char('|'))));
+}
+
 } // namespace orven

@@ -76,6 +76,9 @@ std::vector<TFamilyDeviceInfo> FamilyDevices();
 // The family whose --device names hold `device` (any letter case), or null.
 const TFamilyDeviceInfo* FindFamilyDevice(const std::vector<TFamilyDeviceInfo>& families, const QString& device);
 
+// The JSON Schema of `orven-cli read --json` for the family (docs/schema/FAMILY.schema.json).
+QJsonObject FamilySchema(const TFamilyDeviceInfo& family);
+
 // Each family's entry, defined in the family's own folder (an invalid entry
 // while a family has none).
 TFamilyDeviceInfo VantaFamilyDevice();

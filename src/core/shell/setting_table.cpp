@@ -149,6 +149,8 @@ QJsonObject SettingsJsonSchema(TSettingTable table, const QString& title, const 
                 p.insert(QStringLiteral("maxLength"), s.Rule.MaxLength);
             break;
         }
+        // null: the device did not give the value (a field its kind has not).
+        p.insert(QStringLiteral("type"), QJsonArray{p.value(QStringLiteral("type")), QStringLiteral("null")});
         if (s.Caption)
             p.insert(QStringLiteral("description"), QString::fromUtf8(s.Caption));
         props.insert(QLatin1String(s.Field), p);

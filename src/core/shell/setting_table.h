@@ -53,7 +53,8 @@ bool SameSettingValue(const TSettingDesc& s, const QVariant& a, const QVariant& 
 // One line per writable field for --help: "  Field: help (secret: ...)".
 QString SettingsHelpText(TSettingTable table);
 // The JSON Schema (draft 2020-12) of a read's JSON object: every field of the
-// table with its type; `extra` adds properties the read prints beside the table.
+// table with its type, or null where the device did not give it; `extra` adds
+// properties the read prints beside the table.
 QJsonObject SettingsJsonSchema(TSettingTable table, const QString& title, const QJsonObject& extra = {});
 
 } // namespace orven

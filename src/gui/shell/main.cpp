@@ -1,10 +1,12 @@
 #include "main.h"
 #include "exchange_log_pane.h"
+#include "write_preview_dialog.h"
 #include "write_set_wait_unit.h"
 #include "line_codes.h"
 #include "panels/panel_widgets.h"
 #include "shell/detect.h"
 #include "window_placement.h"
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -31,6 +33,7 @@ namespace orven {
 
 const char* const kAppTitle = "Программа по настройке устройств ООО «ORVEN» v3.4.7";
 QString TForm1::StateFile;
+bool TForm1::AskBeforeWriteByDefault = false;
 const char* const TForm1::kCloseWaitText = "Дождитесь окончания записи настроек: программа закроется сама";
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
@@ -93,6 +96,23 @@ void TForm1::FormCreate()
     miAssv30 = AddDevice(QStringLiteral("Взлет АССВ030 Ядро"), 7, &TForm1::miAssv30Click);
     miAssv030Firmware = AddDevice(QStringLiteral("Взлет АССВ030 Прошивка"), 8, &TForm1::miAssv030FirmwareClick);
     miPultTibor = AddDevice(QStringLiteral("Пульт Tibor"), 9, &TForm1::miPultTiborClick);
+
+    // Writes: the preview before one and the check after it.
+    miOptions = menuBar()->addMenu(QStringLiteral("Запись"));
+    miOptions->setObjectName(QStringLiteral("miOptions"));
+    miAskBeforeWrite = miOptions->addAction(QStringLiteral("Показывать изменения перед записью"));
+    miAskBeforeWrite->setObjectName(QStringLiteral("miAskBeforeWrite"));
+    miAskBeforeWrite->setCheckable(true);
+    miAskBeforeWrite->setChecked(AskBeforeWriteByDefault);
+    miVerifyWrites = miOptions->addAction(QStringLiteral("Проверять устройство после записи"));
+    miVerifyWrites->setObjectName(QStringLiteral("miVerifyWrites"));
+    miVerifyWrites->setCheckable(true);
+    connect(miAskBeforeWrite, &QAction::toggled, this,
+            [this](bool on) { RememberChoice(QStringLiteral("AskBeforeWrite"), on); });
+    connect(miVerifyWrites, &QAction::toggled, this, [this](bool on) {
+        App_.VerifyWrites = on;
+        RememberChoice(QStringLiteral("VerifyWrites"), on);
+    });
 
     // Help sits at the right end of the menu bar.
     miHelp = new QMenu(QStringLiteral("Справка"), this);
@@ -190,7 +210,7 @@ void TForm1::FitToContent()
     // The window takes the size of the shown panel, and is wide enough for its
     // menus; the progress bar spans the whole width.
     int menus = miHelpButton->sizeHint().width() + 16;
-    for (QMenu* m : {miComPort, miDevice})
+    for (QMenu* m : {miComPort, miDevice, miOptions})
         menus += menuBar()->fontMetrics().horizontalAdvance(m->title()) + 24;
     ProgressBar->setMinimumWidth(qMax(0, menus - 10));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -301,7 +321,7 @@ void TForm1::CloseWaitDialog() { fWriteSetWait->CloseWaitDialog(); }
 
 void TForm1::SetBusyLook(bool busy)
 {
-    for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction()})
+    for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction(), miOptions->menuAction()})
         menu->setEnabled(!busy);
     miComPort->setEnabled(!busy);
     miHelpButton->setEnabled(!busy);
@@ -564,6 +584,8 @@ void TForm1::RestoreChoice()
         return;
     QSettings state(StateFile, QSettings::IniFormat);
     const QString port = state.value(QStringLiteral("Window/Port")).toString();
+    miAskBeforeWrite->setChecked(state.value(QStringLiteral("Window/AskBeforeWrite"), AskBeforeWriteByDefault).toBool());
+    miVerifyWrites->setChecked(state.value(QStringLiteral("Window/VerifyWrites"), false).toBool());
     bool known = false;
     const int device = state.value(QStringLiteral("Window/Device")).toInt(&known);
     if (known && device != App_.SelectedDevice)
@@ -581,6 +603,19 @@ void TForm1::RestoreChoice()
             MenuPortClick(item);
             break;
         }
+}
+
+bool TForm1::ConfirmWrite(const TWritePreview& preview)
+{
+    if (!miAskBeforeWrite->isChecked())
+        return true;
+    TfWritePreview dialog(preview, this);
+    const int answer = PreviewOverride ? PreviewOverride(dialog) : dialog.exec();
+    if (answer != QDialog::Accepted)
+        return false;
+    if (dialog.DontAsk->isChecked())
+        miAskBeforeWrite->setChecked(false);
+    return true;
 }
 
 void TForm1::miExchangeLogClick()

@@ -19,6 +19,7 @@ class TfHelpCable;
 namespace orven {
 class TfWriteSetWait;
 class TfExchangeLog;
+class TfWritePreview;
 
 // A window part built the first time something asks for it: the window builds
 // the device panel it starts with, each other panel when its device is first
@@ -62,6 +63,14 @@ public:
     QString AskOpenFileName() override;
     // Tests answer the file dialogs here instead of a person.
     std::function<QString(bool save)> FileNameOverride;
+    // Shows the preview of a write unless "Больше не спрашивать" was chosen.
+    bool ConfirmWrite(const TWritePreview& preview) override;
+    // Tests answer the preview dialog here (QDialog::Accepted or Rejected)
+    // instead of a person.
+    std::function<int(TfWritePreview& dialog)> PreviewOverride;
+    // Whether a window that has no remembered choice asks before a write
+    // (the program turns it on; tests that do not look at the preview leave it off).
+    static bool AskBeforeWriteByDefault;
     // The clock of the elapsed-time panel, in milliseconds (tests set their own).
     std::function<qint64()> NowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // Shown while a close waits for a job that must not be cut.
@@ -79,6 +88,9 @@ public:
     // Menus and controls.
     QMenu* miComPort;
     QMenu* miDevice;
+    QMenu* miOptions;
+    QAction* miAskBeforeWrite;
+    QAction* miVerifyWrites;
     QMenu* miHelp;
     QToolButton* miHelpButton;
     QAction* miHelpItemSpeed;

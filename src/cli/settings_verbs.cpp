@@ -1,0 +1,225 @@
+// Settings files and settings tables without a write: a file's section as the
+// panel would load it, a device against a file, and the JSON Schema of a
+// family's read.
+#include "settings_verbs.h"
+#include "cli_host.h"
+#include "family_cli.h"
+#include "job/family_device.h"
+#include "shell/settings_ini.h"
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace orven::cli {
+
+namespace {
+
+// Exit code of `diff` when the device or the port failed (1 is "differs").
+constexpr int kDiffFailed = 3;
+
+void PrintJson(const QJsonValue& v, QTextStream& out)
+{
+    out << (v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject())).toJson(QJsonDocument::Compact)
+        << Qt::endl;
+}
+
+// The family of --device, or null with the reason and the usage written.
+const TFamilyDeviceInfo* FamilyOf(const std::vector<TFamilyDeviceInfo>& families, const QString& device,
+                                  const QString& verb, QTextStream& err)
+{
+    const TFamilyDeviceInfo* family = FindFamilyDevice(families, device);
+    if (!family) {
+        QStringList names;
+        for (const TFamilyDeviceInfo& f : families)
+            names += f.Devices;
+        err << "unknown device: " << device << " (devices: " << names.join(QLatin1Char('|')) << ")\n";
+        UsageError(verb, err);
+    }
+    return family;
+}
+
+// The settings file can be read and holds the device's section; false with
+// the reason written.
+bool CheckIniFile(IFamilyDevice& device, const QString& path, QTextStream& err)
+{
+    if (device.IniSection().isEmpty()) {
+        err << "this device has no settings file\n";
+        return false;
+    }
+    TSettingsIniFile ini;
+    QString error;
+    if (!ini.Open(path, true, error) || !ini.CheckSection(device.IniSection(), error)) {
+        err << "settings file " << path << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.isEmpty() || args.first() != QLatin1String("show")) {
+        err << "ini takes the verb show\n";
+        return UsageError(QStringLiteral("ini"), err);
+    }
+    QStringList rest = args.mid(1);
+    if (rest.isEmpty() || rest.first().startsWith(QLatin1String("--"))) {
+        err << "ini show needs the settings file\n";
+        return UsageError(QStringLiteral("ini"), err);
+    }
+    const QString path = rest.takeFirst();
+    TArgs a;
+    if (!ParseArgs(rest, {"json", "show-secrets"}, {"device"}, a, err) || !a.Has("device")) {
+        if (!a.Has("device"))
+            err << "--device is required\n";
+        return UsageError(QStringLiteral("ini"), err);
+    }
+    const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
+    const TFamilyDeviceInfo* family = FamilyOf(families, a.Value("device"), QStringLiteral("ini"), err);
+    if (!family)
+        return 2;
+    TAppCore app;
+    const std::unique_ptr<IFamilyDevice> device = family->Make(app, a.Value("device").toLower());
+    if (!CheckIniFile(*device, path, err))
+        return 2;
+    const QString why = device->LoadIni(path);
+    if (!why.isEmpty()) {
+        err << why << "\n";
+        return 2;
+    }
+    const bool secrets = a.flags.contains("show-secrets");
+    QJsonObject values, invalid;
+    for (const TSettingDesc& s : device->Table()) {
+        if (!s.IniKey)
+            continue;
+        const QVariant v = device->PanelValue(s);
+        const QString reason = device->InvalidReason(s);
+        values.insert(QLatin1String(s.Field), SettingJsonValue(s, v, secrets));
+        if (!reason.isEmpty())
+            invalid.insert(QLatin1String(s.Field), reason);
+        if (!a.flags.contains("json")) {
+            out << s.Field << ": " << ShownSettingValue(s, v, secrets);
+            if (!reason.isEmpty())
+                out << "  (недопустимое значение: " << reason << ")";
+            out << "\n";
+        }
+    }
+    if (a.flags.contains("json"))
+        PrintJson(QJsonObject{{QStringLiteral("Settings"), values}, {QStringLiteral("Invalid"), invalid}}, out);
+    out.flush();
+    return invalid.isEmpty() ? 0 : 1;
+}
+
+int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    TArgs a;
+    if (!PrepareFamilyArgs(args, {"json", "show-secrets"}, {"device", "port", "ini"}, QStringLiteral("diff"), a, err))
+        return 2;
+    if (!a.Has("ini")) {
+        err << "--ini is required\n";
+        return UsageError(QStringLiteral("diff"), err);
+    }
+    const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
+    const TFamilyDeviceInfo* family = FamilyOf(families, a.Value("device"), QStringLiteral("diff"), err);
+    if (!family)
+        return 2;
+    ApplyPauseScaleFromEnvironment();
+    TAppCore app;
+    TCliView view(err, a.Value("port"));
+    app.SetView(&view);
+    app.Link.SetSelectedPort(a.Value("port"));
+    const std::unique_ptr<IFamilyDevice> device = family->Make(app, a.Value("device").toLower());
+    if (!CheckIniFile(*device, a.Value("ini"), err))
+        return 2;
+    auto quiet = [&] {
+        app.SetView(nullptr);
+        device->Quiet();
+    };
+    if (!device->Read()) {
+        quiet();
+        return kDiffFailed;
+    }
+    // The file is loaded over what was read, as the panel loads it; nothing
+    // more is sent.
+    const QString why = device->LoadIni(a.Value("ini"));
+    quiet();
+    if (!why.isEmpty()) {
+        err << why << "\n";
+        return 2;
+    }
+    const bool secrets = a.flags.contains("show-secrets");
+    QJsonArray rows;
+    for (const TSettingDesc& s : device->Table()) {
+        if (!s.IniKey)
+            continue;
+        const QVariant held = device->DeviceValue(s), wanted = device->PanelValue(s);
+        if (SameSettingValue(s, held, wanted))
+            continue;
+        rows.append(QJsonObject{{QStringLiteral("Field"), QLatin1String(s.Field)},
+                                {QStringLiteral("Device"), SettingJsonValue(s, held, secrets)},
+                                {QStringLiteral("File"), SettingJsonValue(s, wanted, secrets)}});
+        if (!a.flags.contains("json"))
+            out << QString::fromUtf8(s.Caption) << " (" << s.Field << "): «" << ShownSettingValue(s, held, secrets)
+                << "» в устройстве, «" << ShownSettingValue(s, wanted, secrets) << "» в файле\n";
+    }
+    if (a.flags.contains("json"))
+        PrintJson(rows, out);
+    else if (rows.isEmpty())
+        out << "Устройство хранит настройки файла\n";
+    out.flush();
+    return rows.isEmpty() ? 0 : 1;
+}
+
+int RunSchema(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    TArgs a;
+    if (!ParseArgs(args, {}, {"device", "all"}, a, err) || a.Has("device") == a.Has("all")) {
+        if (a.Has("device") == a.Has("all"))
+            err << "give --device or --all\n";
+        return UsageError(QStringLiteral("schema"), err);
+    }
+    const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
+    if (a.Has("all")) {
+        // One file per family, each written whole or not at all.
+        for (const TFamilyDeviceInfo& f : families) {
+            const QString path = QDir(a.Value("all")).filePath(f.Family + QStringLiteral(".schema.json"));
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(QJsonDocument(FamilySchema(f)).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+                err << "cannot write " << path << ": " << file.errorString() << "\n";
+                return 1;
+            }
+            out << path << "\n";
+        }
+        return 0;
+    }
+    const TFamilyDeviceInfo* family = FamilyOf(families, a.Value("device"), QStringLiteral("schema"), err);
+    if (!family)
+        return 2;
+    out << QJsonDocument(FamilySchema(*family)).toJson(QJsonDocument::Indented) << Qt::flush;
+    return 0;
+}
+
+} // namespace
+
+std::vector<TVerbEntry> SettingsVerbs()
+{
+    return {
+        {QStringLiteral("ini"), QStringLiteral("show FILE --device DEVICE [--json] [--show-secrets]"),
+         QStringLiteral("print a settings file's section as the device's panel would load it"),
+         QStringLiteral("Invalid values are named with their reason. Exit codes: 0 every value valid, 1 some value "
+                        "invalid, 2 the file or the command line was refused.\n"),
+         &RunIni},
+        {QStringLiteral("diff"), QStringLiteral("--device DEVICE --port PATH --ini FILE [--json] [--show-secrets]"),
+         QStringLiteral("read a device and list where it differs from a settings file; sends nothing else"),
+         QStringLiteral("Exit codes: 0 the device holds the file's settings, 1 they differ, 2 refused (nothing "
+                        "sent), 3 the port or the device failed.\n"),
+         &RunDiff},
+        {QStringLiteral("schema"), QStringLiteral("--device DEVICE | --all DIR"),
+         QStringLiteral("print the JSON Schema of `read --json` for a device's family"),
+         QStringLiteral("--all DIR: write every family's schema to DIR/FAMILY.schema.json\n"), &RunSchema},
+    };
+}
+
+} // namespace orven::cli

@@ -1,0 +1,252 @@
+// Every family's settings table, driven through the paths that read it: the
+// table's own consistency, the JSON Schema in docs/ against the table and
+// against what `read --json` prints from a simulated device, `help write`,
+// values refused before any port opens, and a secret taken from standard
+// input for a dry run that masks it.
+#include "cli_process.h"
+#include "job/family_device.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orven;
+using namespace orven::test;
+
+namespace {
+
+// The part of JSON Schema the documents in docs/schema use: type (one or a
+// list), properties, required, additionalProperties false, minimum, maximum,
+// maxLength. Empty when `v` is valid, else where it is not.
+QString SchemaError(const QJsonObject& schema, const QJsonValue& v, const QString& at = QStringLiteral("$"))
+{
+    if (schema.contains(QStringLiteral("type"))) {
+        QStringList types;
+        const QJsonValue t = schema.value(QStringLiteral("type"));
+        if (t.isArray())
+            for (const QJsonValue& x : t.toArray())
+                types << x.toString();
+        else
+            types << t.toString();
+        auto is = [&](const QString& type) {
+            if (type == QLatin1String("null"))
+                return v.isNull();
+            if (type == QLatin1String("string"))
+                return v.isString();
+            if (type == QLatin1String("boolean"))
+                return v.isBool();
+            if (type == QLatin1String("object"))
+                return v.isObject();
+            if (type == QLatin1String("integer"))
+                return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
+            return false;
+        };
+        if (std::none_of(types.begin(), types.end(), is))
+            return QStringLiteral("%1: not %2").arg(at, types.join(QLatin1Char('|')));
+    }
+    if (v.isDouble()) {
+        if (schema.contains(QStringLiteral("minimum")) && v.toDouble() < schema.value(QStringLiteral("minimum")).toDouble())
+            return QStringLiteral("%1: below the minimum").arg(at);
+        if (schema.contains(QStringLiteral("maximum")) && v.toDouble() > schema.value(QStringLiteral("maximum")).toDouble())
+            return QStringLiteral("%1: above the maximum").arg(at);
+    }
+    if (v.isString() && schema.contains(QStringLiteral("maxLength"))
+        && v.toString().size() > schema.value(QStringLiteral("maxLength")).toInt())
+        return QStringLiteral("%1: longer than maxLength").arg(at);
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        const QJsonObject props = schema.value(QStringLiteral("properties")).toObject();
+        for (const QJsonValue& r : schema.value(QStringLiteral("required")).toArray())
+            if (!o.contains(r.toString()))
+                return QStringLiteral("%1: %2 missing").arg(at, r.toString());
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (!props.contains(it.key())) {
+                if (schema.value(QStringLiteral("additionalProperties")) == QJsonValue(false))
+                    return QStringLiteral("%1: %2 not in the schema").arg(at, it.key());
+                continue;
+            }
+            const QString e = SchemaError(props.value(it.key()).toObject(), it.value(), at + QLatin1Char('.') + it.key());
+            if (!e.isEmpty())
+                return e;
+        }
+    }
+    return QString();
+}
+
+// Every --device name with its family.
+void AddDeviceRows()
+{
+    QTest::addColumn<QString>("device");
+    for (const TFamilyDeviceInfo& f : FamilyDevices())
+        for (const QString& d : f.Devices)
+            QTest::newRow(qPrintable(d)) << d;
+}
+
+const TFamilyDeviceInfo& FamilyOf(const QString& device)
+{
+    static const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
+    return *FindFamilyDevice(families, device);
+}
+
+} // namespace
+
+class TestFamilyTables : public QObject {
+    Q_OBJECT
+    QString m_bin;
+
+private slots:
+    void initTestCase()
+    {
+        m_bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+        QVERIFY2(QFile::exists(m_bin + "/orven-cli"), "ORVEN_BIN_DIR must name the folder of orven-cli");
+        if (FamilyDevices().empty())
+            QSKIP("no family has a settings table yet");
+    }
+
+    void tableIsConsistent_data() { AddDeviceRows(); }
+    void tableIsConsistent()
+    {
+        QFETCH(QString, device);
+        const TFamilyDeviceInfo& f = FamilyOf(device);
+        QSet<QString> fields, keys;
+        for (const TSettingDesc& s : f.Table) {
+            QVERIFY2(s.Field && *s.Field, "a field without a name");
+            const QString name = QString::fromLatin1(s.Field).toLower();
+            QVERIFY2(!fields.contains(name), s.Field);
+            fields << name;
+            QVERIFY2(s.Caption && *s.Caption, s.Field);
+            if (s.IniKey) {
+                QVERIFY2(!keys.contains(QLatin1String(s.IniKey)), s.IniKey);
+                keys << QLatin1String(s.IniKey);
+            }
+            if (s.Secret)
+                QVERIFY2(s.Kind == TSettingKind::Text, s.Field);
+        }
+    }
+
+    // docs/schema holds the schema the table gives (`scripts/dev.sh schemas`
+    // writes it), and what a read prints from a simulated device fits it.
+    void readJsonFitsTheDocumentedSchema_data() { AddDeviceRows(); }
+    void readJsonFitsTheDocumentedSchema()
+    {
+        QFETCH(QString, device);
+        const TFamilyDeviceInfo& f = FamilyOf(device);
+        QFile doc(QStringLiteral(ORVEN_SOURCE_DIR "/docs/schema/%1.schema.json").arg(f.Family));
+        QVERIFY2(doc.open(QIODevice::ReadOnly), qPrintable(doc.fileName() + ": run scripts/dev.sh schemas"));
+        const QJsonObject schema = QJsonDocument::fromJson(doc.readAll()).object();
+        QVERIFY2(schema == FamilySchema(f), "docs/schema is not what the table gives: run scripts/dev.sh schemas");
+
+        TSimProcesses sims;
+        const QString port = sims.Start(m_bin, device);
+        QVERIFY(!port.isEmpty());
+        const TCliRun r = RunCli(m_bin, {"read", "--device", device, "--port", port, "--json"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QJsonParseError e{};
+        const QJsonDocument read = QJsonDocument::fromJson(r.out.toUtf8(), &e);
+        QVERIFY2(e.error == QJsonParseError::NoError && read.isObject(), qPrintable(r.out));
+        const QString why = SchemaError(schema, read.object());
+        QVERIFY2(why.isEmpty(), qPrintable(why + "\n" + r.out));
+    }
+
+    void helpNamesEveryField_data() { AddDeviceRows(); }
+    void helpNamesEveryField()
+    {
+        QFETCH(QString, device);
+        const TCliRun r = RunCli(m_bin, {"help", "write"});
+        QCOMPARE(r.code, 0);
+        const qsizetype at = r.out.indexOf(QStringLiteral("--device ") + FamilyOf(device).Devices.join(QLatin1Char('|')));
+        QVERIFY(at >= 0);
+        const QString section = r.out.mid(at, r.out.indexOf(QStringLiteral("\n--device "), at + 1) - at);
+        for (const TSettingDesc& s : FamilyOf(device).Table) {
+            if (s.Writable)
+                QVERIFY2(section.contains(QLatin1String(s.Field)), s.Field);
+            if (s.Secret)
+                QVERIFY2(section.contains(QStringLiteral("--set-file %1=FILE").arg(QLatin1String(s.Field))), s.Field);
+        }
+    }
+
+    // Refused values never reach a port: the port named does not exist, and
+    // the answer is still a refusal (2), not a failed port (1).
+    void hostileValuesAreRefusedBeforeThePort_data() { AddDeviceRows(); }
+    void hostileValuesAreRefusedBeforeThePort()
+    {
+        QFETCH(QString, device);
+        const TFamilyDeviceInfo& f = FamilyOf(device);
+        QTemporaryDir dir;
+        const QString longLine = dir.filePath(QStringLiteral("long"));
+        {
+            QFile file(longLine);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(5000, 'x'));
+        }
+        QList<QStringList> refused = {{"--set", "NoSuchField=1"}, {"--set", "no equals sign"}};
+        for (const TSettingDesc& s : f.Table) {
+            const QString name = QLatin1String(s.Field);
+            if (!s.Writable) {
+                refused.append({"--set", name + "=1"});
+                continue;
+            }
+            if (s.Kind == TSettingKind::Text) {
+                refused.append({"--set", name + "=a\nb"});
+                refused.append({"--set", name + "=" + QString(s.Rule.MaxLength ? s.Rule.MaxLength + 1 : 5000, QLatin1Char('7'))});
+            } else {
+                refused.append({"--set", name + "=x;rm -rf"});
+            }
+            // A secret file whose line is too long; any other field is not
+            // taken from a file at all.
+            refused.append({"--set-file", name + "=" + longLine});
+        }
+        for (const QStringList& extra : refused) {
+            const TCliRun r = RunCli(m_bin, QStringList{"write", "--device", device, "--port", "/nonexistent/port"} + extra);
+            QVERIFY2(r.code == 2, qPrintable(extra.join(' ') + " -> " + QString::number(r.code) + " " + r.err));
+            QVERIFY2(!r.err.contains(QLatin1String("a\nb")), qPrintable(r.err));
+        }
+    }
+
+    // A secret from standard input, in a dry run: the preview names the
+    // field's caption, masks the value, and nothing is written.
+    void secretFromStandardInputInADryRun_data() { AddDeviceRows(); }
+    void secretFromStandardInputInADryRun()
+    {
+        QFETCH(QString, device);
+        const TFamilyDeviceInfo& f = FamilyOf(device);
+        const TSettingDesc* secret = nullptr;
+        for (const TSettingDesc& s : f.Table)
+            if (s.Secret && s.Writable)
+                secret = &s;
+        if (!secret)
+            QSKIP("the family has no secret");
+        TSimProcesses sims;
+        const QString port = sims.Start(m_bin, device);
+        QVERIFY(!port.isEmpty());
+        const QString value = QStringLiteral("Zq%1").arg(secret->Rule.ExactLength ? QStringLiteral("12") : QStringLiteral("x9secret"));
+        const QString given = secret->Rule.Keys == TKeyFilter::Digits ? QStringLiteral("4321") : value.left(secret->Rule.MaxLength ? secret->Rule.MaxLength : 99);
+        QProcess p;
+        p.setProcessEnvironment(CliEnvironment());
+        p.start(m_bin + "/orven-cli", {"write", "--device", device, "--port", port, "--dry-run", "--json",
+                                       "--set-file", QLatin1String(secret->Field) + "=-"});
+        QVERIFY(p.waitForStarted());
+        p.write(given.toUtf8() + "\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(90000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QVERIFY2(!out.contains(given) && !err.contains(given), qPrintable(out + err));
+        const QJsonArray rows = QJsonDocument::fromJson(out.toUtf8()).array();
+        bool named = false;
+        for (const QJsonValue& row : rows)
+            if (row.toObject().value(QStringLiteral("Field")).toString() == QLatin1String(secret->Field))
+                named = row.toObject().value(QStringLiteral("New")).toString() == QLatin1String("****");
+        QVERIFY2(named, qPrintable(out));
+        QVERIFY(err.contains(QLatin1String("nothing was written")));
+    }
+};
+
+QTEST_MAIN(TestFamilyTables)
+#include "test_family_tables.moc"
