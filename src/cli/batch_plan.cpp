@@ -221,14 +221,14 @@ void ReadJsonLines(const QString& text, const QDir& base, QList<TPlanLine>& line
 // The family's write verb on a port that cannot exist: it judges its values
 // and its settings file before it opens the port and exits with 2 on a
 // refusal. For a family whose settings table is not known here.
-QString ProbeVerb(const TFamilyVerbs& family, const TPlanLine& line)
+QString ProbeVerb(const TPlanLine& line)
 {
     QTemporaryDir dir;
     TPlanLine probe = line;
     probe.Port = dir.path() + QStringLiteral("/no-port");
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    const int code = family.write(WriteArgs(probe, false, false), out, err);
+    const int code = WriteVerb()(WriteArgs(probe, false, false), out, err);
     err.flush();
     if (code != 2)
         return QString();
@@ -332,13 +332,19 @@ QStringList CheckPlan(const QList<TPlanLine>& lines, bool verify)
         } else if (const TFamilyDeviceInfo* table = FindFamilyDevice(tables, line.Device)) {
             why << CheckByTable(*table, line, verify);
         } else if (why.isEmpty()) {
-            if (const QString refused = ProbeVerb(*family, line); !refused.isEmpty())
+            if (const QString refused = ProbeVerb(line); !refused.isEmpty())
                 why << refused;
         }
         for (const QString& w : why)
             errors << QStringLiteral("line %1 (%2): %3").arg(line.Number).arg(line.Port.isEmpty() ? QStringLiteral("-") : line.Port, w);
     }
     return errors;
+}
+
+TVerb WriteVerb()
+{
+    const std::vector<TVerbEntry> verbs = Verbs();
+    return FindVerb(verbs, QStringLiteral("write"))->run;
 }
 
 QStringList WriteArgs(const TPlanLine& line, bool dryRun, bool verify)

@@ -2,6 +2,7 @@
 // The plan of orven-cli batch: one line per device (port, device, settings
 // file, FIELD=VALUE pairs), read from a CSV file as a spreadsheet saves it or
 // from JSON lines, and judged whole before any port is opened.
+#include "cli_verbs.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ bool ReadPlan(const QString& path, QList<TPlanLine>& lines, QStringList& errors)
 // write where `verify`. One message per fault, naming its line; empty when
 // the plan is good. Opens no port.
 QStringList CheckPlan(const QList<TPlanLine>& lines, bool verify);
+
+// `orven-cli write`: the verb that hands the line to its family's write.
+TVerb WriteVerb();
 
 // The words the family's write verb is given for the line.
 QStringList WriteArgs(const TPlanLine& line, bool dryRun, bool verify);

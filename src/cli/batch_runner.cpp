@@ -17,6 +17,13 @@ namespace {
 // The status a line's read shows while it waits for the device's banner.
 const QString kRestartText = QStringLiteral("Установка связи с устройством...");
 const QString kOpeningText = QStringLiteral("Ожидание соединения с com портом...");
+// What a line's verb says as its write starts, before the first command goes
+// out: the list of changes, or (where the verb prints no list) the write
+// job's first status.
+bool StartsWrite(const QString& text)
+{
+    return text.startsWith(QLatin1String("changed:")) || text == QStringLiteral("Запись настроек...");
+}
 
 // Thrown from a job's next command once its line is stopped, before the
 // command is sent; the job's own error handler ends it and closes the port.
@@ -129,7 +136,7 @@ protected:
                 m_runner, [runner = m_runner, i = m_index, text] { runner->OnText(i, text); }, Qt::QueuedConnection);
         };
         TLineDevice errDevice([&](const QString& text) {
-            if (text.startsWith(QLatin1String("changed:")))
+            if (StartsWrite(text))
                 m_shared->WriteStarts(m_index);
             post(text);
         });
@@ -179,7 +186,7 @@ QString PhaseName(TLinePhase p)
 }
 
 TBatchRunner::TBatchRunner(const QList<TPlanLine>& lines, const TBatchOptions& options)
-    : m_options(options), m_shared(std::make_shared<TShared>())
+    : m_options(options), m_write(WriteVerb()), m_shared(std::make_shared<TShared>())
 {
     for (const TPlanLine& l : lines) {
         TLineState s;
@@ -236,12 +243,10 @@ void TBatchRunner::Run()
 
 void TBatchRunner::StartNext()
 {
-    const std::vector<TFamilyVerbs> families = Families();
     while (!m_stopping && m_next < int(m_lines.size()) && (m_options.Jobs <= 0 || m_running < m_options.Jobs)) {
         const int i = m_next++;
         TLineState& s = m_lines[i];
-        const TFamilyVerbs* family = FindFamily(families, s.Line.Device);
-        auto* thread = new TLineThread(i, family->write, WriteArgs(s.Line, m_options.DryRun, m_options.Verify),
+        auto* thread = new TLineThread(i, m_write, WriteArgs(s.Line, m_options.DryRun, m_options.Verify),
                                        m_shared, this);
         m_threads[i] = thread;
         {
@@ -285,7 +290,7 @@ void TBatchRunner::OnText(int i, const QString& text)
     if (s.Result != TLineResult::Waiting || text == s.Last)
         return;
     s.Last = text;
-    if (text.startsWith(QLatin1String("changed:"))) {
+    if (StartsWrite(text)) {
         s.Phase = TLinePhase::Writing;
     } else if (s.Phase != TLinePhase::Writing) {
         if (text == kOpeningText)

@@ -83,6 +83,7 @@ private:
 
     std::vector<TLineState> m_lines;
     TBatchOptions m_options;
+    TVerb m_write;
     IBatchDisplay* m_display = nullptr;
     std::shared_ptr<TShared> m_shared;
     std::vector<TLineThread*> m_threads;

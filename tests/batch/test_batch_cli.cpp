@@ -1,0 +1,293 @@
+// orven-cli batch, run as a script runs it, against simulated devices served
+// from this process over real pseudo-terminals: a plan of every family, the
+// same plan again, devices that fail their own line only, plans refused
+// before any port opens, and Ctrl-C in the middle of a batch.
+#include "cli_process.h"
+#include "models.h"
+#include "pty_server.h"
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <vector>
+
+using namespace orven;
+using sim::TFaults;
+using sim::TPtyServer;
+
+namespace {
+
+// A device of the plan: the simulator's model, its --device name and what
+// the plan sets on it.
+struct TPlanDevice {
+    const char* Model;
+    const char* Device;
+    const char* Set;  // the set column
+};
+
+// Every family, with one change each that its write verb takes.
+const TPlanDevice kEveryFamily[] = {
+    {"vanta", "vanta", "Apn=batch.apn;Server=10.1.2.3"},
+    {"vanta-lite", "Vanta-Lite", "Apn=lite.apn"},
+    {"brill", "brill", "Keepalive=45"},
+    {"quill", "quill", "Port3=9600,8,N,1"},
+    {"halden", "halden", "Mode=RS485;Power=-16"},
+    {"assv030", "assv030", "Apn=core.apn"},
+};
+
+} // namespace
+
+class TestBatchCli : public QObject {
+    Q_OBJECT
+
+    using TRun = orven::test::TCliRun;
+    QString m_bin;
+    std::vector<std::shared_ptr<sim::TDeviceModel>> m_models;
+    std::vector<std::unique_ptr<TPtyServer>> m_servers;
+    QTemporaryDir m_dir;
+
+    // A simulated `model` with `faults` on a pseudo-terminal; its path.
+    QString Serve(const QString& model, const TFaults& faults = {})
+    {
+        auto device = sim::CreateModel(model);
+        if (!device)
+            return {};
+        device->SetBannerDelay(20);
+        device->SetFaults(faults);
+        auto server = std::make_unique<TPtyServer>(device);
+        if (!server->Start())
+            return {};
+        m_models.push_back(device);
+        m_servers.push_back(std::move(server));
+        return m_servers.back()->Path();
+    }
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+    TRun Batch(const QStringList& args) { return orven::test::RunCli(m_bin, QStringList{"batch"} + args); }
+    // The summary's lines by port: {result, changed fields, reason}.
+    static QHash<QString, QJsonObject> Results(const TRun& r)
+    {
+        QHash<QString, QJsonObject> byPort;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.out.toUtf8()).array())
+            byPort.insert(v.toObject().value("Port").toString(), v.toObject());
+        return byPort;
+    }
+    // Commands the simulated device on `path` has received.
+    QStringList Received(const QString& path) const
+    {
+        for (size_t i = 0; i < m_servers.size(); ++i)
+            if (m_servers[i]->Path() == path)
+                return m_models[i]->Received();
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+        QVERIFY2(QFile::exists(m_bin + "/orven-cli"), "ORVEN_BIN_DIR must name the folder of orven-cli");
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanup()
+    {
+        m_servers.clear();
+        m_models.clear();
+    }
+
+    // Every family in one plan, as a spreadsheet or a script saves it: each
+    // line written, then the same plan again writes nothing.
+    void everyFamily_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("CSV with a byte-order mark and CRLF") << "csv";
+        QTest::newRow("CSV with ; between columns") << "semicolon";
+        QTest::newRow("JSON lines") << "jsonl";
+    }
+    void everyFamily()
+    {
+        QFETCH(QString, format);
+        QByteArray plan = format == "csv" ? QByteArray("\xEF\xBB\xBFport,device,settings,set\r\n")
+                          : format == "semicolon" ? QByteArray("Port;Device;Set\r\n")
+                                                  : QByteArray();
+        QStringList ports;
+        for (const TPlanDevice& d : kEveryFamily) {
+            const QString port = Serve(d.Model);
+            QVERIFY2(!port.isEmpty(), d.Model);
+            ports << port;
+            if (format == "csv")
+                plan += QStringLiteral("%1,%2,,\"%3\"\r\n").arg(port, d.Device, d.Set).toUtf8();
+            else if (format == "semicolon")
+                plan += QStringLiteral("%1;%2;\"%3\"\r\n").arg(port, d.Device, d.Set).toUtf8();
+            else
+                plan += QJsonDocument(QJsonObject{{"port", port}, {"device", d.Device},
+                                                  {"set", QJsonArray::fromStringList(QString(d.Set).split(';'))}})
+                            .toJson(QJsonDocument::Compact)
+                        + "\n";
+        }
+        const QString path = WriteFile("every-family." + format, plan);
+        const TRun first = Batch({path, "--json"});
+        QVERIFY2(first.code == 0, qPrintable(first.err + first.out));
+        const QHash<QString, QJsonObject> written = Results(first);
+        QCOMPARE(written.size(), ports.size());
+        for (const QString& port : ports)
+            QVERIFY2(written[port]["Result"] == "written", qPrintable(port + ": " + first.out));
+        QVERIFY(Received(ports[0]).contains("AT$APN=batch.apn"));
+        QVERIFY(Received(ports[4]).contains("AT$MODE=RS485"));
+        // Not on a terminal: one line per event, naming the port.
+        QVERIFY2(first.err.contains(ports[0] + " vanta: written"), qPrintable(first.err));
+        QVERIFY(first.err.contains("restart"));
+
+        const TRun again = Batch({path, "--report", m_dir.filePath("again.txt")});
+        QVERIFY2(again.code == 0, qPrintable(again.err + again.out));
+        for (const QString& port : ports)
+            QVERIFY2(again.out.contains(QRegularExpression("\n" + QRegularExpression::escape(port)
+                                                           + " +\\S+ +nothing to write ")),
+                     qPrintable(again.out));
+        QFile report(m_dir.filePath("again.txt"));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(report.readAll()), again.out);
+    }
+
+    // A silent, a flooding, a refusing and an unplugged device fail their own
+    // lines; the others are written.
+    void faultyDevices()
+    {
+        TFaults silent, flood, refuse, dropped;
+        silent.Silent = true;
+        flood.FloodLines = true;
+        refuse.ErrorOn = "AT$APN=refused.apn";
+        dropped.DropAfter = 2;
+        struct {
+            QString Port;
+            const char* Device;
+            const char* Set;
+            const char* Result;
+        } lines[] = {
+            {Serve("vanta"), "vanta", "Apn=good.apn", "written"},
+            {Serve("quill", silent), "quill", "Port3=9600,8,N,1", "failed"},
+            {Serve("halden", flood), "halden", "Mode=RS485", "failed"},
+            {Serve("assv030", refuse), "assv030", "Apn=refused.apn", "failed"},
+            {Serve("brill", dropped), "brill", "Apn=dropped.apn", "failed"},
+            {Serve("halden"), "halden", "Power=-2", "written"},
+        };
+        QByteArray plan("port,device,set\n");
+        for (const auto& l : lines) {
+            QVERIFY(!l.Port.isEmpty());
+            plan += QStringLiteral("%1,%2,\"%3\"\n").arg(l.Port, l.Device, l.Set).toUtf8();
+        }
+        const TRun r = Batch({WriteFile("faulty.csv", plan), "--json"});
+        QVERIFY2(r.code == 1, qPrintable(r.err + r.out));
+        const QHash<QString, QJsonObject> results = Results(r);
+        for (const auto& l : lines) {
+            QVERIFY2(results[l.Port]["Result"] == l.Result, qPrintable(l.Port + ": " + r.out));
+            if (QByteArray(l.Result) == "failed")
+                QVERIFY2(!results[l.Port]["Reason"].toString().isEmpty(), qPrintable(r.out));
+        }
+        QVERIFY2(results[lines[3].Port]["Reason"].toString().contains("AT$APN=refused.apn"), qPrintable(r.out));
+    }
+
+    // A plan with a fault is refused whole, naming the line; no port opens.
+    void planErrors_data()
+    {
+        QTest::addColumn<QByteArray>("plan");  // {port} and {ini} stand for a device and a settings file
+        QTest::addColumn<QString>("err");
+        QTest::newRow("unknown device") << QByteArray("port,device,set\n{port},vanta,Apn=a\n/dev/null,toaster,\n")
+                                        << "line 3 (/dev/null): unknown device toaster";
+        QTest::newRow("unknown field") << QByteArray("port,device,set\n{port},halden,Channel=2\n")
+                                       << "line 2 ({port}): unknown field Channel";
+        QTest::newRow("refused value") << QByteArray("port,device,set\n{port},halden,Band=4\n")
+                                       << "line 2 ({port}): Band takes";
+        QTest::newRow("not a pair") << QByteArray("port,device,set\n{port},vanta,Apn\n") << "line 2 ({port}): ";
+        QTest::newRow("duplicate port") << QByteArray("port,device\n{port},vanta\n{port},halden\n")
+                                        << "line 3 ({port}): the port is also on line 2";
+        QTest::newRow("no port") << QByteArray("port,device\n,vanta\n") << "line 2 (-): no port";
+        QTest::newRow("settings file missing")
+            << QByteArray("port,device,settings\n{port},vanta,missing.ini\n") << "line 2 ({port}): cannot read the settings file";
+        QTest::newRow("header without device") << QByteArray("port,set\n{port},Apn=a\n")
+                                               << "line 1: the header needs the columns port and device";
+        QTest::newRow("unknown column") << QByteArray("port,device,speed\n{port},vanta,1\n")
+                                        << "line 1: the header takes the columns";
+        QTest::newRow("quote not closed") << QByteArray("port,device,set\n{port},vanta,\"Apn=a\n")
+                                          << "line 2: a quoted field is not closed";
+        QTest::newRow("only a header") << QByteArray("port,device,set\r\n") << "the plan has no line after its header";
+        QTest::newRow("JSON line with an unknown key")
+            << QByteArray("{\"port\":\"{port}\",\"device\":\"vanta\"}\n\n{\"port\":\"x\",\"model\":\"vanta\"}\n")
+            << "line 3: unknown key \"model\"";
+        QTest::newRow("JSON line not an object") << QByteArray("{\"port\":\"{port}\",\"device\":\"vanta\"}\n[1]\n")
+                                                 << "line 2: not a JSON object";
+    }
+    void planErrors()
+    {
+        QFETCH(QByteArray, plan);
+        QFETCH(QString, err);
+        const QString port = Serve("vanta");
+        QVERIFY(!port.isEmpty());
+        const QString ini = WriteFile("halden.ini", "[Network setting Halden]\nMode=ROUTER\n");
+        plan.replace("{port}", port.toUtf8()).replace("{ini}", ini.toUtf8());
+        err.replace("{port}", port);
+        const QString path = WriteFile("errors.csv", plan);
+        const TRun r = Batch({path});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(path + ": " + err), qPrintable(r.err));
+        QVERIFY(r.err.contains("nothing was sent"));
+        QVERIFY(!r.err.contains("started"));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(Received(port).isEmpty(), qPrintable(Received(port).join(' ')));
+    }
+
+    // Ctrl-C: a write under way finishes, a device still being waited for
+    // stops at its next command, a line not started stays so; the summary
+    // is printed.
+    void ctrlC()
+    {
+        TFaults slow, silent;
+        slow.ReplyDelayMs = 150;
+        silent.Silent = true;
+        const QString writing = Serve("halden", slow);
+        const QString waiting = Serve("vanta", silent);
+        const QString notStarted = Serve("quill");
+        QByteArray plan("port,device,set\n");
+        plan += QStringLiteral("%1,halden,Mode=RS485;Power=-16\n%2,vanta,Apn=never.apn\n%3,quill,\"Port3=9600,8,N,1\"\n")
+                    .arg(writing, waiting, notStarted)
+                    .toUtf8();
+        QProcess p;
+        p.setProcessEnvironment(orven::test::CliEnvironment());
+        p.start(m_bin + "/orven-cli", {"batch", WriteFile("stop.csv", plan), "--jobs", "2", "--json"});
+        QVERIFY(p.waitForStarted());
+        QString err;
+        const QRegularExpression writeStarted(QRegularExpression::escape(writing)
+                                              + " halden: (changed:|Запись настроек\\.\\.\\.)");
+        QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromUtf8(p.readAllStandardError()), err.contains(writeStarted) || p.state() != QProcess::Running),
+                                  qPrintable(err), 60000);
+        QVERIFY2(err.contains(writeStarted), qPrintable(err));
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(60000));
+        err += QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains("stopping"), qPrintable(err));
+        const TRun r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err};
+        const QHash<QString, QJsonObject> results = Results(r);
+        QVERIFY2(results[writing]["Result"] == "written", qPrintable(r.out));
+        QVERIFY2(results[waiting]["Result"] == "stopped", qPrintable(r.out));
+        QVERIFY2(results[notStarted]["Result"] == "stopped", qPrintable(r.out));
+        QVERIFY(Received(writing).contains("AT$MODE=RS485"));
+        QVERIFY(Received(notStarted).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchCli)
+#include "test_batch_cli.moc"
