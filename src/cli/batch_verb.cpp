@@ -217,6 +217,8 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
     QStringList args = words;
     QString planPath;
     TArgs a;
+    if (TakeTraceOptions(args, err))
+        return UsageError(QStringLiteral("batch"), err);
     if (!TakePlan(args, planPath, err) || !ParseArgs(args, {"dry-run", "verify", "json"}, {"jobs", "report"}, a, err))
         return UsageError(QStringLiteral("batch"), err);
     TBatchOptions options;
@@ -285,7 +287,7 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
 
 TVerbEntry BatchVerb()
 {
-    return {QStringLiteral("batch"), QStringLiteral("PLAN [--jobs N] [--dry-run] [--verify] [--report FILE] [--json]"),
+    return {QStringLiteral("batch"), QStringLiteral("PLAN [--jobs N] [--dry-run] [--verify] [--report FILE] [--json] [--trace FILE [--trace-hex]]"),
             QStringLiteral("write many devices on many ports at once, as a plan file lists them"),
             QStringLiteral(
                 "PLAN: CSV with the header port,device,settings,set (a spreadsheet's UTF-8 export with \",\" or \";\"\n"
@@ -298,7 +300,8 @@ TVerbEntry BatchVerb()
                 "At the end a summary (port, device, result, changed fields, time, reason); --json prints it as an\n"
                 "array, --report FILE also writes it to FILE. Results: written, nothing to write, dry run, refused,\n"
                 "failed, stopped. Exit 0 when every line is done, 1 when any is not. Ctrl-C ends every line at its\n"
-                "next command, lets a write under way finish and prints the summary.\n"),
+                "next command, lets a write under way finish and prints the summary.\n"
+                "--trace FILE, --trace-hex: every line's exchange in one file, each job's record named by its port.\n"),
             &RunBatch};
 }
 
