@@ -120,9 +120,10 @@ struct TBatchRunner::TShared {
 // where the verb's application core then lives.
 class TBatchRunner::TLineThread : public QThread {
 public:
-    TLineThread(int index, TVerb verb, QStringList args, std::shared_ptr<TShared> shared, TBatchRunner* runner)
-        : m_index(index), m_verb(std::move(verb)), m_args(std::move(args)), m_shared(std::move(shared)),
-          m_runner(runner)
+    TLineThread(int index, TVerb verb, QStringList args, bool quietOut, std::shared_ptr<TShared> shared,
+                TBatchRunner* runner)
+        : m_index(index), m_verb(std::move(verb)), m_args(std::move(args)), m_quietOut(quietOut),
+          m_shared(std::move(shared)), m_runner(runner)
     {
     }
     int Code = 1;
@@ -140,7 +141,8 @@ protected:
                 m_shared->WriteStarts(m_index);
             post(text);
         });
-        TLineDevice outDevice(post);
+        // A dry run's output is its preview as JSON, read at the end.
+        TLineDevice outDevice(m_quietOut ? std::function<void(const QString&)>() : post);
         {
             QTextStream out(&outDevice);
             QTextStream err(&errDevice);
@@ -154,6 +156,7 @@ private:
     int m_index;
     TVerb m_verb;
     QStringList m_args;
+    bool m_quietOut;
     std::shared_ptr<TShared> m_shared;
     TBatchRunner* m_runner;
 };
@@ -247,7 +250,7 @@ void TBatchRunner::StartNext()
         const int i = m_next++;
         TLineState& s = m_lines[i];
         auto* thread = new TLineThread(i, m_write, WriteArgs(s.Line, m_options.DryRun, m_options.Verify),
-                                       m_shared, this);
+                                       m_options.DryRun, m_shared, this);
         m_threads[i] = thread;
         {
             std::lock_guard lock(m_shared->Lock);

@@ -20,6 +20,15 @@ QString Seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 1)
 
 QString Who(const TLineState& s) { return s.Line.Port + QLatin1Char(' ') + s.Line.Device; }
 
+// The changed fields and the reason of an ended line.
+QString Detail(const TLineState& s)
+{
+    QString text;
+    if (!s.Changed.isEmpty())
+        text += QStringLiteral("(") + s.Changed.join(QStringLiteral(", ")) + QStringLiteral(") ");
+    return text + s.Reason;
+}
+
 // How a line ended, in one line: result, fields, time and reason.
 QString Outcome(const TLineState& s)
 {
@@ -86,7 +95,7 @@ private:
             QString row = s.Line.Port.leftJustified(m_portWidth + 1) + s.Line.Device.leftJustified(11)
                           + (ended ? ResultName(s.Result) : PhaseName(s.Phase)).leftJustified(17)
                           + QStringLiteral("%1 cmd ").arg(s.Commands, 4) + Seconds(s.ElapsedMs).rightJustified(8)
-                          + QStringLiteral("  ") + (ended ? Outcome(s).section(QStringLiteral(", "), 1) : s.Last);
+                          + QStringLiteral("  ") + (ended ? Detail(s) : s.Last);
             m_err << row.left(width - 1) << "\n";
             ++m_drawn;
         }

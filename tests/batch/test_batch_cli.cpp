@@ -248,29 +248,33 @@ private slots:
         QVERIFY2(Received(port).isEmpty(), qPrintable(Received(port).join(' ')));
     }
 
-    // Ctrl-C: a write under way finishes, a device still being waited for
-    // stops at its next command, a line not started stays so; the summary
-    // is printed.
+    // Ctrl-C: a write under way finishes, a device being read or waited for
+    // stops at its next command and is sent no write, a line not started
+    // stays so; the summary is printed.
     void ctrlC()
     {
-        TFaults slow, silent;
+        TFaults slow, slower, silent;
         slow.ReplyDelayMs = 150;
+        slower.ReplyDelayMs = 400;
         silent.Silent = true;
         const QString writing = Serve("halden", slow);
+        const QString reading = Serve("assv030", slower);
         const QString waiting = Serve("vanta", silent);
         const QString notStarted = Serve("quill");
         QByteArray plan("port,device,set\n");
-        plan += QStringLiteral("%1,halden,Mode=RS485;Power=-16\n%2,vanta,Apn=never.apn\n%3,quill,\"Port3=9600,8,N,1\"\n")
-                    .arg(writing, waiting, notStarted)
+        plan += QStringLiteral("%1,halden,Mode=RS485;Power=-16\n%2,assv030,Apn=never.apn\n%3,vanta,Apn=never.apn\n"
+                               "%4,quill,\"Port3=9600,8,N,1\"\n")
+                    .arg(writing, reading, waiting, notStarted)
                     .toUtf8();
         QProcess p;
         p.setProcessEnvironment(orven::test::CliEnvironment());
-        p.start(m_bin + "/orven-cli", {"batch", WriteFile("stop.csv", plan), "--jobs", "2", "--json"});
+        p.start(m_bin + "/orven-cli", {"batch", WriteFile("stop.csv", plan), "--jobs", "3", "--json"});
         QVERIFY(p.waitForStarted());
         QString err;
         const QRegularExpression writeStarted(QRegularExpression::escape(writing)
                                               + " halden: (changed:|Запись настроек\\.\\.\\.)");
-        QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromUtf8(p.readAllStandardError()), err.contains(writeStarted) || p.state() != QProcess::Running),
+        QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromUtf8(p.readAllStandardError()),
+                                   err.contains(writeStarted) || p.state() != QProcess::Running),
                                   qPrintable(err), 60000);
         QVERIFY2(err.contains(writeStarted), qPrintable(err));
         ::kill(pid_t(p.processId()), SIGINT);
@@ -282,9 +286,11 @@ private slots:
         const TRun r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err};
         const QHash<QString, QJsonObject> results = Results(r);
         QVERIFY2(results[writing]["Result"] == "written", qPrintable(r.out));
-        QVERIFY2(results[waiting]["Result"] == "stopped", qPrintable(r.out));
-        QVERIFY2(results[notStarted]["Result"] == "stopped", qPrintable(r.out));
         QVERIFY(Received(writing).contains("AT$MODE=RS485"));
+        for (const QString& port : {reading, waiting, notStarted})
+            QVERIFY2(results[port]["Result"] == "stopped", qPrintable(port + ": " + r.out + err));
+        QVERIFY2(!Received(reading).isEmpty(), "the read had begun");
+        QVERIFY2(!Received(reading).join(' ').contains("never.apn"), qPrintable(Received(reading).join(' ')));
         QVERIFY(Received(notStarted).isEmpty());
     }
 };
