@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -246,6 +248,51 @@ private slots:
         QVERIFY(!r.err.contains("started"));
         QVERIFY(r.out.isEmpty());
         QVERIFY2(Received(port).isEmpty(), qPrintable(Received(port).join(' ')));
+    }
+
+    // On a terminal: one line per port, redrawn in place, and the summary
+    // on standard output.
+    void terminalBoard()
+    {
+        const QString vanta = Serve("vanta");
+        const QString quill = Serve("quill");
+        QVERIFY(!vanta.isEmpty() && !quill.isEmpty());
+        const QString plan = WriteFile("board.csv", QStringLiteral("port,device,set\n%1,vanta,Apn=board.apn\n"
+                                                                   "%2,quill,\"Port3=9600,8,N,1\"\n")
+                                                        .arg(vanta, quill)
+                                                        .toUtf8());
+        // Standard error is a pseudo-terminal this test reads.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QByteArray slave = ::ptsname(master);
+        QProcess p;
+        QProcessEnvironment env = orven::test::CliEnvironment();
+        env.insert("TERM", "xterm");
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([slave] {
+            const int fd = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+            ::dup2(fd, 2);
+        });
+        p.start(m_bin + "/orven-cli", {"batch", plan});
+        QByteArray screen;
+        auto drain = [&] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(master, buf, sizeof buf)) > 0)
+                screen.append(buf, n);
+        };
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        QTRY_VERIFY_WITH_TIMEOUT((drain(), p.state() == QProcess::NotRunning), 90000);
+        drain();
+        ::close(master);
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(screen);
+        QVERIFY2(text.contains("\x1b[2A"), qPrintable(text));  // the board goes back up over its two lines
+        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(vanta) + " +vanta +written ")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(quill) + " +quill +written ")), qPrintable(text));
+        QVERIFY2(!text.contains(vanta + " vanta: "), "no event lines on a terminal");
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.startsWith("port ") && out.contains(vanta) && out.contains(quill), qPrintable(out));
     }
 
     // Ctrl-C: a write under way finishes, a device being read or waited for
