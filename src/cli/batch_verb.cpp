@@ -260,7 +260,10 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
     }
 
     TBatchRunner runner(lines, options);
-    const bool live = ::isatty(2) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb");
+    // The board is redrawn in place, so it must fit the terminal.
+    winsize ws{};
+    const bool fits = ::ioctl(2, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || int(lines.size()) + 2 < ws.ws_row;
+    const bool live = ::isatty(2) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb") && fits;
     std::unique_ptr<IBatchDisplay> display;
     TLiveDisplay* board = nullptr;
     if (live)
