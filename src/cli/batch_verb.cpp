@@ -304,8 +304,9 @@ TVerbEntry BatchVerb()
             QStringLiteral(
                 "PLAN: CSV with the header port,device,settings,set (a spreadsheet's UTF-8 export with \",\" or \";\"\n"
                 "between columns), or JSON lines with the same keys. settings: a settings file (relative names are\n"
-                "found beside the plan); set: FIELD=VALUE pairs separated by \";\". Each line is written as\n"
-                "orven-cli write --device DEVICE --port PORT --load-ini SETTINGS --set FIELD=VALUE ... writes it.\n"
+                "found beside the plan); set: FIELD=VALUE pairs separated by \";\". Each line is written the way\n"
+                "orven-cli write --device DEVICE --port PORT --load-ini SETTINGS --set FIELD=VALUE ... writes it,\n"
+                "on its own port, in parallel with the others.\n"
                 "The whole plan is checked before any port opens: a fault exits with 2, naming its line.\n"
                 "--jobs N: at most N lines at once (default: all); devices that restart before a read wait for it\n"
                 "together, so the bench is power-cycled once. --dry-run, --verify: as for write.\n"
