@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "job/job.h"
 #include "job/job_slot.h"
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,6 +149,10 @@ protected:
             QTextStream err(&errDevice);
             Code = m_verb(m_args, out, err);
         }
+        // The verb's jobs free themselves through events queued to this
+        // thread, which has no event loop left to serve them once the verb
+        // has returned: serve them before the thread ends.
+        QCoreApplication::sendPostedEvents();
         Out = QString::fromUtf8(outDevice.Text());
         Err = QString::fromUtf8(errDevice.Text());
     }
