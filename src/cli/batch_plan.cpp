@@ -267,6 +267,8 @@ QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line,
             why << QStringLiteral("this device has no settings file");
         else if (!ini.Open(line.Settings, true, error) || !ini.CheckSection(device->IniSection(), error))
             why << QStringLiteral("settings file %1: %2").arg(line.Settings, error);
+        else if (!ini.HasSection(device->IniSection()))
+            why << QStringLiteral("settings file %1: no section [%2]").arg(line.Settings, device->IniSection());
     }
     if (verify)
         if (const QString cannot = device->CannotVerify(); !cannot.isEmpty())

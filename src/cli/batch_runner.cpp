@@ -358,7 +358,9 @@ void TBatchRunner::OnFinished(int i)
     const QStringList err = thread->Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList out = thread->Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString changed = After(err, "changed: ");
-    if (!changed.isNull())
+    if (changed.startsWith(QLatin1Char('(')) && changed.endsWith(QLatin1Char(')')))
+        s.Changed = QStringList{changed.mid(1, changed.size() - 2)};  // what the verb says for a fixed block
+    else if (!changed.isNull())
         s.Changed = changed.split(QStringLiteral(", "), Qt::SkipEmptyParts);
     if (thread->Code == 0) {
         if (!After(err, "nothing to write").isNull()) {
