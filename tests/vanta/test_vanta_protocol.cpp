@@ -345,7 +345,12 @@ private slots:
         QCOMPARE(o.value("DetectedDevice").toInt(), 8);
         QCOMPARE(o.value("FirmwareCompare").toInt(), 1);
         QCOMPARE(o.value("Password").toString(), QStringLiteral("****"));
-        QCOMPARE(o.size(), 37);
+        // One key per row of the family's table, typed by it.
+        QCOMPARE(o.size(), qsizetype(VantaSettingTable().size()));
+        QCOMPARE(o.value("Port1").toString(), QStringLiteral("9600,8,N,1"));
+        QVERIFY(o.value("Monitor").isBool());
+        QCOMPARE(o.value("DevMode").toInt(-1), 1);
+        QCOMPARE(o.value("Keepalive").toInt(-1), 60);
 
         device->ClearReceived();
         QCOMPARE(run({"write", "--device", "brill", "--port", server.Path(), "--set", "Apn=ok.apn", "--set",
