@@ -4,19 +4,16 @@
 // the written settings back while the modem is still in configuration mode,
 // naming a setting the modem silently kept.
 #include "cli_process.h"
+#include "family_device_bench.h"
 #include "clock.h"
 #include "halden/frame_halden.h"
 #include "halden/halden_model.h"
 #include "halden/halden_session.h"
 #include "halden_harness.h"
-#include "job/family_device.h"
-#include "job/secrets.h"
-#include "link/transport.h"
 #include "panel_window.h"
-#include "recording_view.h"
+#include "preview_window.h"
 #include "shell/main.h"
 #include "shell/write_preview_dialog.h"
-#include "traced_bench.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,51 +28,11 @@ using sim::THaldenModel;
 
 namespace {
 
-// The family's device, as the command line drives it, over a simulated modem
-// on an in-process port.
-struct TDeviceBench {
-    explicit TDeviceBench(const QString& keepsOld = QString()) : Model(std::make_shared<THaldenModel>())
+struct TDeviceBench : test::TFamilyDeviceBench<THaldenModel> {
+    explicit TDeviceBench(const QString& keepsOld = QString())
+        : TFamilyDeviceBench(HaldenFamilyDevice(), test::MakeHalden(), keepsOld)
     {
-        static int ports = 0;
-        const QString port = QStringLiteral("SIM-HaldenCheck-%1").arg(++ports);
-        Model->SetBannerDelay(40);
-        sim::TFaults faults;
-        faults.KeepsOld = keepsOld;
-        Model->SetFaults(faults);
-        TPortRegistry::Instance().AddVirtual(port, Model);
-        App.SetView(&View);
-        App.Link.SetSelectedPort(port);
-        Device = HaldenFamilyDevice().Make(App, QStringLiteral("halden"));
     }
-    ~TDeviceBench()
-    {
-        App.SetView(nullptr);
-        Device->Quiet();
-    }
-    bool Apply(const QStringList& sets)
-    {
-        for (const QString& set : sets) {
-            QString reason;
-            const TSettingDesc* s = FindSetting(Device->Table(), set.section('=', 0, 0));
-            if (!s || !Device->Apply(*s, set.section('=', 1), reason))
-                return false;
-        }
-        return true;
-    }
-    // The commands sent since the last ClearReceived, without the link
-    // watch's "AT" and with secrets masked as the preview shows them.
-    QStringList Sent() const
-    {
-        QStringList sent;
-        for (const QString& c : test::CommandsWithoutAt(*Model))
-            sent << MaskSecrets(c);
-        return sent;
-    }
-
-    TAppCore App;
-    test::TRecordingView View;
-    std::shared_ptr<THaldenModel> Model;
-    std::unique_ptr<IFamilyDevice> Device;
 };
 
 const QStringList kAll{"Mode=RS485", "Band=3", "Power=-16", "NetKey=New.key", "Port=19200,8,E,2"};
@@ -113,25 +70,9 @@ private slots:
         QFETCH(QStringList, sets);
         QFETCH(QStringList, fields);
         TDeviceBench b;
-        QVERIFY(b.Device->Read());
-        QVERIFY(b.Apply(sets));
-        const TWritePreview preview = b.Device->Preview();
-        QStringList shown;
-        for (const TPreviewRow& r : preview.Rows)
-            shown << r.Field;
-        QCOMPARE(shown, fields);
-        QCOMPARE(preview.Commands.last(), QStringLiteral("AT$SAVE"));
-        QVERIFY(!PreviewText(preview).contains("New.key"));
-        b.Device->Quiet();
-        b.Model->ClearReceived();
-        QVERIFY(b.Device->Write());
-        QCOMPARE(b.Sent(), preview.Commands);
-
-        QVERIFY(b.Device->Read());
-        for (const TPreviewRow& r : preview.Rows) {
-            const TSettingDesc& s = *FindSetting(b.Device->Table(), r.Field);
-            QCOMPARE(ShownSettingValue(s, b.Device->DeviceValue(s), true), r.New);
-        }
+        test::PreviewIsWhatTheWriteSends(b, sets, fields, {"New.key"}, [](const TPreviewRow& r, IFamilyDevice& d) {
+            return test::HeldValue(d, r.Field);
+        });
     }
 
     // A dry run reads, applies and builds the preview: nothing after the read.
@@ -179,44 +120,15 @@ private slots:
         QFETCH(QString, keepsOld);
         QFETCH(QString, caption);
         TDeviceBench b(keepsOld);
-        QVERIFY(b.Device->Read());
-        QVERIFY(b.Apply(kAll));
-        b.Device->Quiet();
-        b.Model->ClearReceived();
-        b.App.VerifyWrites = true;
-        b.View.Statuses.clear();
-        QVERIFY(b.Device->Write());
-        const QStringList sent = b.Sent();
-        const qsizetype save = sent.indexOf("AT$SAVE");
-        QVERIFY(save > 0);
-        QCOMPARE(sent.mid(save + 1),
-                 (QStringList{"AT$MODE?", "AT$BAND?", "AT$POWER?", "AT$NETKEY?", "AT$PORT1?"}));
-        const TVerifyReport report = b.App.VerifyReport();
-        QVERIFY(report.Ran);
-        QCOMPARE(report.Passed(), keepsOld.isEmpty());
-        QCOMPARE(report.Differ.size(), keepsOld.isEmpty() ? 0 : 1);
-        const QString text = VerifyText(report);
-        QVERIFY2(caption.isEmpty() ? text == QString::fromUtf8(kVerifyPassed) : text.contains(caption), qPrintable(text));
-        QVERIFY(!text.contains("New.key") && !text.contains("orven-net"));
-        // The success status, then the check's.
-        QCOMPARE(b.View.Statuses.mid(b.View.Statuses.size() - 2),
-                 (QStringList{"Запись настроек завершилась успешно", text}));
-        QVERIFY(!b.App.Link.IsOpen());
+        test::CheckAfterTheWrite(b, kAll, {"AT$MODE?", "AT$BAND?", "AT$POWER?", "AT$NETKEY?", "AT$PORT1?"}, caption,
+                                 {"New.key", "orven-net"});
     }
 
     // With the check off the write ends at AT$SAVE, as it always did.
     void noCheckWhenOff()
     {
         TDeviceBench b("BAND");
-        QVERIFY(b.Device->Read());
-        QVERIFY(b.Apply({"Band=3"}));
-        b.Device->Quiet();
-        b.Model->ClearReceived();
-        b.App.SetVerifyReport(TVerifyReport{});
-        QVERIFY(b.Device->Write());
-        QCOMPARE(b.Sent(), (QStringList{"AT$BAND=3", "AT$SAVE"}));
-        QCOMPARE(b.View.Statuses.last(), QStringLiteral("Запись настроек завершилась успешно"));
-        QVERIFY(!b.App.VerifyReport().Ran);
+        test::NoCheckWhenOff(b, {"Band=3"}, {"AT$BAND=3", "AT$SAVE"});
     }
 
     // --verify end to end: exit 1 naming the caption of what the modem kept,
@@ -234,16 +146,8 @@ private slots:
         QFETCH(QString, keepsOld);
         QFETCH(int, code);
         QFETCH(QString, shown);
-        QStringList sim{"--model", "halden", "--banner-delay", "50"};
-        if (!keepsOld.isEmpty())
-            sim << "--keeps-old" << keepsOld;
-        const QString port = m_sims.StartWith(m_bin, sim);
-        QVERIFY(!port.isEmpty());
-        const test::TCliRun r = test::RunCli(
-            m_bin, {"write", "--device", "halden", "--port", port, "--set", "Band=3", "--set", "Mode=RS485", "--verify"});
-        QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + r.out + r.err));
-        QVERIFY2(r.out.contains(shown), qPrintable(r.out));
-        QCOMPARE((r.out + r.err).count("Запись настроек завершилась успешно"), 1);
+        test::VerifyOnTheCommandLine(m_bin, m_sims, "halden", keepsOld, {"Band=3", "Mode=RS485"}, code, shown,
+                                     {"orven-net"});
     }
 
     // In the window: Cancel sends nothing, keeps the marks and the link
@@ -263,36 +167,13 @@ private slots:
         QVERIFY(f->bWriteSetHalden->isEnabled());
         const TWritePreview expected = HaldenWritePreview(*f->Logic);
         QCOMPARE(expected.Rows.size(), 2);
-
-        form.miAskBeforeWrite->setChecked(true);
-        int asked = 0;
-        form.PreviewOverride = [&](TfWritePreview& d) {
-            ++asked;
-            [&] { QCOMPARE(d.Changes->rowCount(), expected.Rows.size()); }();
-            return int(QDialog::Rejected);
-        };
-        device->ClearReceived();
-        QTest::mouseClick(f->bWriteSetHalden, Qt::LeftButton);
-        QCOMPARE(asked, 1);
-        QVERIFY(f->ReadJob.Running());
-        QVERIFY(f->pHalden->isEnabled() && f->bWriteSetHalden->isEnabled());
-        QVERIFY(f->Logic->Control(hc::lModeHalden).Marked && f->Logic->Control(hc::lChannelHalden).Marked);
-        QVERIFY(f->Logic->Changed().ModeChanged && f->Logic->Changed().BandChanged);
-        QCOMPARE(test::CommandsWithoutAt(*device), QStringList());
-        QCOMPARE(device->Value("MODE"), QStringLiteral("ROUTER"));
-
-        form.miVerifyWrites->setChecked(true);
-        form.PreviewOverride = [&](TfWritePreview&) {
-            ++asked;
-            return int(QDialog::Accepted);
-        };
-        QTest::mouseClick(f->bWriteSetHalden, Qt::LeftButton);
-        QTRY_VERIFY(!f->WriteJob.Running());
-        QCOMPARE(asked, 2);
-        QCOMPARE(form.StatusPanel0->text(), QString::fromUtf8(kVerifyPassed));
-        QCOMPARE(test::CommandsWithoutAt(*device).mid(0, expected.Commands.size()), expected.Commands);
+        test::CancelThenWrite(form, *f, f->bWriteSetHalden, *device, expected, [&] {
+            QVERIFY(f->pHalden->isEnabled());
+            QVERIFY(f->Logic->Control(hc::lModeHalden).Marked && f->Logic->Control(hc::lChannelHalden).Marked);
+            QVERIFY(f->Logic->Changed().ModeChanged && f->Logic->Changed().BandChanged);
+            QCOMPARE(device->Value("MODE"), QStringLiteral("ROUTER"));
+        });
         QCOMPARE(device->SavedValue("MODE"), QStringLiteral("CANPROXY"));
-        form.miVerifyWrites->setChecked(false);
     }
 };
 
