@@ -45,14 +45,14 @@ private slots:
         QTest::newRow("read, password shown") << "assv030" << L{"read", "--json", "--show-secrets"} << QByteArray() << 0
                                               << "\"Password\":\"mts-pass\"" << "" << L{};
         QTest::newRow("read, save settings") << "assv030" << L{"read", "--save-ini", "{ini}"} << QByteArray() << 0
-                                             << "Abonent: +7(000)111-22-33" << "Настройки успешно сохранены!" << L{};
+                                             << "Abonent: +7(000)111-22-33" << "saved: " << L{};
         QTest::newRow("a Halden is refused") << "halden" << L{"read"} << QByteArray() << 1 << ""
                                              << "Выбрано некорректное устройство" << L{};
         QTest::newRow("write many")
             << "assv030"
             << L{"write", "--set", "apn=a.ru", "--set", "Password=s3cret", "--set", "Abonent=9161234567", "--set",
                  "AbonServer=010000000001", "--set", "SimPinOn=1", "--set", "SimPin=2468", "--set", "Meter=14"}
-            << QByteArray() << 0 << ok << "Запись настроек..."
+            << QByteArray() << 0 << ok << "changed: Apn, Login, Password, SimPin, Port, Meter, Abonent, AbonServer"
             << L{"Apn=a.ru", "Login=mts", "Password=s3cret", "Abonent=+7(916)123-45-67", "AbonServer=010.000.000.001",
                  "SimPinState=ENABLED", "MeterIndex=14", "Profile=14", "Speed=19200"};
         QTest::newRow("write free port") << "assv030" << L{"write", "--set", "Port=19200,8,E,2"} << QByteArray() << 0
@@ -62,7 +62,7 @@ private slots:
         QTest::newRow("nothing to write") << "assv030" << L{"write", "--set", "Apn=internet.mts.ru"} << QByteArray() << 0
                                           << "" << "nothing to write" << L{"Apn=internet.mts.ru"};
         QTest::newRow("call time 31 refused") << "assv030" << L{"write", "--set", "AbonTime=31"} << QByteArray() << 2 << ""
-                                              << "AbonTime is not a number from 2 to 30" << L{"AbonTime=10"};
+                                              << "AbonTime takes a whole number from 2 to 30" << L{"AbonTime=10"};
         QTest::newRow("partly typed phone refused") << "assv030" << L{"write", "--set", "Abonent=916"} << QByteArray()
                                                     << 2 << "" << "Abonent is partly typed"
                                                     << L{"Abonent=+7(000)111-22-33"};
@@ -128,10 +128,15 @@ private slots:
             QStringList keys{"ModemId", "Version",  "MeterIndex", "Profile",     "Speed",   "DataBits",
                              "Parity",  "StopBits", "Apn",        "Server",      "Keepalive", "Login",
                              "Password", "CTimeout", "SimPin",    "SimPinState", "Abonent", "AbonServer",
-                             "AbonTime", "DetectedDevice"};
+                             "AbonTime", "DetectedDevice", "SimPinOn", "Meter", "Port"};
             std::sort(keys.begin(), keys.end());
             QCOMPARE(o.keys(), keys);
-            QVERIFY(o.value("MeterIndex").isDouble() && o.value("Speed").isString());
+            // Numbers are numbers, each value its own key.
+            for (const char* number : {"MeterIndex", "Profile", "Speed", "DataBits", "StopBits", "Keepalive",
+                                       "CTimeout", "AbonTime", "Meter"})
+                QVERIFY2(o.value(number).isDouble(), number);
+            QVERIFY(o.value("SimPinOn").isBool());
+            QCOMPARE(o.value("Port").toString(), QStringLiteral("9600,8,N,1"));
             QCOMPARE(o.value("MeterIndex").toInt(), 11);
             QCOMPARE(o.value("DetectedDevice").toInt(), 11);
         }

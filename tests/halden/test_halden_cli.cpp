@@ -44,20 +44,21 @@ private slots:
         QTest::newRow("read, other banner, key shown") << "halden-b" << L{"read", "--json", "--show-secrets"} << QByteArray()
                                                        << 0 << "\"NetKey\":\"orven-net.01\"" << "" << L{};
         QTest::newRow("read, save settings") << "halden" << L{"read", "--save-ini", "{ini}"} << QByteArray() << 0
-                                             << "Mode: ROUTER" << "Настройки успешно сохранены!" << L{};
+                                             << "Mode: ROUTER" << "saved: " << L{};
         QTest::newRow("a Vanta is refused") << "vanta" << L{"read"} << QByteArray() << 1 << ""
                                             << "Выбрано некорректное устройство" << L{};
         QTest::newRow("write all") << "halden"
             << L{"write", "--set", "Mode=RS485", "--set", "band=3", "--set", "Power=-16", "--set", "NetKey=New.key",
                  "--set", "Port=19200,8,E,2"}
-            << QByteArray() << 0 << ok << "Запись настроек..."
-            << L{"Mode=RS485", "Band=3", "Power=-16", "NetKey=New.key", "Speed=19200", "Parity=E", "StopBits=2"};
+            << QByteArray() << 0 << ok << "changed: Mode, Band, Power, NetKey, Port"
+            << L{"Mode=RS485", "Band=3", "Power=-16", "NetKey=New.key", "Speed=19200", "Parity=E", "StopBits=2",
+                 "Port=19200,8,E,2"};
         QTest::newRow("write a meter type") << "halden" << L{"write", "--set", "Meter=8"} << QByteArray() << 0 << ok << ""
                                             << L{"Speed=2400", "DataBits=8", "Parity=N"};
         QTest::newRow("nothing to write") << "halden" << L{"write", "--set", "Mode=ROUTER", "--set", "Power=10"}
                                           << QByteArray() << 0 << "" << "nothing to write" << L{"Mode=ROUTER"};
         QTest::newRow("band 4 refused") << "halden" << L{"write", "--set", "Band=4"} << QByteArray() << 2 << ""
-                                        << "Band takes a number from 1 to 3" << L{"Band=2"};
+                                        << "Band takes a whole number from 1 to 3" << L{"Band=2"};
         QTest::newRow("key with a blank refused") << "halden" << L{"write", "--set", "NetKey=a b"} << QByteArray() << 2 << ""
                                                   << "NetKey takes Latin letters" << L{"NetKey=orven-net.01"};
         QTest::newRow("unknown field") << "halden" << L{"write", "--set", "Channel=1"} << QByteArray() << 2 << ""
@@ -108,11 +109,13 @@ private slots:
         }
         if (args.contains("--json")) {
             const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-            QStringList keys{"ModemId", "Version", "Mode", "Band", "Power", "NetKey", "MeterIndex",
+            QStringList keys{"ModemId", "Version", "Mode", "Band", "Power", "NetKey", "Meter", "Port", "MeterIndex",
                              "Speed", "DataBits", "StopBits", "Parity", "DetectedDevice"};
             std::sort(keys.begin(), keys.end());
             QCOMPARE(o.keys(), keys);
             QVERIFY(o.value("Band").isDouble() && o.value("Power").isDouble() && o.value("Speed").isDouble());
+            QVERIFY(o.value("DataBits").isDouble() && o.value("Meter").isDouble());
+            QCOMPARE(o.value("Port").toString(), QStringLiteral("9600,8,N,1"));
             QCOMPARE(o.value("DetectedDevice").toInt(), 9);
         }
         if (after.isEmpty())

@@ -1,5 +1,6 @@
 #include "assv030_session.h"
 #include "assv030/async_assv30.h"
+#include "job/secrets.h"
 #include "shell/field_text.h"
 #include <QCoreApplication>
 
@@ -17,7 +18,11 @@ bool TAssv030Session::Read()
 
 bool TAssv030Session::Write()
 {
-    return RunWrite([this] { return new TWriteConfAssv30Thread(App, Panel); });
+    const bool done = RunWrite([this] { return new TWriteConfAssv30Thread(App, Panel); });
+    // With the check on, the check's status follows the success status; a
+    // check that ran (or failed to ask) means the write itself succeeded.
+    const TVerifyReport report = App.VerifyReport();
+    return done || (App.VerifyWrites && (report.Ran || !report.Error.isEmpty()));
 }
 
 // ---- fields of the command line -----------------------------------------------------
@@ -27,9 +32,10 @@ namespace {
 // The panel's speed list stops at 115200.
 const int kPanelSpeeds = 10;
 
+// The control each writable field of the table is set through.
 struct TFieldDef {
     const char* Name;
-    int Edit;  // the edit it is typed into (-1: not an edit)
+    int Edit;
 };
 
 const TFieldDef kFields[] = {
@@ -52,58 +58,27 @@ const TFieldDef* FindField(const QString& field)
 
 } // namespace
 
-QStringList Assv30FieldNames()
-{
-    QStringList names;
-    for (const TFieldDef& f : kFields)
-        names << QLatin1String(f.Name);
-    return names;
-}
-
 bool CheckAssv30Field(const QString& field, const QString& value, QString& reason)
 {
-    const TFieldDef* f = FindField(field);
-    if (!f) {
-        reason = QStringLiteral("unknown field %1 (fields: %2)").arg(field, Assv30FieldNames().join(QStringLiteral(", ")));
+    const TSettingDesc* s = FindSetting(Assv30SettingTable(), field);
+    if (!s || !s->Writable) {
+        reason = QStringLiteral("unknown field %1 (fields: %2)")
+                     .arg(field, SettingFields(Assv30SettingTable(), true).join(QStringLiteral(", ")));
         return false;
     }
-    const QString name = QLatin1String(f->Name);
-    int n = 0;
+    reason = CheckSettingValue(*s, value);
+    if (!reason.isEmpty())
+        return false;
+    const QString name = QLatin1String(s->Field);
     QString mask;
-    if (name == QLatin1String("Abonent")) {
-        if (!FillAbonentMask(value, mask)) {
-            reason = QStringLiteral("Abonent takes up to 10 digits as typed into the mask, or nothing");
-            return false;
-        }
-    } else if (name == QLatin1String("AbonServer")) {
-        if (!FillAbonServerMask(value, mask)) {
-            reason = QStringLiteral("AbonServer takes up to 12 digits as typed into the mask, or nothing");
-            return false;
-        }
-    } else if (name == QLatin1String("SimPinOn")) {
-        if (value != QLatin1String("1") && value != QLatin1String("0")) {
-            reason = QStringLiteral("SimPinOn takes 1 or 0");
-            return false;
-        }
-    } else if (name == QLatin1String("Meter")) {
-        if (!WholeNumberText(value, n)) {
-            reason = QStringLiteral("Meter takes the number of a meter type");
-            return false;
-        }
-    } else if (name == QLatin1String("Port")) {
-        int speed, bits, parity, stop;
-        if (!ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds)) {
-            reason = QStringLiteral("Port takes speed,data bits,parity,stop bits such as 19200,8,N,1");
-            return false;
-        }
-    } else {
-        const QString why = CheckAssv30Value(name, value);
-        if (!why.isEmpty()) {
-            reason = QStringLiteral("%1 %2").arg(name, why);
-            return false;
-        }
-    }
-    return true;
+    int speed, bits, parity, stop;
+    if (name == QLatin1String("Abonent") && !FillAbonentMask(value, mask))
+        reason = QStringLiteral("Abonent takes up to 10 digits as typed into the mask, or nothing");
+    else if (name == QLatin1String("AbonServer") && !FillAbonServerMask(value, mask))
+        reason = QStringLiteral("AbonServer takes up to 12 digits as typed into the mask, or nothing");
+    else if (name == QLatin1String("Port") && !ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds))
+        reason = QStringLiteral("Port takes a speed of at most 115200");
+    return reason.isEmpty();
 }
 
 bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QString& value, QString& reason)
@@ -112,6 +87,7 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         return false;
     const TFieldDef* f = FindField(field);
     const QString name = QLatin1String(f->Name);
+    // Numbers go in as typed (the table took them as numbers).
     if (!panel.IsEnabled(f->Edit)) {
         reason = QStringLiteral("%1 cannot be set now (no read, or the link was lost)").arg(name);
         return false;
@@ -148,30 +124,67 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
     return true;
 }
 
-QString Assv30WriteRefusal(const TAssv030PanelLogic& panel)
+QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& field)
 {
     const TAssv30Invalids& iv = panel.Invalid();
-    QStringList bad;
-    auto note = [&](bool on, const char* text) {
-        if (on)
-            bad << QString::fromUtf8(text);
+    const QPair<const char*, QPair<bool, const char*>> marks[] = {
+        {"ModemId", {iv.ModemIdInvalid, "is empty, \"0\" or refused"}},
+        {"Apn", {iv.ApnInvalid, "is empty or refused"}},
+        {"Server", {iv.ServerInvalid, "is empty or refused"}},
+        {"Login", {iv.LoginInvalid, "is refused"}},
+        {"Password", {iv.PasswordInvalid, "is refused"}},
+        {"Keepalive", {iv.KeepaliveInvalid, "is not a number from 0 to 65535"}},
+        {"CTimeout", {iv.CTimeoutInvalid, "is not a number from 1 to 65535"}},
+        {"SimPin", {iv.SimPinInvalid, "is not 4 characters, or is refused"}},
+        {"Abonent", {iv.AbonentInvalid, "is partly typed"}},
+        {"AbonServer", {iv.AbonServerInvalid, "is partly typed or has a group above 255"}},
+        {"AbonTime", {iv.AbonTimeInvalid, "is not a number from 2 to 30"}},
     };
-    note(iv.ModemIdInvalid, "ModemId is empty, \"0\" or refused");
-    note(iv.ApnInvalid, "Apn is empty or refused");
-    note(iv.ServerInvalid, "Server is empty or refused");
-    note(iv.LoginInvalid, "Login is refused");
-    note(iv.PasswordInvalid, "Password is refused");
-    note(iv.KeepaliveInvalid, "Keepalive is not a number from 0 to 65535");
-    note(iv.CTimeoutInvalid, "CTimeout is not a number from 1 to 65535");
-    note(iv.SimPinInvalid, "SimPin is not 4 characters, or is refused");
-    note(iv.AbonentInvalid, "Abonent is partly typed");
-    note(iv.AbonServerInvalid, "AbonServer is partly typed or has a group above 255");
-    note(iv.AbonTimeInvalid, "AbonTime is not a number from 2 to 30");
+    for (const auto& [name, mark] : marks)
+        if (field == QLatin1String(name) && mark.first)
+            return QString::fromUtf8(mark.second);
+    return QString();
+}
+
+QString Assv30WriteRefusal(const TAssv030PanelLogic& panel)
+{
+    QStringList bad;
+    for (const TSettingDesc& s : Assv30SettingTable()) {
+        const QString why = Assv30InvalidReason(panel, QLatin1String(s.Field));
+        if (!why.isEmpty())
+            bad << QStringLiteral("%1 %2").arg(QLatin1String(s.Field), why);
+    }
     if (!bad.isEmpty())
         return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral("; ")));
     if (panel.Control(sDevice1Assv30).ItemIndex == 0)
         return QStringLiteral("no meter type chosen");
     return QString();
+}
+
+TWritePreview Assv30WritePreview(TAssv030PanelLogic& panel)
+{
+    const TAssv30WriteInput in = Assv30WriteInputOf(panel);
+    QString refused;
+    TWritePreview preview;
+    for (const TAssv30WriteStep& step : PlanAssv30Write(in, refused))
+        if (!step.Command.isEmpty())
+            preview.Commands << MaskSecrets(step.Command);
+    const TSettingsASSV30 written = Assv30WrittenRecord(in);
+    const TSettingsASSV30& read = panel.ReadSettings();
+    const TSettingTable table = Assv30SettingTable();
+    for (const TAssv30WrittenSetting& w : Assv30WrittenSettings(in)) {
+        const TSettingDesc& s = *FindSetting(table, w.Field);
+        if (w.Field == QLatin1String("SimPin")) {
+            // The PIN (or "0": the check off) is sent; the device never tells it.
+            preview.Rows.append({w.Field, QString::fromUtf8(s.Caption), QString(), written.SimPin, s.Secret});
+            continue;
+        }
+        const TSettingDesc& v = *FindSetting(table, w.Value);
+        preview.Rows.append({w.Field, QString::fromUtf8(s.Caption),
+                             ShownSettingValue(v, Assv30RecordValue(w.Value, read), true),
+                             ShownSettingValue(v, Assv30RecordValue(w.Value, written), true), s.Secret});
+    }
+    return preview;
 }
 
 bool Assv30NothingToWrite(const TAssv030PanelLogic& panel)

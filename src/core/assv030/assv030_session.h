@@ -1,6 +1,8 @@
 #pragma once
 #include "assv030/assv030_panel_logic.h"
+#include "assv030/async_assv30.h"
 #include "job/panel_session.h"
+#include "shell/write_preview.h"
 
 namespace orven {
 
@@ -15,24 +17,33 @@ public:
     // watches the link), or once the job has ended without that (false).
     bool Read();
     // As the Write button: stops the read job, writes, waits for the end.
-    // True when the job reported success.
+    // True when the job reported success (a check after it, shown after the
+    // success, does not change that).
     bool Write();
 };
 
-// One "FIELD=VALUE" of the command line, applied as the panel's user would
+// One "FIELD=VALUE" of the command line (a writable field of
+// Assv30SettingTable), applied as the panel's user would
 // type or pick it: ModemId, Apn, Server, Login, Password, Keepalive,
 // CTimeout, Abonent and AbonServer (the digits typed into the mask, or
 // empty), AbonTime, SimPinOn (1/0), SimPin, Meter (meter-type index), Port
 // (speed,data bits,parity,stop bits: chooses "Расширенные настройки" and sets
 // the four lists). False with the reason when the panel would not take it.
 bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QString& value, QString& reason);
-// Before anything is opened: the field exists (any letter case) and the value
-// has its syntax and passes its input guard. ApplyAssv30Field runs it first.
+// Before anything is opened: the field exists (any letter case), the value
+// has the table's syntax and passes its input guard, and what the table
+// cannot say (digits that fit a mask, a speed the panel lists).
+// ApplyAssv30Field runs it first.
 bool CheckAssv30Field(const QString& field, const QString& value, QString& reason);
-QStringList Assv30FieldNames();
+// Why the panel marks the setting `field` invalid now (empty: it does not).
+QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& field);
 // Why the panel would not write (each invalid mark, or no meter type chosen);
 // empty when it would, or when only nothing changed.
 QString Assv30WriteRefusal(const TAssv030PanelLogic& panel);
+// What the Write button would send now, from the write's own plan: one row
+// per setting in the order it is sent (the login and password sent back with
+// every write included), and the commands (secrets masked).
+TWritePreview Assv30WritePreview(TAssv030PanelLogic& panel);
 // Nothing refused and nothing changed: a write would send nothing.
 bool Assv30NothingToWrite(const TAssv030PanelLogic& panel);
 

@@ -3,6 +3,7 @@
 #include "line_codes.h"
 #include "shell/detect.h"
 #include "shell/text_rules.h"
+#include "shell/write_preview.h"
 #include <QRegularExpression>
 
 namespace orven {
@@ -18,6 +19,133 @@ constexpr int kFreeProfile = 99;
 QString Piece(const QString& reply, int index) { return TDelimitedText(reply, QLatin1Char(':')).Piece(index); }
 
 } // namespace
+
+// The read's queries: the command, the mark its reply must hold (empty: any
+// reply), and what the reply gives the record.
+struct TAssv30Query {
+    const char* Command;
+    const char* Mark;
+    void (*Take)(const QString& reply, TSettingsASSV30& s);
+};
+
+namespace {
+
+using R = TSettingsASSV30;
+const TAssv30Query kModemId{"AT$MDMID?", "MDMID: ", [](const QString& r, R& s) { s.ModemId = Piece(r, 1); }};
+const TAssv30Query kProfile{"AT$PROFILE1?", "PROFILE1: ", [](const QString& r, R& s) { s.Profile = Piece(r, 1); }};
+const TAssv30Query kPort{"AT$PORT1?", "PORT1: ", [](const QString& r, R& s) {
+                             const TDelimitedText port(Piece(r, 1), QLatin1Char(','));
+                             s.Speed = port.Piece(0);
+                             s.DataBits = port.Piece(1);
+                             s.Parity = port.Piece(2);
+                             s.StopBits = port.Piece(3);
+                         }};
+const TAssv30Query kApn{"AT$APN?", "APN: ", [](const QString& r, R& s) { s.Apn = Piece(r, 1); }};
+const TAssv30Query kKeepalive{"AT$KEEPALIVE?", "KEEPALIVE: ", [](const QString& r, R& s) { s.Keepalive = Piece(r, 1); }};
+const TAssv30Query kServer{"AT$SERVER1?", "SERVER1: ", [](const QString& r, R& s) { s.Server = Piece(r, 1); }};
+const TAssv30Query kCTimeout{"AT$CTIMEOUT?", "CTIMEOUT: ", [](const QString& r, R& s) { s.CTimeout = Piece(r, 1); }};
+const TAssv30Query kSimPin{"AT$SIMPIN?", "SIMPIN: ", [](const QString& r, R& s) { s.SimPinState = Piece(r, 2); }};
+// The login and the password go back to the device on every write: they are
+// read whole, as the rest of the line after the prefix.
+const TAssv30Query kLogin{"AT$LOGIN?", "", [](const QString& r, R& s) { s.Login = ReplyRest(r, QStringLiteral("LOGIN: ")); }};
+const TAssv30Query kPassword{"AT$PASSW?", "", [](const QString& r, R& s) { s.Password = ReplyRest(r, QStringLiteral("PASSW: ")); }};
+const TAssv30Query kAbonent{"AT$ABONENT?", "ABONENT: ", [](const QString& r, R& s) { s.Abonent = AbonentFromDevice(Piece(r, 1)); }};
+const TAssv30Query kAbonServer{"AT$ABONSERVER?", "ABONSERVER: ",
+                               [](const QString& r, R& s) { s.AbonServer = AbonServerFromDevice(Piece(r, 1)); }};
+const TAssv30Query kAbonTime{"AT$ABONTIME?", "ABONTIME: ", [](const QString& r, R& s) { s.AbonTime = Piece(r, 1); }};
+
+// What each command of a write sets: the table's field (its caption), the
+// record's field that holds the value, and the query that asks it back.
+struct TAssv30Written {
+    const char* Command;
+    const char* Field;
+    const char* Value;
+    const TAssv30Query* Query;
+};
+const TAssv30Written kWritten[] = {
+    {"AT$MDMID=", "ModemId", "ModemId", &kModemId},
+    {"AT$APN=", "Apn", "Apn", &kApn},
+    {"AT$KEEPALIVE=", "Keepalive", "Keepalive", &kKeepalive},
+    {"AT$SERVER1=", "Server", "Server", &kServer},
+    {"AT$LOGIN=", "Login", "Login", &kLogin},
+    {"AT$PASSW=", "Password", "Password", &kPassword},
+    {"AT$CTIMEOUT=", "CTimeout", "CTimeout", &kCTimeout},
+    // The device tells whether the PIN check is on, never the PIN.
+    {"AT$SIMPIN=", "SimPin", "SimPinState", &kSimPin},
+    {"AT$PORT1=", "Port", "Port", &kPort},
+    {"AT$PROFILE1=", "Meter", "Profile", &kProfile},
+    {"AT$ABONENT=", "Abonent", "Abonent", &kAbonent},
+    {"AT$ABONSERVER=", "AbonServer", "AbonServer", &kAbonServer},
+    {"AT$ABONTIME=", "AbonTime", "AbonTime", &kAbonTime},
+};
+
+// The entries of kWritten a write of these steps sets, in its order.
+// "AT$PPPCLR" sets the login and the password: what follows it, or nothing.
+QList<const TAssv30Written*> WrittenEntries(const QList<TAssv30WriteStep>& steps)
+{
+    const TAssv30Written* login = &kWritten[4];
+    const TAssv30Written* password = &kWritten[5];
+    QList<const TAssv30Written*> entries;
+    for (const TAssv30WriteStep& step : steps) {
+        if (step.Command == QLatin1String("AT$PPPCLR"))
+            entries << login << password;
+        for (const TAssv30Written& w : kWritten)
+            if (step.Command.startsWith(QLatin1String(w.Command)) && !entries.contains(&w))
+                entries << &w;
+    }
+    return entries;
+}
+
+} // namespace
+
+TAssv30WriteInput Assv30WriteInputOf(IAssv30PanelOps& panel)
+{
+    TAssv30WriteInput in;
+    in.Next = panel.NewSettings();
+    in.Changed = panel.Changed();
+    in.ReadLogin = panel.ReadSettings().Login;
+    in.ReadPassword = panel.ReadSettings().Password;
+    in.FreePort = panel.FreePortChosen();
+    if (in.Changed.PortChanged)
+        in.PortString = panel.BuildPortString();
+    return in;
+}
+
+TSettingsASSV30 Assv30WrittenRecord(const TAssv30WriteInput& in)
+{
+    TSettingsASSV30 w = in.Next;
+    w.Login = in.Changed.LoginChanged ? in.Next.Login : in.ReadLogin;
+    w.Password = in.Changed.PasswordChanged ? in.Next.Password : in.ReadPassword;
+    // As the device gives them back: the phone as the mask shows it, the
+    // address with every group of three digits; nothing for an empty mask.
+    w.Abonent = AbonentToDevice(in.Next.Abonent).isEmpty() ? QString() : in.Next.Abonent;
+    w.AbonServer = AbonServerToDevice(in.Next.AbonServer);
+    w.SimPinState = in.Next.SimPin == QLatin1String("0") ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED");
+    if (in.FreePort)
+        w.Profile = QString::number(kFreeProfile);
+    if (!in.PortString.isEmpty())
+        kPort.Take(QStringLiteral("PORT1: ") + in.PortString, w);
+    return w;
+}
+
+QList<TAssv30WrittenSetting> Assv30WrittenSettings(const TAssv30WriteInput& in)
+{
+    QString refused;
+    QList<TAssv30WrittenSetting> out;
+    for (const TAssv30Written* w : WrittenEntries(PlanAssv30Write(in, refused)))
+        out.append({QLatin1String(w->Field), QLatin1String(w->Value)});
+    return out;
+}
+
+bool TReadConfAssv30Thread::Ask(const TAssv30Query& query, TSettingsASSV30& s, bool step)
+{
+    QString reply;
+    RunCommand(QLatin1String(query.Command), 1, true, false, 5000, step, 100, reply);
+    if (!reply.contains(QLatin1String(query.Mark)))
+        return false;
+    query.Take(reply, s);
+    return true;
+}
 
 TReadConfAssv30Thread::TReadConfAssv30Thread(TAppCore& app, std::shared_ptr<IAssv30PanelOps> panel)
     : TJob(app, panel.get()), Assv30Panel(std::move(panel))
@@ -50,30 +178,15 @@ void TReadConfAssv30Thread::Execute()
         ShowStatus("Чтение конфигурации...");
         SetProgress(14, 0);
         QString reply;
-        RunCommand(QStringLiteral("AT$MDMID?"), reply);
-        if (reply.contains(QStringLiteral("MDMID: ")))
-            local.ModemId = Piece(reply, 1);
+        Ask(kModemId, local);
         RunCommand(QStringLiteral("AT$VERSION?"), reply);
         if (reply.contains(QStringLiteral("VERSION: "))) {
             const TDelimitedText v(reply, QLatin1Char(':'));
             local.Version = v.Count() >= 5 ? v.Piece(1) + QLatin1Char(' ') + v.Piece(2) + v.Piece(3) + v.Piece(4)
                                            : QStringLiteral("Ошибка");
         }
-        qint32 profile = kFreeProfile;
-        RunCommand(QStringLiteral("AT$PROFILE1?"), reply);
-        if (reply.contains(QStringLiteral("PROFILE1: "))) {
-            const QString piece = Piece(reply, 1);
-            profile = StrToIntAssv30(piece);
-            local.Profile = piece;
-        }
-        RunCommand(QStringLiteral("AT$PORT1?"), reply);
-        if (reply.contains(QStringLiteral("PORT1: "))) {
-            const TDelimitedText port(Piece(reply, 1), QLatin1Char(','));
-            local.Speed = port.Piece(0);
-            local.DataBits = port.Piece(1);
-            local.Parity = port.Piece(2);
-            local.StopBits = port.Piece(3);
-        }
+        const qint32 profile = Ask(kProfile, local) ? StrToIntAssv30(local.Profile) : kFreeProfile;
+        Ask(kPort, local);
         Clock::Sleep(100);
 
         // Meter type: the profile's row, when the port read matches it.
@@ -104,36 +217,9 @@ void TReadConfAssv30Thread::Execute()
         StrToIntAssv30(local.StopBits);
         Panel([](IAssv30PanelOps& p) { p.ShowReadPort(); });
 
-        RunCommand(QStringLiteral("AT$APN?"), reply);
-        if (reply.contains(QStringLiteral("APN: ")))
-            local.Apn = Piece(reply, 1);
-        RunCommand(QStringLiteral("AT$KEEPALIVE?"), reply);
-        if (reply.contains(QStringLiteral("KEEPALIVE: ")))
-            local.Keepalive = Piece(reply, 1);
-        RunCommand(QStringLiteral("AT$SERVER1?"), reply);
-        if (reply.contains(QStringLiteral("SERVER1: ")))
-            local.Server = Piece(reply, 1);
-        RunCommand(QStringLiteral("AT$CTIMEOUT?"), reply);
-        if (reply.contains(QStringLiteral("CTIMEOUT: ")))
-            local.CTimeout = Piece(reply, 1);
-        RunCommand(QStringLiteral("AT$SIMPIN?"), reply);
-        if (reply.contains(QStringLiteral("SIMPIN: ")))
-            local.SimPinState = Piece(reply, 2);
-        // The login and the password go back to the device on every write:
-        // they are read whole, as the rest of the line after the prefix.
-        RunCommand(QStringLiteral("AT$LOGIN?"), reply);
-        local.Login = ReplyRest(reply, QStringLiteral("LOGIN: "));
-        RunCommand(QStringLiteral("AT$PASSW?"), reply);
-        local.Password = ReplyRest(reply, QStringLiteral("PASSW: "));
-        RunCommand(QStringLiteral("AT$ABONENT?"), reply);
-        if (reply.contains(QStringLiteral("ABONENT: ")))
-            local.Abonent = AbonentFromDevice(Piece(reply, 1));
-        RunCommand(QStringLiteral("AT$ABONSERVER?"), reply);
-        if (reply.contains(QStringLiteral("ABONSERVER: ")))
-            local.AbonServer = AbonServerFromDevice(Piece(reply, 1));
-        RunCommand(QStringLiteral("AT$ABONTIME?"), reply);
-        if (reply.contains(QStringLiteral("ABONTIME: ")))
-            local.AbonTime = Piece(reply, 1);
+        for (const TAssv30Query* q : {&kApn, &kKeepalive, &kServer, &kCTimeout, &kSimPin, &kLogin, &kPassword,
+                                      &kAbonent, &kAbonServer, &kAbonTime})
+            Ask(*q, local);
 
         Panel([&](IAssv30PanelOps& p) {
             p.ReadSettings() = local;
@@ -277,16 +363,10 @@ QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& re
 void TWriteConfAssv30Thread::Execute()
 {
     SetProgress(0, 0);
+    if (App.VerifyWrites)
+        App.SetVerifyReport(TVerifyReport{});
     TAssv30WriteInput in;
-    Panel([&](IAssv30PanelOps& p) {
-        in.Next = p.NewSettings();
-        in.Changed = p.Changed();
-        in.ReadLogin = p.ReadSettings().Login;
-        in.ReadPassword = p.ReadSettings().Password;
-        in.FreePort = p.FreePortChosen();
-        if (in.Changed.PortChanged)
-            in.PortString = p.BuildPortString();
-    });
+    Panel([&](IAssv30PanelOps& p) { in = Assv30WriteInputOf(p); });
     try {
         // The whole write is checked first: a value the device cannot take
         // must not leave it half-written.
@@ -296,7 +376,7 @@ void TWriteConfAssv30Thread::Execute()
         if (!refused.isEmpty())
             ShowStatus(QStringLiteral("Запись не выполнена: недопустимое значение (%1)").arg(refused));
         else
-            RunWrite(steps, notResent);
+            RunWrite(steps, notResent, in);
     } catch (const std::exception& e) {
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }
@@ -308,7 +388,8 @@ void TWriteConfAssv30Thread::Execute()
     App.Link.ClosePort();
 }
 
-void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps, const QStringList& notResent)
+void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps, const QStringList& notResent,
+                                      const TAssv30WriteInput& in)
 {
     // No banner: the link watch of the read kept the device in configuration mode.
     if (!OpenConfigPort(false))
@@ -324,7 +405,46 @@ void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps, cons
         const bool save = step.Command == QLatin1String("AT$SAVE");
         RunCommand(step.Command, 1, true, false, 5000, true, save ? kSavePauseMs : 100, reply);
     }
+    // The device stays in configuration mode: once AT$SAVE's pause is over,
+    // the written settings are asked back before the port closes.
+    const bool verify = App.VerifyWrites;
+    TVerifyReport report;
+    if (verify)
+        report = AskWrittenBack(steps, in);
     ShowStatus(WriteDoneText(notResent));
+    if (verify) {
+        App.SetVerifyReport(report);
+        ShowStatus(VerifyText(report));
+    }
+}
+
+TVerifyReport TWriteConfAssv30Thread::AskWrittenBack(const QList<TAssv30WriteStep>& steps, const TAssv30WriteInput& in)
+{
+    TVerifyReport report;
+    const QList<const TAssv30Written*> entries = WrittenEntries(steps);
+    TSettingsASSV30 held = kDefaultSettingsASSV30;
+    QList<const TAssv30Written*> unanswered;
+    try {
+        for (const TAssv30Written* w : entries)
+            if (!Ask(*w->Query, held, false))
+                unanswered << w;
+    } catch (const std::exception& e) {
+        report.Error = DescribeException(e);
+        return report;
+    }
+    report.Ran = true;
+    const TSettingsASSV30 written = Assv30WrittenRecord(in);
+    for (const TAssv30Written* w : entries) {
+        const TSettingDesc* s = FindSetting(Assv30SettingTable(), QLatin1String(w->Field));
+        // Compared as the kind of the value held (the PIN check's state is text).
+        const TSettingDesc* v = FindSetting(Assv30SettingTable(), QLatin1String(w->Value));
+        const QVariant a = Assv30RecordValue(v->Field, written);
+        const QVariant b = unanswered.contains(w) ? QVariant() : Assv30RecordValue(v->Field, held);
+        if ((a.isValid() || b.isValid()) && !SameSettingValue(*v, a, b))
+            report.Differ.append({s->Field, QString::fromUtf8(s->Caption), ShownSettingValue(*v, a, true),
+                                  ShownSettingValue(*v, b, true), v->Secret});
+    }
+    return report;
 }
 
 } // namespace orven

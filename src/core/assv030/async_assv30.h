@@ -5,6 +5,10 @@
 
 namespace orven {
 
+struct TAssv30Query;
+struct TAssv30WriteInput;
+struct TVerifyReport;
+
 // Reads an ASSV030 core after its start-up banner, hands the settings to the
 // panel, and then watches the link with "AT" until it is asked to stop or the
 // link breaks.
@@ -17,6 +21,9 @@ public:
 protected:
     void Execute() override;
     void Panel(const std::function<void(IAssv30PanelOps&)>& routine);
+    // One query of the read: its reply, when it holds the query's mark, goes
+    // into `s` (true). A failed query aborts (throws).
+    bool Ask(const TAssv30Query& query, TSettingsASSV30& s, bool step = true);
     // The panel, unless it is being destroyed.
     bool PanelAlive() const { return !Assv30Panel->Destroying(); }
 
@@ -41,7 +48,10 @@ protected:
     void Execute() override;
 
 private:
-    void RunWrite(const QList<TAssv30WriteStep>& steps, const QStringList& notResent);
+    void RunWrite(const QList<TAssv30WriteStep>& steps, const QStringList& notResent, const TAssv30WriteInput& in);
+    // After AT$SAVE and its pause: the written settings asked back with the
+    // read's queries and compared with what was written.
+    TVerifyReport AskWrittenBack(const QList<TAssv30WriteStep>& steps, const TAssv30WriteInput& in);
 };
 
 // What the write takes from the panel when it starts.
@@ -53,6 +63,22 @@ struct TAssv30WriteInput {
     QString PortString;        // BuildPortString, when the port changed
     bool FreePort = false;     // meter selector on "Расширенные настройки"
 };
+
+// What the write takes from the panel when it starts.
+TAssv30WriteInput Assv30WriteInputOf(IAssv30PanelOps& panel);
+
+// A setting a write sends: the table's field that names it and the field
+// whose value the device gives back (the PIN check's state for the PIN, the
+// profile for the meter type).
+struct TAssv30WrittenSetting {
+    QString Field;
+    QString Value;
+};
+// The settings the write of `in` sends, in its order (a login or password
+// that "AT$PPPCLR" clears included).
+QList<TAssv30WrittenSetting> Assv30WrittenSettings(const TAssv30WriteInput& in);
+// The record as written, in the forms the read gives back.
+TSettingsASSV30 Assv30WrittenRecord(const TAssv30WriteInput& in);
 
 // The write in its fixed order, every value checked before anything is sent.
 // `refused` names the first setting the device cannot take (the write then

@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/setting_table.h"
 #include "shell/value_guard.h"
 #include <QString>
 #include <stdexcept>
@@ -102,6 +103,16 @@ inline QString CheckAssv30Value(const QString& field, const QString& text)
 {
     return CheckFieldValue(Assv30ValueRule(field), text);
 }
+
+// Every setting an ASSV030 core read shows and a write sets, once: the
+// command line's fields, the JSON keys, the settings-file keys and the
+// captions. Each field's rule is Assv30ValueRule's.
+TSettingTable Assv30SettingTable();
+// The setting `field` of the table as the record holds it: numbers as
+// numbers (a text that is none stays text; empty: invalid), the port as
+// "speed,data bits,parity,stop bits", Meter as the meter-type list's index.
+// DetectedDevice is not in the record.
+QVariant Assv30RecordValue(const QString& field, const TSettingsASSV30& s);
 
 // The limits of the panel's edits.
 constexpr int kAssv30TextMax = 64;

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "shell/detect.h"
 #include "shell/text_rules.h"
+#include "shell/write_preview.h"
 
 namespace orven {
 
@@ -19,7 +20,70 @@ qint32 ToInt(const QString& text, qint32 fallback)
     return ok ? v : fallback;
 }
 
+// Piece 1 of a reply cut at ":".
+QString Value(const QString& reply) { return TDelimitedText(reply, QLatin1Char(':')).Piece(1); }
+
 } // namespace
+
+// The read's queries: the command, the mark its reply must hold, and what the
+// reply gives the record.
+struct THaldenQuery {
+    const char* Command;
+    const char* Mark;
+    void (*Take)(const QString& reply, TSettingsHalden& s);
+};
+
+namespace {
+
+const THaldenQuery kModemId{"AT$MDMID?", "MDMID:", [](const QString& r, TSettingsHalden& s) { s.ModemId = Value(r); }};
+const THaldenQuery kVersion{"AT$VERSION?", "VERSION: ", [](const QString& r, TSettingsHalden& s) { s.Version = r.mid(9); }};
+const THaldenQuery kPort{"AT$PORT1?", "PORT1: ", [](const QString& r, TSettingsHalden& s) { TakeHaldenPort(Value(r), s); }};
+const THaldenQuery kMode{"AT$MODE?", "MODE: ", [](const QString& r, TSettingsHalden& s) { s.Mode = Value(r); }};
+const THaldenQuery kBand{"AT$BAND?", "BAND: ", [](const QString& r, TSettingsHalden& s) { s.Band = ToInt(Value(r), -1); }};
+const THaldenQuery kPower{"AT$POWER?", "POWER: ", [](const QString& r, TSettingsHalden& s) { s.Power = ToInt(Value(r), 0); }};
+const THaldenQuery kKey{"AT$NETKEY?", "NETKEY: ", [](const QString& r, TSettingsHalden& s) { s.NetKey = Value(r); }};
+
+// What a write sends, in its order: the change flag, the table's field and
+// the query that asks the value back.
+struct THaldenWritten {
+    bool THaldenChanges::*Flag;
+    const char* Field;
+    const THaldenQuery* Query;
+};
+const THaldenWritten kWritten[] = {
+    {&THaldenChanges::ModeChanged, "Mode", &kMode},     {&THaldenChanges::BandChanged, "Band", &kBand},
+    {&THaldenChanges::PowerChanged, "Power", &kPower},  {&THaldenChanges::KeyChanged, "NetKey", &kKey},
+    {&THaldenChanges::PortChanged, "Port", &kPort},
+};
+
+} // namespace
+
+QStringList HaldenWrittenFields(const THaldenChanges& changed)
+{
+    QStringList fields;
+    for (const THaldenWritten& w : kWritten)
+        if (changed.*w.Flag)
+            fields << QLatin1String(w.Field);
+    return fields;
+}
+
+TSettingsHalden HaldenWrittenRecord(const TSettingsHalden& next, const QString& portString)
+{
+    TSettingsHalden written = next;
+    if (!portString.isEmpty())
+        TakeHaldenPort(portString, written);
+    return written;
+}
+
+bool TReadConfHaldenThread::Ask(const THaldenQuery& query, TSettingsHalden& s, bool step)
+{
+    QString reply;
+    RunCommand(QLatin1String(query.Command), 1, true, false, 5000, step, 100, reply);
+    if (!reply.contains(QLatin1String(query.Mark)))
+        return false;
+    query.Take(reply, s);
+    return true;
+}
 
 TReadConfHaldenThread::TReadConfHaldenThread(TAppCore& app, std::shared_ptr<IHaldenPanelOps> panel)
     : TJob(app, panel.get()), HaldenPanel(std::move(panel))
@@ -49,22 +113,9 @@ void TReadConfHaldenThread::Execute()
 
         ShowStatus("Чтение конфигурации...");
         SetProgress(7, 0);
-        QString reply;
-        const QChar colon(QLatin1Char(':'));
-        RunCommand(QStringLiteral("AT$MDMID?"), reply);
-        if (reply.contains(QStringLiteral("MDMID:")))
-            local.ModemId = TDelimitedText(reply, colon).Piece(1);
-        RunCommand(QStringLiteral("AT$VERSION?"), reply);
-        if (reply.contains(QStringLiteral("VERSION: ")))
-            local.Version = reply.mid(9);
-        RunCommand(QStringLiteral("AT$PORT1?"), reply);
-        if (reply.contains(QStringLiteral("PORT1: "))) {
-            const TDelimitedText port(TDelimitedText(reply, colon).Piece(1), QLatin1Char(','));
-            local.Speed = ToInt(port.Piece(0), -1);
-            local.DataBits = ToInt(port.Piece(1), -1);
-            local.Parity = port.Piece(2);
-            local.StopBits = ToInt(port.Piece(3), -1);
-        }
+        Ask(kModemId, local);
+        Ask(kVersion, local);
+        Ask(kPort, local);
         Clock::Sleep(100);
 
         // The Halden keeps no meter profile: its port shows as free settings.
@@ -75,18 +126,8 @@ void TReadConfHaldenThread::Execute()
             p.ShowReadPort();
         });
 
-        RunCommand(QStringLiteral("AT$MODE?"), reply);
-        if (reply.contains(QStringLiteral("MODE: ")))
-            local.Mode = TDelimitedText(reply, colon).Piece(1);
-        RunCommand(QStringLiteral("AT$BAND?"), reply);
-        if (reply.contains(QStringLiteral("BAND: ")))
-            local.Band = ToInt(TDelimitedText(reply, colon).Piece(1), -1);
-        RunCommand(QStringLiteral("AT$POWER?"), reply);
-        if (reply.contains(QStringLiteral("POWER: ")))
-            local.Power = ToInt(TDelimitedText(reply, colon).Piece(1), 0);
-        RunCommand(QStringLiteral("AT$NETKEY?"), reply);
-        if (reply.contains(QStringLiteral("NETKEY: ")))
-            local.NetKey = TDelimitedText(reply, colon).Piece(1);
+        for (const THaldenQuery* q : {&kMode, &kBand, &kPower, &kKey})
+            Ask(*q, local);
 
         Panel([&](IHaldenPanelOps& p) {
             p.ReadSettings() = local;
@@ -149,9 +190,38 @@ QList<THaldenWriteStep> PlanHaldenWrite(const TSettingsHalden& next, const THald
     return steps;
 }
 
+TVerifyReport TWriteConfHaldenThread::AskWrittenBack(const TSettingsHalden& written, const THaldenChanges& changed)
+{
+    TVerifyReport report;
+    TSettingsHalden held = kDefaultSettingsHalden;
+    QStringList unanswered;
+    try {
+        for (const THaldenWritten& w : kWritten)
+            if (changed.*w.Flag && !Ask(*w.Query, held, false))
+                unanswered << QLatin1String(w.Field);
+    } catch (const std::exception& e) {
+        report.Error = DescribeException(e);
+        return report;
+    }
+    report.Ran = true;
+    for (const THaldenWritten& w : kWritten) {
+        if (!(changed.*w.Flag))
+            continue;
+        const TSettingDesc* s = FindSetting(HaldenSettingTable(), QLatin1String(w.Field));
+        const QVariant a = HaldenRecordValue(s->Field, written);
+        const QVariant b = unanswered.contains(QLatin1String(w.Field)) ? QVariant() : HaldenRecordValue(s->Field, held);
+        if (!b.isValid() || !SameSettingValue(*s, a, b))
+            report.Differ.append({s->Field, QString::fromUtf8(s->Caption), ShownSettingValue(*s, a, true),
+                                  ShownSettingValue(*s, b, true), s->Secret});
+    }
+    return report;
+}
+
 void TWriteConfHaldenThread::Execute()
 {
     SetProgress(0, 0);
+    if (App.VerifyWrites)
+        App.SetVerifyReport(TVerifyReport{});
     TSettingsHalden next;
     THaldenChanges changed;
     QString portString;
@@ -185,9 +255,19 @@ void TWriteConfHaldenThread::Execute()
             else
                 RunCommand(step.Command, reply);
         }
+        // The device is still in configuration mode: the written settings
+        // are asked back before the port closes.
+        const bool verify = App.VerifyWrites;
+        TVerifyReport report;
+        if (verify)
+            report = AskWrittenBack(HaldenWrittenRecord(next, portString), changed);
         if (PanelAlive())
             Panel([](IHaldenPanelOps& p) { p.ResetHighlights(); });
         ShowStatus("Запись настроек завершилась успешно");
+        if (verify) {
+            App.SetVerifyReport(report);
+            ShowStatus(VerifyText(report));
+        }
     } catch (const std::exception& e) {
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }

@@ -5,6 +5,9 @@
 
 namespace orven {
 
+struct THaldenQuery;
+struct TVerifyReport;
+
 // Reads a Halden radio modem after its start-up banner, hands the settings to
 // the panel, and then watches the link with "AT" until it is asked to stop or
 // the link breaks.
@@ -17,6 +20,9 @@ public:
 protected:
     void Execute() override;
     void Panel(const std::function<void(IHaldenPanelOps&)>& routine);
+    // One query of the read: its reply, when it holds the query's mark, goes
+    // into `s` (true). A failed query aborts (throws).
+    bool Ask(const THaldenQuery& query, TSettingsHalden& s, bool step = true);
     // The panel, unless it is being destroyed.
     bool PanelAlive() const { return !HaldenPanel->Destroying(); }
 
@@ -30,6 +36,11 @@ public:
 
 protected:
     void Execute() override;
+
+private:
+    // Right after the write's last command: the written settings asked back
+    // with the read's queries and compared with what was written.
+    TVerifyReport AskWrittenBack(const TSettingsHalden& written, const THaldenChanges& changed);
 };
 
 // One step of a Halden write: a command, or a progress position (of 6).
@@ -41,6 +52,11 @@ struct THaldenWriteStep {
 // The write in its fixed order, every value checked before anything is sent.
 // `refused` names the first setting the device cannot take (the write then
 // sends nothing).
+// The table's fields a write with these change flags sends, in its order.
+QStringList HaldenWrittenFields(const THaldenChanges& changed);
+// The record as written: `next` with the port the port string sets.
+TSettingsHalden HaldenWrittenRecord(const TSettingsHalden& next, const QString& portString);
+
 QList<THaldenWriteStep> PlanHaldenWrite(const TSettingsHalden& next, const THaldenChanges& changed,
                                         const QString& portString, QString& refused);
 

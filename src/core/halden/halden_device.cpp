@@ -1,8 +1,114 @@
-// The family's headless device for the generic verbs.
+// The Halden radio modem without a window, for the generic verbs: its panel
+// logic and session behind IFamilyDevice.
+#include "halden/halden_session.h"
 #include "job/family_device.h"
+#include "line_codes.h"
 
 namespace orven {
 
-TFamilyDeviceInfo HaldenFamilyDevice() { return {}; }
+namespace {
+
+constexpr int kHaldenMenu = 6;  // the device menu's index
+
+class THaldenDevice : public IFamilyDevice {
+public:
+    explicit THaldenDevice(TAppCore& app)
+        : App(app), Panel(std::make_shared<THaldenPanelLogic>(app)), Session(app, Panel)
+    {
+        App.SelectedDevice = kHaldenMenu;
+        Panel->ResetFrame();
+        Panel->EnablePortControls();
+    }
+
+    TSettingTable Table() const override { return HaldenSettingTable(); }
+    bool Read() override { return Session.Read(); }
+    void Quiet() override { Session.Stop(); }
+
+    QVariant DeviceValue(const TSettingDesc& s) const override
+    {
+        if (QLatin1String(s.Field) == QLatin1String("DetectedDevice"))
+            return App.DetectedDevice();
+        return HaldenRecordValue(QLatin1String(s.Field), Panel->ReadSettings());
+    }
+
+    QVariant PanelValue(const TSettingDesc& s) const override
+    {
+        using namespace hc;
+        const QString field = QLatin1String(s.Field);
+        const THaldenPanelLogic& p = *Panel;
+        auto item = [&](int id) { return p.Control(id).ItemIndex; };
+        auto text = [&](int id) { return p.Control(id).Items.value(item(id)); };
+        if (field == QLatin1String("Mode"))
+            return text(cbModeHalden);
+        if (field == QLatin1String("Band"))
+            return item(cbChannelHalden) >= 0 ? QVariant(item(cbChannelHalden) + 1) : QVariant();
+        if (field == QLatin1String("Power")) {
+            int power = 0;
+            return HaldenPowerValue(p.Control(ePowerHalden).Text, power) ? QVariant(power)
+                                                                         : QVariant(p.Control(ePowerHalden).Text);
+        }
+        if (field == QLatin1String("NetKey"))
+            return p.Control(eAccessKeyHalden).Text;
+        if (field == QLatin1String("Meter"))
+            return item(sDeviceHalden);
+        if (field == QLatin1String("Port")) {
+            if (item(sSpeedHalden) < 0 || item(sBitHalden) < 0 || item(sParityHalden) < 0 || item(sStopBitHalden) < 0)
+                return QVariant();
+            return QStringLiteral("%1,%2,%3,%4")
+                .arg(text(sSpeedHalden))
+                .arg(IndexToDataBits(item(sBitHalden)))
+                .arg(IndexToParity(item(sParityHalden)))
+                .arg(IndexToStopBits(item(sStopBitHalden)));
+        }
+        return DeviceValue(s);
+    }
+
+    QString InvalidReason(const TSettingDesc& s) const override
+    {
+        return HaldenInvalidReason(*Panel, QLatin1String(s.Field));
+    }
+
+    QString IniSection() const override { return QStringLiteral("Network setting Halden"); }
+    QString LoadIni(const QString& path) override { return Refused(Panel->LoadNetworkSettings(path)); }
+    QString SaveIni(const QString& path) override { return Refused(Panel->SaveNetworkSettings(path)); }
+
+    bool Apply(const TSettingDesc& s, const QString& value, QString& reason) override
+    {
+        return ApplyHaldenField(*Panel, QLatin1String(s.Field), value, reason);
+    }
+    QString Refusal() const override { return HaldenWriteRefusal(*Panel); }
+    bool NothingToWrite() const override { return HaldenNothingToWrite(*Panel); }
+    TWritePreview Preview() const override { return HaldenWritePreview(*Panel); }
+
+    QString VerifyNote() const override
+    {
+        return QStringLiteral("The modem is still in configuration mode after AT$SAVE: the written settings are asked "
+                              "back with AT$MODE?, AT$BAND?, AT$POWER?, AT$NETKEY? and AT$PORT1? before the port "
+                              "closes.");
+    }
+    bool Write() override { return Session.Write(); }
+
+private:
+    static QString Refused(const THaldenMessage& m)
+    {
+        return m.Kind == THaldenMessage::Information ? QString() : m.Caption + QStringLiteral(": ") + m.Text;
+    }
+
+    TAppCore& App;
+    std::shared_ptr<THaldenPanelLogic> Panel;
+    mutable THaldenSession Session;
+};
+
+} // namespace
+
+TFamilyDeviceInfo HaldenFamilyDevice()
+{
+    TFamilyDeviceInfo info;
+    info.Family = QStringLiteral("halden");
+    info.Devices = {QStringLiteral("halden")};
+    info.Table = HaldenSettingTable();
+    info.Make = [](TAppCore& app, const QString&) { return std::make_unique<THaldenDevice>(app); };
+    return info;
+}
 
 } // namespace orven

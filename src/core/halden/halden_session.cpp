@@ -1,5 +1,6 @@
 #include "halden_session.h"
 #include "halden/async_halden.h"
+#include "job/secrets.h"
 #include "shell/field_text.h"
 #include <QCoreApplication>
 
@@ -17,7 +18,11 @@ bool THaldenSession::Read()
 
 bool THaldenSession::Write()
 {
-    return RunWrite([this] { return new TWriteConfHaldenThread(App, Panel); });
+    const bool done = RunWrite([this] { return new TWriteConfHaldenThread(App, Panel); });
+    // With the check on, the check's status follows the success status; a
+    // check that ran (or failed to ask) means the write itself succeeded.
+    const TVerifyReport report = App.VerifyReport();
+    return done || (App.VerifyWrites && (report.Ran || !report.Error.isEmpty()));
 }
 
 // ---- fields of the command line -----------------------------------------------------
@@ -27,76 +32,35 @@ namespace {
 // The panel's speed list stops at 115200.
 const int kPanelSpeeds = 10;
 
-const char* const kFieldNames[] = {"Mode", "Band", "Power", "NetKey", "Meter", "Port"};
-
-QString FindField(const QString& field)
-{
-    for (const char* n : kFieldNames)
-        if (field.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-            return QLatin1String(n);
-    return QString();
-}
-
 } // namespace
-
-QStringList HaldenFieldNames()
-{
-    QStringList names;
-    for (const char* n : kFieldNames)
-        names << QLatin1String(n);
-    return names;
-}
 
 bool CheckHaldenField(const QString& field, const QString& value, QString& reason)
 {
-    const QString name = FindField(field);
-    if (name.isEmpty()) {
-        reason = QStringLiteral("unknown field %1 (fields: %2)").arg(field, HaldenFieldNames().join(QStringLiteral(", ")));
+    const TSettingDesc* s = FindSetting(HaldenSettingTable(), field);
+    if (!s || !s->Writable) {
+        reason = QStringLiteral("unknown field %1 (fields: %2)")
+                     .arg(field, SettingFields(HaldenSettingTable(), true).join(QStringLiteral(", ")));
         return false;
     }
-    int n = 0;
-    if (name == QLatin1String("Mode")) {
-        const QString why = CheckHaldenMode(value);
-        if (!why.isEmpty()) {
-            reason = QStringLiteral("Mode takes one of %1").arg(HaldenModes().join(QStringLiteral(", ")));
-            return false;
-        }
-    } else if (name == QLatin1String("Band")) {
-        if (!WholeNumberText(value, n) || n < 1 || n > 3) {
-            reason = QStringLiteral("Band takes a number from 1 to 3");
-            return false;
-        }
-    } else if (name == QLatin1String("Power")) {
-        if (!WholeNumberText(value, n, true) || n < kHaldenPowerMin || n > kHaldenPowerMax) {
-            reason = QStringLiteral("Power takes a whole number from %1 to %2").arg(kHaldenPowerMin).arg(kHaldenPowerMax);
-            return false;
-        }
-    } else if (name == QLatin1String("NetKey")) {
-        const QString why = value.isEmpty() ? QStringLiteral("may not be empty") : CheckHaldenKey(value);
-        if (!why.isEmpty()) {
-            reason = QStringLiteral("NetKey %1").arg(why);
-            return false;
-        }
-    } else if (name == QLatin1String("Meter")) {
-        if (!WholeNumberText(value, n)) {
-            reason = QStringLiteral("Meter takes the number of a meter type");
-            return false;
-        }
-    } else {
-        int speed, bits, parity, stop;
-        if (!ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds)) {
-            reason = QStringLiteral("Port takes speed,data bits,parity,stop bits such as 9600,8,N,1");
-            return false;
-        }
-    }
-    return true;
+    reason = CheckSettingValue(*s, value);
+    const QString name = QLatin1String(s->Field);
+    int speed, bits, parity, stop;
+    if (!reason.isEmpty())
+        return false;
+    if (name == QLatin1String("Mode") && !CheckHaldenMode(value).isEmpty())
+        reason = QStringLiteral("Mode takes one of %1").arg(HaldenModes().join(QStringLiteral(", ")));
+    else if (name == QLatin1String("NetKey") && value.isEmpty())
+        reason = QStringLiteral("NetKey may not be empty");
+    else if (name == QLatin1String("Port") && !ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds))
+        reason = QStringLiteral("Port takes a speed of at most 115200");
+    return reason.isEmpty();
 }
 
 bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QString& value, QString& reason)
 {
     if (!CheckHaldenField(field, value, reason))
         return false;
-    const QString name = FindField(field);
+    const QString name = QLatin1String(FindSetting(HaldenSettingTable(), field)->Field);
     auto unavailable = [&] {
         reason = QStringLiteral("%1 cannot be set now (no read, or the link was lost)").arg(name);
         return false;
@@ -143,27 +107,56 @@ bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QStr
     return true;
 }
 
-QString HaldenWriteRefusal(const THaldenPanelLogic& panel)
+QString HaldenInvalidReason(const THaldenPanelLogic& panel, const QString& field)
 {
     const THaldenInvalids& iv = panel.Invalid();
-    QStringList bad;
-    if (iv.ModeInvalid)
-        bad << QStringLiteral("Mode matches no working mode");
-    if (iv.BandInvalid)
-        bad << QStringLiteral("Band matches no band");
-    if (iv.PowerInvalid)
-        bad << QStringLiteral("Power is not a whole number from -16 to 14");
-    if (iv.KeyInvalid) {
+    if (field == QLatin1String("Mode") && iv.ModeInvalid)
+        return QStringLiteral("matches no working mode");
+    if (field == QLatin1String("Band") && iv.BandInvalid)
+        return QStringLiteral("matches no band");
+    if (field == QLatin1String("Power") && iv.PowerInvalid)
+        return QStringLiteral("is not a whole number from -16 to 14");
+    if (field == QLatin1String("NetKey") && iv.KeyInvalid) {
         const QString key = panel.Control(eAccessKeyHalden).Text;
-        bad << QStringLiteral("NetKey %1").arg(key.isEmpty() ? QStringLiteral("may not be empty") : CheckHaldenKey(key));
+        return key.isEmpty() ? QStringLiteral("may not be empty") : CheckHaldenKey(key);
     }
-    if (iv.PortInvalid)
-        bad << QStringLiteral("Port lacks a selection");
+    if (field == QLatin1String("Port") && iv.PortInvalid)
+        return QStringLiteral("lacks a selection");
+    return QString();
+}
+
+QString HaldenWriteRefusal(const THaldenPanelLogic& panel)
+{
+    QStringList bad;
+    for (const TSettingDesc& s : HaldenSettingTable()) {
+        const QString why = HaldenInvalidReason(panel, QLatin1String(s.Field));
+        if (!why.isEmpty())
+            bad << QStringLiteral("%1 %2").arg(QLatin1String(s.Field), why);
+    }
     if (!bad.isEmpty())
         return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral("; ")));
     if (panel.Control(sDeviceHalden).ItemIndex == 0)
         return QStringLiteral("no meter type chosen");
     return QString();
+}
+
+TWritePreview HaldenWritePreview(THaldenPanelLogic& panel)
+{
+    const THaldenChanges changed = panel.Changed();
+    const QString portString = changed.PortChanged ? panel.BuildPortString() : QString();
+    QString refused;
+    TWritePreview preview;
+    for (const THaldenWriteStep& step : PlanHaldenWrite(panel.NewSettings(), changed, portString, refused))
+        if (!step.Command.isEmpty())
+            preview.Commands << MaskSecrets(step.Command);
+    const TSettingsHalden written = HaldenWrittenRecord(panel.NewSettings(), portString);
+    for (const QString& field : HaldenWrittenFields(changed)) {
+        const TSettingDesc& s = *FindSetting(HaldenSettingTable(), field);
+        preview.Rows.append({field, QString::fromUtf8(s.Caption),
+                             ShownSettingValue(s, HaldenRecordValue(field, panel.ReadSettings()), true),
+                             ShownSettingValue(s, HaldenRecordValue(field, written), true), s.Secret});
+    }
+    return preview;
 }
 
 bool HaldenNothingToWrite(const THaldenPanelLogic& panel)

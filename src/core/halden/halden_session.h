@@ -1,6 +1,7 @@
 #pragma once
 #include "halden/halden_panel_logic.h"
 #include "job/panel_session.h"
+#include "shell/write_preview.h"
 
 namespace orven {
 
@@ -15,23 +16,31 @@ public:
     // watches the link), or once the job has ended without that (false).
     bool Read();
     // As the Write button: stops the read job, writes, waits for the end.
-    // True when the job reported success.
+    // True when the job reported success (a check after it, shown after the
+    // success, does not change that).
     bool Write();
 };
 
-// One "FIELD=VALUE" of the command line, applied as the panel's user would
-// pick or type it: Mode (item text), Band (1 to 3), Power (-16 to 14), NetKey,
-// Meter (meter-type index), Port (speed,data bits,parity,stop bits: chooses
+// One "FIELD=VALUE" of the command line (a writable field of
+// HaldenSettingTable), applied as the panel's user would pick or type it:
+// Mode (item text), Band (1 to 3), Power (-16 to 14), NetKey, Meter
+// (meter-type index), Port (speed,data bits,parity,stop bits: chooses
 // "Расширенные настройки" and sets the four lists). False with the reason
 // when the panel would not take it.
 bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QString& value, QString& reason);
-// Before anything is opened: the field exists (any letter case) and the value
-// has its syntax and passes its input guard. ApplyHaldenField runs it first.
+// Before anything is opened: the field exists (any letter case), the value
+// has the table's syntax and passes its input guard, and what the table
+// cannot say (a mode the device knows, a key that is not empty, a speed the
+// panel lists). ApplyHaldenField runs it first.
 bool CheckHaldenField(const QString& field, const QString& value, QString& reason);
-QStringList HaldenFieldNames();
+// Why the panel marks the setting `field` invalid now (empty: it does not).
+QString HaldenInvalidReason(const THaldenPanelLogic& panel, const QString& field);
 // Why the panel would not write (each invalid mark, or no meter type chosen);
 // empty when it would, or when only nothing changed.
 QString HaldenWriteRefusal(const THaldenPanelLogic& panel);
+// What the Write button would send now, from the write's own plan: one row
+// per setting in the order it is sent, and the commands (the key masked).
+TWritePreview HaldenWritePreview(THaldenPanelLogic& panel);
 // Nothing refused and nothing changed: a write would send nothing.
 bool HaldenNothingToWrite(const THaldenPanelLogic& panel);
 

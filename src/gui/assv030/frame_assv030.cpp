@@ -1,4 +1,5 @@
 #include "frame_assv030.h"
+#include "assv030/assv030_session.h"
 #include "assv030/async_assv30.h"
 #include "job/panel_session.h"
 #include "panels/panel_widgets.h"
@@ -319,6 +320,10 @@ void TFrameAssv030::bReadSetAssv30Click()
 
 void TFrameAssv030::bWriteSetAssv30Click()
 {
+    // The preview comes first: Cancel leaves the panel, its marks and the
+    // running read as they were.
+    if (!Host.ConfirmWrite(Assv30WritePreview(*Logic)))
+        return;
     Logic->LockPanel();
     QCoreApplication::processEvents();
     StopReadKeepingLock(*Logic, ReadJob);

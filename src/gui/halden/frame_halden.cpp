@@ -1,5 +1,6 @@
 #include "frame_halden.h"
 #include "halden/async_halden.h"
+#include "halden/halden_session.h"
 #include "job/panel_session.h"
 #include "halden/settings_halden.h"
 #include "panels/panel_widgets.h"
@@ -258,6 +259,10 @@ void TFrameHalden::bReadSetHaldenClick()
 
 void TFrameHalden::bWriteSetHaldenClick()
 {
+    // The preview comes first: Cancel leaves the panel, its marks and the
+    // running read as they were.
+    if (!Host.ConfirmWrite(HaldenWritePreview(*Logic)))
+        return;
     Logic->LockPanel();
     QCoreApplication::processEvents();
     StopReadKeepingLock(*Logic, ReadJob);

@@ -125,6 +125,11 @@ void TAssv030Model::OnCommand(const QString& command)
         ReplyError();
         return;
     }
+    // A device that answers the change as done and keeps the old value.
+    if (name == m_faults.KeepsOld) {
+        ReplyOk();
+        return;
+    }
     if (name == QLatin1String("SIMPIN")) {
         const bool off = value == QLatin1String("0");
         m_working[QStringLiteral("SIMPIN")] = off ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED");

@@ -75,7 +75,9 @@ void THaldenModel::OnCommand(const QString& command)
         ReplyError();
         return;
     }
-    m_working[name] = value;
+    // A device that answers the change as done and keeps the old value.
+    if (name != m_faults.KeepsOld)
+        m_working[name] = value;
     ReplyOk();
 }
 
