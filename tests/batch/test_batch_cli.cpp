@@ -218,6 +218,11 @@ private slots:
         QTest::newRow("no port") << QByteArray("port,device\n,vanta\n") << "line 2 (-): no port";
         QTest::newRow("settings file missing")
             << QByteArray("port,device,settings\n{port},vanta,missing.ini\n") << "line 2 ({port}): cannot read the settings file";
+        QTest::newRow("settings file without the section")
+            << QByteArray("port,device,settings\n{port},vanta,{ini}\n")
+            << "line 2 ({port}): settings file {ini}: no section [Network setting Vanta]";
+        QTest::newRow("field that only a read shows") << QByteArray("port,device,set\n{port},assv030,Version=1\n")
+                                                      << "line 2 ({port}): unknown field Version";
         QTest::newRow("header without device") << QByteArray("port,set\n{port},Apn=a\n")
                                                << "line 1: the header needs the columns port and device";
         QTest::newRow("unknown column") << QByteArray("port,device,speed\n{port},vanta,1\n")
@@ -239,7 +244,7 @@ private slots:
         QVERIFY(!port.isEmpty());
         const QString ini = WriteFile("halden.ini", "[Network setting Halden]\nMode=ROUTER\n");
         plan.replace("{port}", port.toUtf8()).replace("{ini}", ini.toUtf8());
-        err.replace("{port}", port);
+        err.replace("{port}", port).replace("{ini}", ini);
         const QString path = WriteFile("errors.csv", plan);
         const TRun r = Batch({path});
         QCOMPARE(r.code, 2);
@@ -248,6 +253,44 @@ private slots:
         QVERIFY(!r.err.contains("started"));
         QVERIFY(r.out.isEmpty());
         QVERIFY2(Received(port).isEmpty(), qPrintable(Received(port).join(' ')));
+    }
+
+    // --dry-run reads and lists what each line would change, sending no
+    // write; --verify names what a device silently kept, and only that line fails.
+    void dryRunAndVerify()
+    {
+        TFaults keeps;
+        keeps.KeepsOld = "APN";
+        const QString vanta = Serve("vanta");
+        const QString halden = Serve("halden");
+        const QString keeper = Serve("assv030", keeps);
+        QVERIFY(!vanta.isEmpty() && !halden.isEmpty() && !keeper.isEmpty());
+        const QString path = WriteFile("check.csv", QStringLiteral("port,device,set\n%1,vanta,Apn=dry.apn;Server=10.1.2.3\n"
+                                                                   "%2,halden,Mode=RS485\n%3,assv030,Apn=kept.apn\n")
+                                                        .arg(vanta, halden, keeper)
+                                                        .toUtf8());
+        const TRun dry = Batch({path, "--dry-run", "--json"});
+        QVERIFY2(dry.code == 0, qPrintable(dry.err + dry.out));
+        QHash<QString, QJsonObject> results = Results(dry);
+        for (const QString& port : {vanta, halden, keeper})
+            QVERIFY2(results[port]["Result"] == "dry run", qPrintable(dry.out));
+        const QStringList vantaChanges = results[vanta]["Changed"].toVariant().toStringList();
+        QVERIFY2(vantaChanges.contains("Apn") && vantaChanges.contains("Server"), qPrintable(dry.out));
+        QCOMPARE(results[halden]["Changed"].toArray(), QJsonArray({"Mode"}));
+        for (const QString& port : {vanta, halden, keeper}) {
+            QVERIFY(!Received(port).isEmpty());
+            QVERIFY2(!Received(port).join(' ').contains(QRegularExpression("dry\\.apn|=RS485|kept\\.apn")),
+                     qPrintable(Received(port).join(' ')));
+        }
+
+        const TRun checked = Batch({path, "--verify", "--json"});
+        QVERIFY2(checked.code == 1, qPrintable(checked.err + checked.out));
+        results = Results(checked);
+        QVERIFY2(results[vanta]["Result"] == "written", qPrintable(checked.out));
+        QVERIFY2(results[halden]["Result"] == "written", qPrintable(checked.out));
+        QVERIFY2(results[keeper]["Result"] == "failed", qPrintable(checked.out));
+        QVERIFY2(results[keeper]["Reason"].toString().contains("APN"), qPrintable(checked.out));
+        QVERIFY2(results[keeper]["Reason"].toString().startsWith("Проверка"), qPrintable(checked.out));
     }
 
     // On a terminal: one line per port, redrawn in place, and the summary
