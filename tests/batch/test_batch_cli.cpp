@@ -164,7 +164,8 @@ private slots:
     }
 
     // A silent, a flooding, a refusing and an unplugged device fail their own
-    // lines; the others are written.
+    // lines, a settings file the panel refuses after the read refuses its
+    // line; the others are written.
     void faultyDevices()
     {
         TFaults silent, flood, refuse, dropped;
@@ -172,33 +173,39 @@ private slots:
         flood.FloodLines = true;
         refuse.ErrorOn = "AT$APN=refused.apn";
         dropped.DropAfter = 2;
+        const QString badBand = WriteFile("bad-band.ini", "[Network setting Halden]\nMode=ROUTER\nBand=9) 900МГц\n"
+                                                          "Power=10\nAccessKey=k\n");
         struct {
             QString Port;
             const char* Device;
+            QString Settings;
             const char* Set;
             const char* Result;
         } lines[] = {
-            {Serve("vanta"), "vanta", "Apn=good.apn", "written"},
-            {Serve("quill", silent), "quill", "Port3=9600,8,N,1", "failed"},
-            {Serve("halden", flood), "halden", "Mode=RS485", "failed"},
-            {Serve("assv030", refuse), "assv030", "Apn=refused.apn", "failed"},
-            {Serve("brill", dropped), "brill", "Apn=dropped.apn", "failed"},
-            {Serve("halden"), "halden", "Power=-2", "written"},
+            {Serve("vanta"), "vanta", {}, "Apn=good.apn", "written"},
+            {Serve("quill", silent), "quill", {}, "Port3=9600,8,N,1", "failed"},
+            {Serve("halden", flood), "halden", {}, "Mode=RS485", "failed"},
+            {Serve("assv030", refuse), "assv030", {}, "Apn=refused.apn", "failed"},
+            {Serve("brill", dropped), "brill", {}, "Apn=dropped.apn", "failed"},
+            {Serve("halden"), "halden", badBand, "", "refused"},
+            {Serve("halden"), "halden", {}, "Power=-2", "written"},
         };
-        QByteArray plan("port,device,set\n");
+        QByteArray plan("port,device,settings,set\n");
         for (const auto& l : lines) {
             QVERIFY(!l.Port.isEmpty());
-            plan += QStringLiteral("%1,%2,\"%3\"\n").arg(l.Port, l.Device, l.Set).toUtf8();
+            plan += QStringLiteral("%1,%2,%3,\"%4\"\n").arg(l.Port, l.Device, l.Settings, l.Set).toUtf8();
         }
         const TRun r = Batch({WriteFile("faulty.csv", plan), "--json"});
         QVERIFY2(r.code == 1, qPrintable(r.err + r.out));
         const QHash<QString, QJsonObject> results = Results(r);
         for (const auto& l : lines) {
             QVERIFY2(results[l.Port]["Result"] == l.Result, qPrintable(l.Port + ": " + r.out));
-            if (QByteArray(l.Result) == "failed")
+            if (QByteArray(l.Result) != "written")
                 QVERIFY2(!results[l.Port]["Reason"].toString().isEmpty(), qPrintable(r.out));
         }
         QVERIFY2(results[lines[3].Port]["Reason"].toString().contains("AT$APN=refused.apn"), qPrintable(r.out));
+        QVERIFY2(results[lines[5].Port]["Reason"].toString().contains("Band"), qPrintable(r.out));
+        QVERIFY2(Received(lines[5].Port).filter("AT$MODE=").isEmpty(), "a refused line sends no write");
     }
 
     // A plan with a fault is refused whole, naming the line; no port opens.
