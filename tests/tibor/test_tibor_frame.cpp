@@ -324,6 +324,42 @@ private slots:
         QCOMPARE(m_device->Subscribers().value(2).DevId, QString("4"));
     }
 
+    // After a failed subscriber job the dialog opens again; confirming it
+    // shows the command again, and Cancel there sends nothing more.
+    void retryAsksBeforeSendingAgain()
+    {
+        m_form->miAskBeforeWrite->setChecked(true);
+        sim::TFaults faults;
+        faults.ErrorOn = "AT$ABSAVE";
+        m_device->SetFaults(faults);
+        int previews = 0;
+        m_form->PreviewOverride = [&](TfWritePreview&) { return ++previews == 1 ? QDialog::Accepted : QDialog::Rejected; };
+        auto restore = qScopeGuard([this] {
+            m_form->miAskBeforeWrite->setChecked(false);
+            m_form->PreviewOverride = nullptr;
+            m_device->SetFaults({});
+            m_dialog = nullptr;
+        });
+        int shown = 0;
+        m_dialog = [&](TFormAbonent& d) {
+            if (++shown == 1) {
+                d.edtKey->setValue(51);
+                d.edtName->setText("Склад");
+                d.edtDevId->setText("3");
+                d.edtPassword->clear();
+            }
+            d.btnAction->click();
+        };
+        m_device->ClearReceived();
+        QTest::mouseClick(f->btnAddAbonent, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(previews, 2, 30000);
+        QTRY_VERIFY(!f->Logic->Locked() && !f->Logic->Job.Running());
+        QCOMPARE(shown, 2);
+        QCOMPARE(m_device->Received().count("AT$ABONENT=51"), 1);
+        QCOMPARE(m_form->StatusPanel0->text(), QString("При добавлении абонента произошла ошибка, команда: AT$ABSAVE"));
+        QVERIFY(f->PanelMain->isEnabled());
+    }
+
     void uploadAndDeleteDriver()
     {
         QTemporaryDir dir;
