@@ -99,16 +99,26 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("Чтение конфигурации завершено успешно"), qPrintable(r.err));
         QJsonObject o = Json(r.out);
-        QStringList keys{"SpeedIndex", "DataBitsIndex", "ParityIndex", "StopBitsIndex", "Baud", "Apn", "Server1",
-                         "Server2", "Port", "Login", "Password", "Auth", "Imei", "ReadState"};
+        QStringList keys{"Meter",  "Baud",   "DataBits", "Parity",   "StopBits", "SpeedIndex", "DataBitsIndex",
+                         "ParityIndex", "StopBitsIndex", "Apn", "Server1", "Server2", "Port", "Login",
+                         "Password", "Auth", "Imei", "Version", "ReadState"};
         std::sort(keys.begin(), keys.end());
         QCOMPARE(o.keys(), keys);
         QCOMPARE(o.value("Baud").toInt(), 9600);
         QCOMPARE(o.value("ReadState").toString(), readState);
         QCOMPARE(o.value("Password").toString(), password.isEmpty() ? QString() : QStringLiteral("****"));
         QVERIFY(!r.out.contains("pass"));
-        if (d.Fw)
-            QCOMPARE(o.value("Imei").toString(), QStringLiteral("8613900001234567, ПО: 2.4.17"));
+        QCOMPARE(o.value("DataBits").toInt(), 8);
+        QCOMPARE(o.value("Parity").toString(), QStringLiteral("N"));
+        QCOMPARE(o.value("StopBits").toInt(), 1);
+        QVERIFY(o.value("Meter").isNull());
+        // Each value its own key: the firmware's identifier and its version.
+        if (d.Fw) {
+            QCOMPARE(o.value("Imei").toString(), QStringLiteral("8613900001234567"));
+            QCOMPARE(o.value("Version").toString(), QStringLiteral("2.4.17"));
+        } else {
+            QVERIFY(o.value("Version").isNull());
+        }
         if (!password.isEmpty()) {
             d.Restart();
             r = Cli(QStringList{"read"} + base + QStringList{"--json", "--show-secrets"});
