@@ -118,6 +118,11 @@ bool Prepare(const QStringList& args, const QStringList& flags, const QStringLis
 
 int RunSorelRead(const QStringList& args, QTextStream& out, QTextStream& err)
 {
+    QStringList rest = args;
+    if (!OptionValues(rest, QStringLiteral("save-ini"), false).isEmpty()) {
+        err << "this device has no settings file\n";
+        return UsageError(QStringLiteral("read"), err);
+    }
     return RunTableRead(CliFamily(err), args, out, err);
 }
 

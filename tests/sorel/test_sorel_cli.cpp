@@ -231,6 +231,8 @@ private slots:
         QTest::newRow("no settings file") << QStringList{"write", "--device", "assv030-fw", "--set", "Baud=9600",
                                                          "--load-ini", "/dev/null"}
                                           << "this device has no settings file";
+        QTest::newRow("read into a settings file") << QStringList{"read", "--device", "enfora", "--save-ini", "x.ini"}
+                                                   << "this device has no settings file";
         QTest::newRow("count 0") << QStringList{"signal", "--device", "sorel", "--count", "0"} << "--count takes";
         QTest::newRow("signal of a Vanta") << QStringList{"signal", "--device", "vanta"} << "unknown device";
         QTest::newRow("unknown device") << QStringList{"read", "--device", "sorel2"} << "unknown device";
