@@ -25,7 +25,7 @@ constexpr TSettingDesc Shown(const char* field, const char* caption, TSettingKin
     return TSettingDesc{.Field = field, .Caption = caption, .Kind = kind, .Secret = secret, .Writable = false};
 }
 
-const TSettingDesc kSorelTable[] = {
+constexpr TSettingDesc kSorelTable[] = {
     {.Field = "Meter",
      .Caption = "Прибор учета",
      .Kind = TSettingKind::Choice,
