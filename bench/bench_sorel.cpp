@@ -11,6 +11,7 @@
 #include "link/transport.h"
 #include "pty_server.h"
 #include "sorel/sorel_model.h"
+#include "sorel/sorel_device.h"
 #include "sorel/sorel_session.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -113,7 +114,10 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
     scan.timeoutsMs = ScanTimeouts(scan.settles);
     // A meter at 9600 baud, 8N1 (the first entry of the list).
     b.Panel->SelectItem(sc::sDeviceSorel, 1);
-    write = Timed([&] { return b.Panel->CanWrite() && b.Session.Write(); });
+    // As the window writes: the preview built from the write's plan first.
+    write = Timed([&] {
+        return b.Panel->CanWrite() && !SorelWritePreview(b.App, *b.Panel).Commands.isEmpty() && b.Session.Write();
+    });
     // The write's floor is the protocol's figure: pauses that differ from it
     // fail the run.
     write.ok = write.ok && write.pausesMs == kWritePausesMs;

@@ -5,7 +5,9 @@
 #include "cli_verbs.h"
 #include "family_cli.h"
 #include "job/app_core.h"
-#include "sorel/sorel_session.h"
+#include "line_codes.h"
+#include "sorel/sorel_device.h"
+#include "table_verbs.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
@@ -17,114 +19,51 @@ namespace orven::cli {
 
 namespace {
 
-struct TDeviceName {
-    const char* name;
-    int menu;  // the device menu's index
-};
-const TDeviceName kDevices[] = {{"sorel", sdSorel}, {"enfora", sdEnfora}, {"assv030-fw", sdAssv30Fw}};
+const char* const kEitherValue = "give either --meter INDEX or --line SPEED,BITS,PARITY,STOP (or --set FIELD=VALUE)";
 
-const char* const kFirmwareRestart =
-    "Переключите П1:1 в положение OFF и перезагрузите устройство!!! Устройство загружается длительное время.";
-const char* const kModemRestart = "Перезагрузите устройство!!!";
-
-QString SorelDeviceChoice()
+// The family's entry, the window's restart prompts and information boxes
+// written to stderr.
+TFamilyDeviceInfo CliFamily(QTextStream& err)
 {
-    QStringList names;
-    for (const TDeviceName& d : kDevices)
-        names << QLatin1String(d.name);
-    return names.join(QLatin1Char('|'));
-}
-
-int DeviceMenu(const QString& name)
-{
-    for (const TDeviceName& d : kDevices)
-        if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0)
-            return d.menu;
-    return -1;
-}
-
-// The application, the headless panel and the chosen port, as the main
-// window sets them up for the panel.
-struct TCliSorel {
-    TCliSorel(QTextStream& err, int menu, const QString& port)
-        : View(err, port), Panel(std::make_shared<TSorelPanelLogic>(App)), Session(App, Panel)
-    {
-        ApplyPauseScaleFromEnvironment();
-        App.SetView(&View);
-        App.SelectedDevice = menu;
-        App.Link.SetSelectedPort(port);
-        Panel->OnInfo = [&err](const QString& text) { err << text << Qt::endl; };
-        Panel->ResetFrame();
-        Panel->EnablePortControls();
-    }
-    ~TCliSorel() { App.SetView(nullptr); }
-    TAppCore App;
-    TCliView View;
-    std::shared_ptr<TSorelPanelLogic> Panel;
-    TSorelSession Session;
-};
-
-bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
-             TArgs& a, int& menu, QTextStream& err)
-{
-    if (!PrepareFamilyArgs(args, flags, options, verb, a, err))
-        return false;
-    menu = DeviceMenu(a.Value("device"));
-    if (menu < 0) {
-        err << "unknown device: " << a.Value("device") << " (devices: " << SorelDeviceChoice() << ")\n";
-        UsageError(verb, err);
-        return false;
-    }
-    return true;
-}
-
-// The read before a write or a signal test; false when it did not reach its end.
-bool ReadFirst(TCliSorel& cli, QTextStream& err)
-{
-    if (cli.App.SelectedDevice == sdAssv30Fw)
-        err << kFirmwareRestart << Qt::endl;
-    return cli.Session.Read();
-}
-
-QString ReadStateName(int state)
-{
-    switch (state) {
-    case rsDefault: return QStringLiteral("default");
-    case rsCustom: return QStringLiteral("custom");
-    case rsNotConfigured: return QStringLiteral("not-configured");
-    default: return QStringLiteral("not-read");
-    }
-}
-
-void PrintRead(TSorelPanelLogic& p, bool json, bool secrets, QTextStream& out)
-{
-    const TReadSettingsSorel& s = p.ReadSettings();
-    const QStringList speeds = p.Control(sc::sSpeedSorel).Items;
-    const QVariant baud = s.SpeedIndex >= 0 && s.SpeedIndex < speeds.size() ? QVariant(speeds[s.SpeedIndex].toInt())
-                                                                             : QVariant();
-    const QString password = ShownSecret(s.Password, secrets);
-    const TFieldList fields = {
-        {"SpeedIndex", s.SpeedIndex},
-        {"DataBitsIndex", s.DataBitsIndex},
-        {"ParityIndex", s.ParityIndex},
-        {"StopBitsIndex", s.StopBitsIndex},
-        {"Baud", baud},
-        {"Apn", s.Apn},
-        {"Server1", s.Server1},
-        {"Server2", s.Server2},
-        {"Port", s.Port},
-        {"Login", s.Login},
-        {"Password", password},
-        {"Auth", s.Authentication},
-        {"Imei", p.Control(sc::eImeiSorel).Text},
-        {"ReadState", ReadStateName(p.ReadStateValue())},
+    TFamilyDeviceInfo f = SorelFamilyDevice();
+    f.Make = [&err](TAppCore& app, const QString& device) -> std::unique_ptr<IFamilyDevice> {
+        const int menu = SorelDeviceMenu(device);
+        if (menu < 0)
+            return nullptr;
+        auto d = std::make_unique<TSorelFamilyDevice>(app, menu);
+        d->OnNotice = [&err](const QString& text) { err << text << Qt::endl; };
+        return d;
     };
-    PrintFields(fields, json, out);
+    return f;
+}
+
+// The values of "--NAME VALUE" and "--NAME=VALUE" in `args`, in order; with
+// `take` they are taken out of `args`.
+QStringList OptionValues(QStringList& args, const QString& name, bool take)
+{
+    QStringList values;
+    const QString flag = QStringLiteral("--") + name, joined = flag + QLatin1Char('=');
+    for (qsizetype i = 0; i < args.size();) {
+        qsizetype used = 0;
+        if (args[i] == flag && i + 1 < args.size()) {
+            values << args[i + 1];
+            used = 2;
+        } else if (args[i].startsWith(joined)) {
+            values << args[i].mid(joined.size());
+            used = 1;
+        }
+        if (used && take)
+            args.remove(i, used);
+        else
+            i += used ? used : 1;
+    }
+    return values;
 }
 
 // --line SPEED,BITS,PARITY,STOP as the four list indexes; false with a reason.
-bool ParseLine(const QString& text, const QStringList& speeds, TSorelPortChoice& c, QString& reason)
+bool ParseLine(const QString& text, TSorelPortChoice& c, QString& reason)
 {
+    const QStringList speeds{"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4) {
         reason = QStringLiteral("--line takes SPEED,BITS,PARITY,STOP such as 9600,8,N,1");
@@ -145,80 +84,105 @@ bool ParseLine(const QString& text, const QStringList& speeds, TSorelPortChoice&
     return reason.isEmpty();
 }
 
-int RunSorelRead(const QStringList& args, QTextStream& out, QTextStream& err)
+// The application, the view and the chosen port as the main window sets them
+// up, and the family's device over them.
+struct TCliSorel {
+    TCliSorel(QTextStream& err, int menu, const QString& port) : View(err, port)
+    {
+        ApplyPauseScaleFromEnvironment();
+        App.SetView(&View);
+        App.Link.SetSelectedPort(port);
+        Device = std::make_unique<TSorelFamilyDevice>(App, menu);
+        Device->OnNotice = [&err](const QString& text) { err << text << Qt::endl; };
+    }
+    ~TCliSorel() { App.SetView(nullptr); }
+    TAppCore App;
+    TCliView View;
+    std::unique_ptr<TSorelFamilyDevice> Device;
+};
+
+bool Prepare(const QStringList& args, const QStringList& flags, const QStringList& options, const QString& verb,
+             TArgs& a, int& menu, QTextStream& err)
 {
-    TArgs a;
-    int menu = 0;
-    if (!Prepare(args, {"json", "show-secrets"}, {"device", "port"}, QStringLiteral("read"), a, menu, err))
-        return 2;
-    TCliSorel cli(err, menu, a.Value("port"));
-    if (!ReadFirst(cli, err))
-        return 1;
-    PrintRead(*cli.Panel, a.flags.contains("json"), a.flags.contains("show-secrets"), out);
-    return 0;
+    if (!PrepareFamilyArgs(args, flags, options, verb, a, err))
+        return false;
+    menu = SorelDeviceMenu(a.Value("device"));
+    if (menu < 0) {
+        err << "unknown device: " << a.Value("device") << " (devices: "
+            << SorelFamilyDevice().Devices.join(QLatin1Char('|')) << ")\n";
+        UsageError(verb, err);
+        return false;
+    }
+    return true;
 }
 
-int RunSorelWrite(const QStringList& args, QTextStream& out, QTextStream& err)
+int RunSorelRead(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    TArgs a;
-    int menu = 0;
-    if (!Prepare(args, {}, {"device", "port", "meter", "line"}, QStringLiteral("write"), a, menu, err))
-        return 2;
-    if (a.Has("meter") == a.Has("line")) {
-        err << "give either --meter INDEX or --line SPEED,BITS,PARITY,STOP\n";
+    QStringList rest = args;
+    if (!OptionValues(rest, QStringLiteral("save-ini"), false).isEmpty()) {
+        err << "this device has no settings file\n";
+        return UsageError(QStringLiteral("read"), err);
+    }
+    return RunTableRead(CliFamily(err), args, out, err);
+}
+
+// The generic write, with --meter and --line mapped onto the table's fields.
+// What the table alone cannot judge (a speed outside the lists, a character
+// format the modems lack, the network profile) is judged here too, before
+// any port opens.
+int RunSorelWrite(const QStringList& given, QTextStream& out, QTextStream& err)
+{
+    QStringList args = given;
+    if (AsksForHelp(args))
+        return RunTableWrite(CliFamily(err), args, out, err);
+    const QStringList meter = OptionValues(args, QStringLiteral("meter"), true);
+    const QStringList line = OptionValues(args, QStringLiteral("line"), true);
+    const QStringList sets = OptionValues(args, QStringLiteral("set"), false);
+    if (meter.size() + line.size() > 1
+        || (meter.isEmpty() && line.isEmpty() && sets.isEmpty()
+            && OptionValues(args, QStringLiteral("set-file"), false).isEmpty())) {
+        err << kEitherValue << "\n";
         return UsageError(QStringLiteral("write"), err);
     }
-    // Everything is judged before the port is opened.
-    TCliSorel cli(err, menu, a.Value("port"));
-    TSorelPanelLogic& p = *cli.Panel;
-    const int meters = p.Control(sc::sDeviceSorel).Items.size();
-    TSorelPortChoice line;
-    int meter = meters - 1;  // "Расширенные настройки": the lists set by hand
-    if (a.Has("meter")) {
+    const int menu = SorelDeviceMenu(OptionValues(args, QStringLiteral("device"), false).value(0));
+    const TAppCore app;
+    TSorelPortChoice choice;
+    if (!meter.isEmpty()) {
+        const int last = app.Meters.AdvancedIndex();
         bool ok = false;
-        meter = a.Value("meter").toInt(&ok);
-        if (!ok || meter < 1 || meter >= meters)
-            return NotWritten(QStringLiteral("--meter takes the number of a meter type, 1 to %1").arg(meters - 1), err);
-        const TStructSetDevice& e = cli.App.Meters.MeterTable[meter];
-        line = {int(p.Control(sc::sSpeedSorel).Items.indexOf(QString::number(e.Speed))), e.DataBitsIndex,
-                e.StopBitsIndex, e.ParityIndex};
-    } else {
+        const int n = meter[0].toInt(&ok);
+        if (!ok || n < 1 || n > last)
+            return NotWritten(QStringLiteral("--meter takes the number of a meter type, 1 to %1").arg(last), err);
+        const TStructSetDevice& e = app.Meters.MeterTable[n];
+        choice = {int(SpeedToIndex(e.Speed)), e.DataBitsIndex, e.StopBitsIndex, e.ParityIndex};
+        args << QStringLiteral("--set") << QStringLiteral("Meter=%1").arg(n);
+    }
+    if (!line.isEmpty()) {
         QString reason;
-        if (!ParseLine(a.Value("line"), p.Control(sc::sSpeedSorel).Items, line, reason))
+        if (!ParseLine(line[0], choice, reason))
             return NotWritten(reason, err);
+        TReadSettingsSorel r;
+        r.SpeedIndex = choice.Speed;
+        r.DataBitsIndex = choice.DataBits;
+        r.ParityIndex = choice.Parity;
+        r.StopBitsIndex = choice.StopBits;
+        for (const char* field : {"Baud", "DataBits", "Parity", "StopBits"})
+            args << QStringLiteral("--set")
+                 << QStringLiteral("%1=%2").arg(QLatin1String(field),
+                                                SorelRecordValue(r, *FindSetting(SorelSettingTable(), QLatin1String(field))).toString());
     }
-    // The modems take only the character formats of "+ICF"; the adapter's
-    // firmware takes any.
-    if (menu != sdAssv30Fw && FindModemFormat(MakeModemFormats(), line.DataBits, line.StopBits, line.Parity) == 0)
-        return NotWritten(QStringLiteral("the modem has no character format for %1 data bits, parity %2, %3 stop bits")
-                              .arg(p.Control(sc::sBitSorel).Items.value(line.DataBits),
-                                   p.Control(sc::sParitySorel).Items.value(line.Parity),
-                                   p.Control(sc::sStopBitSorel).Items.value(line.StopBits)),
-                          err);
-    // The network profile the modems are given is judged as every other value.
-    if (menu != sdAssv30Fw) {
-        const QString refused = SorelProfileRefusal(cli.App.NetworkProfile);
+    for (const QString& pair : sets) {
+        const TSettingDesc* s = FindSetting(SorelSettingTable(), pair.section(QLatin1Char('='), 0, 0));
+        const QString why = s && s->Writable ? SorelPortValueReason(*s, pair.section(QLatin1Char('='), 1)) : QString();
+        if (!why.isEmpty())
+            return NotWritten(why, err);
+    }
+    if (menu >= 0) {
+        const QString refused = SorelWriteRefusal(menu, choice, app.NetworkProfile);
         if (!refused.isEmpty())
-            return NotWritten(
-                QStringLiteral("the network profile holds a value the modem cannot take (%1)").arg(refused), err);
+            return NotWritten(refused, err);
     }
-
-    if (!ReadFirst(cli, err))
-        return 1;
-    p.SelectItem(sc::sDeviceSorel, meter);
-    if (a.Has("line")) {
-        p.SelectItem(sc::sSpeedSorel, line.Speed);
-        p.SelectItem(sc::sBitSorel, line.DataBits);
-        p.SelectItem(sc::sStopBitSorel, line.StopBits);
-        p.SelectItem(sc::sParitySorel, line.Parity);
-    }
-    if (!p.CanWrite())
-        return NotWritten(QStringLiteral("the panel would not write after this read"), err);
-    if (menu != sdAssv30Fw && p.ReadStateValue() == rsNotConfigured)
-        err << kModemRestart << Qt::endl;
-    const bool ok = cli.Session.Write();
-    out << cli.App.StatusText() << Qt::endl;
-    return ok ? 0 : 1;
+    return RunTableWrite(CliFamily(err), args, out, err);
 }
 
 // SIGINT and SIGTERM reach the event loop through this pipe.
@@ -272,8 +236,8 @@ int RunSorelSignal(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const bool json = a.flags.contains("json");
     TCliSorel cli(err, menu, a.Value("port"));
-    TSorelPanelLogic& p = *cli.Panel;
-    if (!ReadFirst(cli, err))
+    TSorelPanelLogic& p = cli.Device->Panel();
+    if (!cli.Device->Read())
         return 1;
     if (!p.CanTestSignal()) {
         err << "the signal test needs a configured modem: write it first" << Qt::endl;
@@ -286,7 +250,7 @@ int RunSorelSignal(const QStringList& args, QTextStream& out, QTextStream& err)
     auto stop = [&] {
         if (!stopping) {
             stopping = true;
-            cli.Session.StopSignal();
+            cli.Device->Session().StopSignal();
         }
     };
     if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -316,8 +280,8 @@ int RunSorelSignal(const QStringList& args, QTextStream& out, QTextStream& err)
         }
     };
     int code = 1;
-    if (cli.Session.StartSignal()) {
-        cli.Session.WaitSignal();
+    if (cli.Device->Session().StartSignal()) {
+        cli.Device->Session().WaitSignal();
         // Ended without a stop request: a command failed (its status is shown).
         code = stopping ? 0 : 1;
     }
@@ -339,12 +303,23 @@ const TFamilyRegistration kSorelFamily({
                    "read after its restart.\n"
                    "  The password is shown as **** unless --show-secrets is given.\n"),
     &RunSorelRead,
-    QStringLiteral("--port PATH (--meter INDEX | --line SPEED,BITS,PARITY,STOP)"),
-    QStringLiteral("  Reads first, then stores the network profile and the modem's port towards the meter:\n"
-                   "  --meter: the number of a meter type of the panel's list (1 is the first);\n"
-                   "  --line: by hand, such as 9600,8,N,1 (parity N, O or E).\n"
-                   "  A never configured modem is written after its restart, as the panel asks.\n"
-                   "  A format the modem has no \"+ICF\" format for exits with 2 and nothing is sent.\n"),
+    QStringLiteral("--port PATH (--meter INDEX | --line SPEED,BITS,PARITY,STOP | --set FIELD=VALUE ...) "
+                   "[--dry-run] [--verify] [--json]"),
+    QStringLiteral("  Fields (any letter case):\n") + SettingsHelpText(SorelSettingTable())
+        + QStringLiteral(
+            "  Reads first, then stores the network profile and the modem's port towards the meter:\n"
+            "  --meter N is --set Meter=N (1 is the first meter type of the panel's list);\n"
+            "  --line: by hand, such as 9600,8,N,1 (parity N, O or E): Baud, DataBits, Parity and StopBits.\n"
+            "  A never configured modem is written after its restart, as the panel asks.\n"
+            "  APN, servers, TCP port, Login and Password come from the network profile, never from the command\n"
+            "  line: neither --set nor --set-file Password=FILE takes them.\n"
+            "  Every value is checked before the port is opened; a refused value, or a format the modem has no\n"
+            "  \"+ICF\" format for, exits with 2 and nothing is sent.\n"
+            "  Every write sends its fixed block (the port settings, and the network profile where the modem\n"
+            "  does not hold it): --dry-run reads, lists the port values that change, what is always sent and\n"
+            "  the commands, and sends nothing more.\n"
+            "  --verify: after the write, ask the settings back and compare; a difference exits with 1. ")
+        + SorelVerifyNote() + QLatin1Char('\n'),
     &RunSorelWrite,
     {{QStringLiteral("signal"), QStringLiteral("--device sorel|enfora|assv030-fw --port PATH [--count N] [--json]"),
       QStringLiteral("run the GSM signal test, one line per cycle"),

@@ -5,6 +5,7 @@
 #include "cli_process.h"
 #include "pty_server.h"
 #include "sorel/sorel_model.h"
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -99,16 +100,26 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("Чтение конфигурации завершено успешно"), qPrintable(r.err));
         QJsonObject o = Json(r.out);
-        QStringList keys{"SpeedIndex", "DataBitsIndex", "ParityIndex", "StopBitsIndex", "Baud", "Apn", "Server1",
-                         "Server2", "Port", "Login", "Password", "Auth", "Imei", "ReadState"};
+        QStringList keys{"Meter",  "Baud",   "DataBits", "Parity",   "StopBits", "SpeedIndex", "DataBitsIndex",
+                         "ParityIndex", "StopBitsIndex", "Apn", "Server1", "Server2", "Port", "Login",
+                         "Password", "Auth", "Imei", "Version", "ReadState"};
         std::sort(keys.begin(), keys.end());
         QCOMPARE(o.keys(), keys);
         QCOMPARE(o.value("Baud").toInt(), 9600);
         QCOMPARE(o.value("ReadState").toString(), readState);
         QCOMPARE(o.value("Password").toString(), password.isEmpty() ? QString() : QStringLiteral("****"));
         QVERIFY(!r.out.contains("pass"));
-        if (d.Fw)
-            QCOMPARE(o.value("Imei").toString(), QStringLiteral("8613900001234567, ПО: 2.4.17"));
+        QCOMPARE(o.value("DataBits").toInt(), 8);
+        QCOMPARE(o.value("Parity").toString(), QStringLiteral("N"));
+        QCOMPARE(o.value("StopBits").toInt(), 1);
+        QVERIFY(o.value("Meter").isNull());
+        // Each value its own key: the firmware's identifier and its version.
+        if (d.Fw) {
+            QCOMPARE(o.value("Imei").toString(), QStringLiteral("8613900001234567"));
+            QCOMPARE(o.value("Version").toString(), QStringLiteral("2.4.17"));
+        } else {
+            QVERIFY(o.value("Version").isNull());
+        }
         if (!password.isEmpty()) {
             d.Restart();
             r = Cli(QStringList{"read"} + base + QStringList{"--json", "--show-secrets"});
@@ -206,6 +217,22 @@ private slots:
                                    << "the speed is one of";
         QTest::newRow("parity") << QStringList{"write", "--device", "sorel", "--line", "9600,8,X,1"}
                                 << "parity is N, O or E";
+        QTest::newRow("set speed of no list") << QStringList{"write", "--device", "sorel", "--set", "Baud=9601"}
+                                              << "not written: Baud takes";
+        QTest::newRow("set parity X") << QStringList{"write", "--device", "enfora", "--set", "Parity=X"}
+                                      << "not written: Parity takes N, O or E";
+        QTest::newRow("set a read-only value") << QStringList{"write", "--device", "sorel", "--set", "Imei=1"}
+                                               << "unknown field Imei";
+        QTest::newRow("set meter past the list") << QStringList{"write", "--device", "sorel", "--set", "Meter=53"}
+                                                 << "Meter takes a whole number from 1 to 52";
+        QTest::newRow("set a format without +ICF")
+            << QStringList{"write", "--device", "sorel", "--set", "DataBits=7", "--line", "9600,7,O,2"}
+            << "not written: the modem has no character format";
+        QTest::newRow("no settings file") << QStringList{"write", "--device", "assv030-fw", "--set", "Baud=9600",
+                                                         "--load-ini", "/dev/null"}
+                                          << "this device has no settings file";
+        QTest::newRow("read into a settings file") << QStringList{"read", "--device", "enfora", "--save-ini", "x.ini"}
+                                                   << "this device has no settings file";
         QTest::newRow("count 0") << QStringList{"signal", "--device", "sorel", "--count", "0"} << "--count takes";
         QTest::newRow("signal of a Vanta") << QStringList{"signal", "--device", "vanta"} << "unknown device";
         QTest::newRow("unknown device") << QStringList{"read", "--device", "sorel2"} << "unknown device";
@@ -223,6 +250,91 @@ private slots:
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         QVERIFY2(!r.err.contains("Ожидание соединения с com портом..."), qPrintable(r.err));
         QCOMPARE(modem->Received(), QStringList());
+    }
+
+    // --dry-run reads, lists what changes and the commands, and sends
+    // nothing after the read.
+    void dryRunSendsNothingAfterTheRead_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("reads");  // every command a read may send
+        const QStringList modem{"AT+IPR?", "AT+CGSN", "AT+CGDCONT?", "AT$FRIEND?", "AT%CGPPP?", "AT$PADSRC?"};
+        QTest::newRow("sorel") << "sorel" << modem;
+        QTest::newRow("enfora") << "enfora" << modem;
+        QTest::newRow("assv030-fw") << "assv030-fw" << QStringList{"AT$MDMID?", "AT$VZLVERSION", "AT$VZLREAD"};
+    }
+
+    void dryRunSendsNothingAfterTheRead()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, reads);
+        std::shared_ptr<orven::sim::TDeviceModel> device;
+        if (model == "assv030-fw") {
+            auto fw = std::make_shared<TAssv30FwModel>();
+            fw->SetBannerDelay(100);
+            device = fw;
+        } else {
+            device = std::make_shared<TSorelModel>(model == "sorel" ? TSorelModel::Sorel : TSorelModel::Enfora);
+        }
+        TPtyServer server(device);
+        QVERIFY(server.Start());
+        const TRun r = Cli({"write", "--device", model, "--port", server.Path(), "--line", "19200,8,E,1",
+                            "--dry-run", "--json"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.err.contains("dry run: nothing was written"));
+        const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toObject().value("Field").toString(), QStringLiteral("Baud"));
+        QCOMPARE(rows[0].toObject().value("Device").toString(), QStringLiteral("9600"));
+        QCOMPARE(rows[0].toObject().value("New").toString(), QStringLiteral("19200"));
+        QCOMPARE(rows[1].toObject().value("Field").toString(), QStringLiteral("Parity"));
+        const QStringList received = device->Received();
+        QVERIFY(!received.isEmpty());
+        for (const QString& c : received)
+            QVERIFY2(reads.contains(c), qPrintable(c));
+    }
+
+    // --verify: a device that answers a change as done and keeps the old
+    // value exits 1 naming the setting's caption; one that keeps everything
+    // exits 0. Each after the write's status, printed once.
+    void verifyAfterTheWrite_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("keepsOld");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("line");  // 8 data bits with parity are not set on every pseudo-terminal
+        const QString passed = QStringLiteral("Проверка: устройство хранит записанные настройки");
+        QTest::newRow("sorel keeps all") << "sorel" << "" << 0 << passed << "19200,8,N,2";
+        QTest::newRow("sorel keeps its APN") << "sorel" << "CGDCONT" << 1
+                                             << "Проверка: устройство хранит другие значения: APN (записано"
+                                             << "19200,8,N,2";
+        QTest::newRow("enfora keeps all") << "enfora" << "" << 0 << passed << "19200,8,N,2";
+        QTest::newRow("firmware keeps all") << "assv030-fw" << "" << 0 << passed << "19200,8,E,1";
+        QTest::newRow("firmware keeps its parity")
+            << "assv030-fw" << "parity" << 1
+            << "Проверка: устройство хранит другие значения: Чётность (записано «E», в устройстве «N»)"
+            << "19200,8,E,1";
+    }
+
+    void verifyAfterTheWrite()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, keepsOld);
+        QFETCH(int, code);
+        QFETCH(QString, check);
+        QFETCH(QString, line);
+        QStringList sim{"--model", model, "--banner-delay", "50"};
+        if (!keepsOld.isEmpty())
+            sim << "--keeps-old" << keepsOld;
+        const QString path = m_sims.StartWith(m_bin, sim);
+        QVERIFY(!path.isEmpty());
+        const TRun r = Cli({"write", "--device", model, "--port", path, "--line", line, "--verify"});
+        QVERIFY2(r.code == code, qPrintable(r.err));
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Запись настроек завершилась успешно"));
+        QVERIFY2(lines[1].startsWith(check), qPrintable(lines[1]));
     }
 
     // A network profile the modem could not be given is refused like any

@@ -7,15 +7,19 @@
 #include "link/transport.h"
 #include "panel_window.h"
 #include "shell/main.h"
+#include "shell/write_preview_dialog.h"
 #include "shell/write_set_wait_unit.h"
 #include "sorel/frame_sorel.h"
 #include "sorel/sorel_model.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -240,6 +244,89 @@ private slots:
         QVERIFY(f->bReadSetSorel->isEnabled());
         QVERIFY(!w.Form.App_.Busy());
         QCOMPARE(w.Infos, infos);
+    }
+
+    // Write asks first. Cancel sends nothing and leaves the panel as it was
+    // (the meter type, the lists, the buttons, the status); Write then sends,
+    // and with the check on the status bar ends with the check's result.
+    void previewCancelThenWriteAndCheck_data()
+    {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<QString>("always");  // a part of what the dialog names as always sent
+        QTest::newRow("Sorel") << 2 << "сетевой профиль";
+        QTest::newRow("ASSV030 firmware") << 8 << "AT$VZLWRITE";
+    }
+
+    void previewCancelThenWriteAndCheck()
+    {
+        QFETCH(int, menu);
+        QFETCH(QString, always);
+        std::shared_ptr<sim::TDeviceModel> device;
+        auto fw = std::make_shared<TAssv30FwModel>();
+        auto modem = ConfiguredModem(TSorelModel::Sorel);
+        if (menu == 8) {
+            fw->SetBannerDelay(200);
+            device = fw;
+        } else {
+            device = modem;
+        }
+        TWindow w;
+        Open(w, device, menu);
+        if (QTest::currentTestFailed())
+            return;
+        TFrameSorel* f = w.Frame;
+        ClickWatchingDialog(w.Form, f->bReadSetSorel);
+        ReadDone(w, QStringLiteral("Чтение конфигурации завершено успешно"));
+        ChooseMeter(f, QStringLiteral("СПТ-941"));
+        w.Form.miAskBeforeWrite->setChecked(true);
+
+        QStringList rows;
+        QString alwaysShown;
+        int asked = 0;
+        w.Form.PreviewOverride = [&](TfWritePreview& d) {
+            ++asked;
+            rows.clear();
+            for (int i = 0; i < d.Changes->rowCount(); ++i)
+                rows << d.Changes->item(i, 0)->text() + ": " + d.Changes->item(i, 1)->text() + " -> "
+                            + d.Changes->item(i, 2)->text();
+            alwaysShown = d.AlwaysSent->text();
+            return int(QDialog::Rejected);
+        };
+        device->ClearReceived();
+        const QString status = w.Form.StatusPanel0->text();
+        const int readState = f->Logic->ReadStateValue();
+        QTest::mouseClick(f->bWriteSetSorel, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(rows, QStringList{QStringLiteral("Скорость передачи: 9600 -> 2400")});
+        QVERIFY2(alwaysShown.contains(always, Qt::CaseInsensitive), qPrintable(alwaysShown));
+        QVERIFY(!f->WriteJob.Running());
+        QCOMPARE(device->Received(), QStringList());
+        QCOMPARE(f->sDeviceSorel->currentText(), QStringLiteral("СПТ-941"));
+        QCOMPARE(f->sSpeedSorel->currentText(), QStringLiteral("2400"));
+        QVERIFY(f->bWriteSetSorel->isEnabled());
+        QVERIFY(f->pSorel->isEnabled());
+        QVERIFY(!w.Form.App_.Busy());
+        QCOMPARE(w.Form.StatusPanel0->text(), status);
+        QCOMPARE(f->Logic->ReadStateValue(), readState);
+
+        QTemporaryDir dir;
+        TForm1::StateFile = dir.filePath(QStringLiteral("window.ini"));
+        w.Form.miVerifyWrites->setChecked(true);
+        w.Form.PreviewOverride = [&](TfWritePreview&) {
+            ++asked;
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(f->bWriteSetSorel, Qt::LeftButton);
+        QCOMPARE(asked, 2);
+        QTRY_VERIFY(!f->WriteJob.Running());
+        QTRY_VERIFY(f->pSorel->isEnabled());
+        QCOMPARE(w.Form.StatusPanel0->text(), QString::fromUtf8(kVerifyPassed));
+        if (menu == 8)
+            QCOMPARE(fw->Field("baudrate"), QStringLiteral("2400"));
+        else
+            QCOMPARE(modem->Saved().Ipr, 2400);
+        w.Form.miVerifyWrites->setChecked(false);
+        TForm1::StateFile.clear();
     }
 
     // The ASSV030 firmware read on a port that does not open: the job gives up

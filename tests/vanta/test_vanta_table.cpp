@@ -299,6 +299,8 @@ private slots:
         QCOMPARE(rig.AfterSave(), asked);
         // Asked while the port was still open: the write opened it once.
         QVERIFY(!rig.Device->Received().contains(QStringLiteral("AT$MDMID?")));
+        // ... and the job still ends with the port closed.
+        QVERIFY(!rig.App.Link.IsOpen());
         const TVerifyReport report = rig.App.VerifyReport();
         QVERIFY(report.Ran);
         QCOMPARE(report.Error, QString());

@@ -1,6 +1,7 @@
 #include "async_assv_30_fw.h"
 #include "clock.h"
 #include "shell/detect.h"
+#include "sorel/sorel_device.h"
 
 namespace orven {
 
@@ -38,7 +39,7 @@ void TReadConfAssv30FwThread::Execute()
         }
         QString version;
         RunCommand(QStringLiteral("AT$VZLVERSION"), 0, true, false, 5000, true, 500, version);
-        Panel([&](ISorelPanelOps& p) { p.ShowImei(id + QStringLiteral(", ПО: ") + version); });
+        Panel([&](ISorelPanelOps& p) { p.ShowFirmware(id, version); });
         QString values;
         RunCommand(QStringLiteral("AT$VZLREAD"), 0, true, false, 5000, true, 500, values);
         ParseVzlRead(values, local);
@@ -87,11 +88,29 @@ void TWriteConfAssv30FwThread::Execute()
         local.DataBitsIndex = Choice.DataBits;
         local.StopBitsIndex = Choice.StopBits;
         local.ParityIndex = Choice.Parity;
+        // The adapter keeps running after the write: its port values are asked
+        // back right away, before the port closes.
+        TVerifyReport report;
+        if (App.VerifyWrites) {
+            QString values;
+            if (RunCommand(QStringLiteral("AT$VZLREAD"), 0, false, false, 5000, false, 500, values)) {
+                TReadSettingsSorel held;
+                ParseVzlRead(values, held);
+                report.Ran = true;
+                report.Differ = CompareSorelWritten(local, held, false);
+            } else {
+                report.Error = QStringLiteral("устройство не ответило на AT$VZLREAD");
+            }
+        }
         Panel([&](ISorelPanelOps& p) {
             p.ReadSettings() = local;
             p.ReadState() = rsDefault;
         });
         ShowStatus("Запись настроек завершилась успешно");
+        if (App.VerifyWrites) {
+            App.SetVerifyReport(report);
+            ShowStatus(VerifyText(report));
+        }
         Panel([](ISorelPanelOps& p) { p.ShowInfo(QStringLiteral("Не забудьте установить переключатель П1:1 в положение ON")); });
     } catch (const std::exception& e) {
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));

@@ -4,6 +4,7 @@
 #include "job/secrets.h"
 #include "line_codes.h"
 #include "shell/text_rules.h"
+#include "sorel/sorel_device.h"
 
 namespace orven {
 
@@ -58,6 +59,59 @@ void TReadConfSorelThread::Finish()
     App.Link.ClosePort();
 }
 
+bool TReadConfSorelThread::IprAnswered(bool ok, const QString& reply)
+{
+    return ok && reply != QLatin1String("OK") && reply != QLatin1String("\r\n") && !reply.isEmpty();
+}
+
+bool TReadConfSorelThread::ScanPort(TReadSettingsSorel& found, QString& ipr, bool quiet)
+{
+    // Speed descending; data bits, stop bits, parity ascending. A format the
+    // port cannot set is passed over at once.
+    if (!quiet)
+        ShowStatus("Определение настроек порта...");
+    for (int speed = 9; speed >= 0; --speed) {
+        const int baud = IndexToSpeed(speed);
+        if (!quiet)
+            ShowStatus(QStringLiteral("Определение настроек порта... скорость: ") + QString::number(baud));
+        for (int bits = 0; bits <= 1; ++bits)
+            for (int stop = 0; stop <= 1; ++stop)
+                for (int parity = 0; parity <= 2; ++parity) {
+                    if (!App.Link.ConfigPortByIndex(speed, bits, stop, parity))
+                        continue;
+                    Clock::Sleep(kScanSettleMs);
+                    QString reply;
+                    const bool ok = RunCommand(QStringLiteral("AT+IPR?"), 1, false, false, ScanTimeout(baud), false,
+                                               0, reply);
+                    if (IprAnswered(ok, reply)) {
+                        ipr = reply;
+                        found.SpeedIndex = speed;
+                        found.DataBitsIndex = bits;
+                        found.ParityIndex = parity;
+                        found.StopBitsIndex = stop;
+                        return true;
+                    }
+                }
+    }
+    return false;
+}
+
+void TReadConfSorelThread::ReadNetwork(TReadSettingsSorel& values)
+{
+    auto ask = [this](const char* command, int line) {
+        QString reply;
+        RunCommand(QString::fromLatin1(command), line, true, false, 5000, true, 500, reply);
+        return reply;
+    };
+    const QString cgdcont = ask("AT+CGDCONT?", 1);
+    const TDelimitedText context(cgdcont, QLatin1Char(':'));
+    values.Apn = context.Count() >= 2 ? Item(Unquoted(context.Piece(1)), 2) : QString();
+    values.Server1 = Item(ask("AT$FRIEND?", 1), 3);
+    values.Server2 = Item(ask("AT$FRIEND?", 2), 3);
+    values.Authentication = Item(ask("AT%CGPPP?", 0), 1);
+    values.Port = Item(ask("AT$PADSRC?", 1), 1);
+}
+
 void TReadConfSorelThread::Execute()
 {
     try {
@@ -71,35 +125,9 @@ void TReadConfSorelThread::Execute()
             return;
         }
 
-        // Port scan: speed descending; data bits, stop bits, parity ascending.
-        // A format the port cannot set is passed over at once.
-        ShowStatus("Определение настроек порта...");
         TReadSettingsSorel local;
         QString ipr;
-        bool found = false;
-        for (int speed = 9; speed >= 0 && !found; --speed) {
-            const int baud = IndexToSpeed(speed);
-            ShowStatus(QStringLiteral("Определение настроек порта... скорость: ") + QString::number(baud));
-            for (int bits = 0; bits <= 1 && !found; ++bits)
-                for (int stop = 0; stop <= 1 && !found; ++stop)
-                    for (int parity = 0; parity <= 2 && !found; ++parity) {
-                        if (!App.Link.ConfigPortByIndex(speed, bits, stop, parity))
-                            continue;
-                        Clock::Sleep(kScanSettleMs);
-                        QString reply;
-                        const bool ok = RunCommand(QStringLiteral("AT+IPR?"), 1, false, false, ScanTimeout(baud),
-                                                   false, 0, reply);
-                        if (ok && reply != QLatin1String("OK") && reply != QLatin1String("\r\n") && !reply.isEmpty()) {
-                            found = true;
-                            ipr = reply;
-                            local.SpeedIndex = speed;
-                            local.DataBitsIndex = bits;
-                            local.ParityIndex = parity;
-                            local.StopBitsIndex = stop;
-                        }
-                    }
-        }
-        if (!found) {
+        if (!ScanPort(local, ipr, false)) {
             ShowStatus("Не удалось определить настройки");
             Finish();
             return;
@@ -125,18 +153,7 @@ void TReadConfSorelThread::Execute()
 
         SetProgress(7, 1);
         ShowStatus("Чтение конфигурации...");
-        auto ask = [this](const char* command, int line) {
-            QString reply;
-            RunCommand(QString::fromLatin1(command), line, true, false, 5000, true, 500, reply);
-            return reply;
-        };
-        const QString cgdcont = ask("AT+CGDCONT?", 1);
-        const TDelimitedText context(cgdcont, QLatin1Char(':'));
-        local.Apn = context.Count() >= 2 ? Item(Unquoted(context.Piece(1)), 2) : QString();
-        local.Server1 = Item(ask("AT$FRIEND?", 1), 3);
-        local.Server2 = Item(ask("AT$FRIEND?", 2), 3);
-        local.Authentication = Item(ask("AT%CGPPP?", 0), 1);
-        local.Port = Item(ask("AT$PADSRC?", 1), 1);
+        ReadNetwork(local);
 
         const int state = HoldsProfile(local, App.NetworkProfile) ? rsDefault : rsCustom;
         Panel([&](ISorelPanelOps& p) {
@@ -410,10 +427,53 @@ void TWriteConfSorelThread::Execute()
             p.ReadState() = rsDefault;
         });
         ShowStatus("Запись настроек завершилась успешно");
+        if (App.VerifyWrites) {
+            TReadSettingsSorel written = local;
+            const bool credentials = !in.Profile.Login.isEmpty() || !in.Profile.Password.isEmpty();
+            written.Authentication = credentials ? QStringLiteral("3") : QStringLiteral("0");
+            const TVerifyReport report =
+                CheckWritten(written, in.ReadState == rsNotConfigured || in.ReadState == rsCustom);
+            App.SetVerifyReport(report);
+            ShowStatus(VerifyText(report));
+        }
     } catch (const std::exception& e) {
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }
     Finish();
+}
+
+TVerifyReport TWriteConfSorelThread::CheckWritten(const TReadSettingsSorel& written, bool network)
+{
+    TVerifyReport report;
+    TReadSettingsSorel held;
+    QString reply;
+    // The modem restarts after "AT$RESET": it is asked at the settings just
+    // written first, and only when it does not answer there is the port
+    // scanned as a read scans it.
+    bool found = false;
+    if (App.Link.ConfigPortByIndex(written.SpeedIndex, written.DataBitsIndex, written.StopBitsIndex,
+                                   written.ParityIndex))
+        for (int i = 0; i < kVerifyAttempts && !found; ++i)
+            found = IprAnswered(RunCommand(QStringLiteral("AT+IPR?"), 1, false, false, 5000, false, 0, reply), reply);
+    if (found) {
+        held.SpeedIndex = written.SpeedIndex;
+        held.DataBitsIndex = written.DataBitsIndex;
+        held.ParityIndex = written.ParityIndex;
+        held.StopBitsIndex = written.StopBitsIndex;
+    } else if (!ScanPort(held, reply, true)) {
+        report.Error = QStringLiteral("модем не ответил ни на одной скорости");
+        return report;
+    }
+    try {
+        if (network)
+            ReadNetwork(held);
+    } catch (const std::exception& e) {
+        report.Error = QStringLiteral("команда не выполнена: ") + DescribeException(e);
+        return report;
+    }
+    report.Ran = true;
+    report.Differ = CompareSorelWritten(written, held, network);
+    return report;
 }
 
 // ---- signal test --------------------------------------------------------------------

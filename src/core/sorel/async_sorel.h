@@ -1,5 +1,6 @@
 #pragma once
 #include "job/job.h"
+#include "shell/write_preview.h"
 #include "sorel/sorel_panel_ops.h"
 #include <QList>
 #include <atomic>
@@ -25,6 +26,14 @@ protected:
     void Panel(const std::function<void(ISorelPanelOps&)>& routine);
     // End of a read or write: panel handed back, full bar, port closed.
     void Finish();
+    // The read's port scan: the first speed and character format at which the
+    // modem answers "AT+IPR?" goes into `found`, the answer into `ipr`; false
+    // when it answers at none. `quiet`: no status texts.
+    bool ScanPort(TReadSettingsSorel& found, QString& ipr, bool quiet);
+    // The read's queries of the network values (each aborts on failure).
+    void ReadNetwork(TReadSettingsSorel& values);
+    // "AT+IPR?" was answered with a real answer (not a bare "OK").
+    static bool IprAnswered(bool ok, const QString& reply);
 
     std::shared_ptr<ISorelPanelOps> SorelPanel;
     TSorelPortChoice Choice;
@@ -68,9 +77,15 @@ public:
     TWriteConfSorelThread(TAppCore& app, std::shared_ptr<ISorelPanelOps> panel, TSorelPortChoice choice,
                           const QString& imeiField = {});
     static constexpr int kAttemptLimit = 146;
+    // After its restart the modem is first asked this many times at the
+    // settings just written (5 s each) before the port is scanned.
+    static constexpr int kVerifyAttempts = 3;
 
 protected:
     void Execute() override;
+    // The modem read again after the write's restart, compared with what the
+    // write stored (the network values only when `network`).
+    TVerifyReport CheckWritten(const TReadSettingsSorel& written, bool network);
 };
 
 // The GSM signal test of a Sorel or Enfora 1318: operator, level, errors and

@@ -62,11 +62,13 @@ QString AsciiLower(const QString& text)
 
 } // namespace
 
+bool SameApn(const QString& a, const QString& b) { return AsciiLower(a) == AsciiLower(b); }
+
 bool HoldsProfile(const TReadSettingsSorel& read, const TNetworkProfile& profile)
 {
     const bool servers = (read.Server1 == profile.Server1 && read.Server2 == profile.Server2)
                          || (read.Server1 == profile.Server2 && read.Server2 == profile.Server1);
-    return AsciiLower(read.Apn) == AsciiLower(profile.Apn) && servers && read.Port == profile.TcpPort
+    return SameApn(read.Apn, profile.Apn) && servers && read.Port == profile.TcpPort
            && read.Authentication == QLatin1String("0");
 }
 

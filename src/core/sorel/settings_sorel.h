@@ -73,6 +73,9 @@ struct TTestSignalData {
 // a missing field is empty.
 QString DelimitedField(const QString& text, int n, const QString& delimiters);
 
+// Two APNs are the same when they differ in ASCII letter case only.
+bool SameApn(const QString& a, const QString& b);
+
 // The modem holds the profile: APN equal ignoring ASCII letter case, the two
 // servers in either order, the port, and no PPP authentication.
 bool HoldsProfile(const TReadSettingsSorel& read, const TNetworkProfile& profile);

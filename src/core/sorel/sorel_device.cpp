@@ -1,8 +1,360 @@
-// The family's headless device for the generic verbs.
-#include "job/family_device.h"
+// The family's settings table, preview and check, and its headless device for
+// the generic verbs.
+#include "sorel_device.h"
+#include "job/secrets.h"
+#include "line_codes.h"
+#include "shell/field_text.h"
+#include "shell/meter_table.h"
+#include "sorel/async_sorel.h"
+#include <iterator>
 
 namespace orven {
 
-TFamilyDeviceInfo SorelFamilyDevice() { return {}; }
+namespace {
+
+const char* const kFirmwareRestart =
+    "Переключите П1:1 в положение OFF и перезагрузите устройство!!! Устройство загружается длительное время.";
+const char* const kModemRestart = "Перезагрузите устройство!!!";
+
+constexpr TFieldRule kParityRule{.MaxLength = 1};
+
+// Read-only values, shown by a read and set by nothing.
+constexpr TSettingDesc Shown(const char* field, const char* caption, TSettingKind kind = TSettingKind::Text,
+                             bool secret = false)
+{
+    return TSettingDesc{.Field = field, .Caption = caption, .Kind = kind, .Secret = secret, .Writable = false};
+}
+
+constexpr TSettingDesc kSorelTable[] = {
+    {.Field = "Meter",
+     .Caption = "Прибор учета",
+     .Kind = TSettingKind::Choice,
+     .Help = "the number of a meter type of the panel's list, 1 to 52 (52, \"Расширенные настройки\", keeps the "
+             "port values as they are, to be set by hand)",
+     .Min = 1,
+     .Max = int(std::size(kMeterRows))},
+    {.Field = "Baud",
+     .Caption = "Скорость передачи",
+     .Kind = TSettingKind::Number,
+     .Help = "300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200",
+     .Min = 300,
+     .Max = 115200},
+    {.Field = "DataBits", .Caption = "Биты данных", .Kind = TSettingKind::Number, .Help = "7 or 8", .Min = 7, .Max = 8},
+    {.Field = "Parity", .Caption = "Чётность", .Kind = TSettingKind::Text, .Rule = kParityRule, .Help = "N, O or E"},
+    {.Field = "StopBits", .Caption = "Стоп биты", .Kind = TSettingKind::Number, .Help = "1 or 2", .Min = 1, .Max = 2},
+    Shown("SpeedIndex", "Скорость передачи: номер в списке", TSettingKind::Number),
+    Shown("DataBitsIndex", "Биты данных: номер в списке", TSettingKind::Number),
+    Shown("ParityIndex", "Чётность: номер в списке", TSettingKind::Number),
+    Shown("StopBitsIndex", "Стоп биты: номер в списке", TSettingKind::Number),
+    Shown("Apn", "APN"),
+    Shown("Server1", "Сервер 1"),
+    Shown("Server2", "Сервер 2"),
+    Shown("Port", "TCP порт"),
+    Shown("Login", "Логин"),
+    Shown("Password", "Пароль", TSettingKind::Text, true),
+    Shown("Auth", "Аутентификация PPP"),
+    Shown("Imei", "Считаный IMEI"),
+    Shown("Version", "Версия ПО"),
+    Shown("ReadState", "Состояние настроек"),
+};
+
+const char* const kPortFields[] = {"Baud", "DataBits", "Parity", "StopBits"};
+const char* const kNetworkFields[] = {"Apn", "Server1", "Server2", "Port", "Auth"};
+
+bool Is(const TSettingDesc& s, const char* field) { return qstrcmp(s.Field, field) == 0; }
+
+const TSettingDesc& Setting(const char* field) { return *FindSetting(SorelSettingTable(), QLatin1String(field)); }
+
+QString ReadStateName(int state)
+{
+    switch (state) {
+    case rsDefault: return QStringLiteral("default");
+    case rsCustom: return QStringLiteral("custom");
+    case rsNotConfigured: return QStringLiteral("not-configured");
+    default: return QStringLiteral("not-read");
+    }
+}
+
+// The four list indexes as a record, for SorelRecordValue.
+TReadSettingsSorel PortRecord(const TSorelPortChoice& c)
+{
+    TReadSettingsSorel r;
+    r.SpeedIndex = c.Speed;
+    r.DataBitsIndex = c.DataBits;
+    r.ParityIndex = c.Parity;
+    r.StopBitsIndex = c.StopBits;
+    return r;
+}
+
+} // namespace
+
+TSettingTable SorelSettingTable() { return kSorelTable; }
+
+QVariant SorelRecordValue(const TReadSettingsSorel& r, const TSettingDesc& s)
+{
+    auto listed = [](int index, int count, auto value) { return index >= 0 && index < count ? QVariant(value) : QVariant(); };
+    if (Is(s, "Baud"))
+        return listed(r.SpeedIndex, 10, IndexToSpeed(r.SpeedIndex));
+    if (Is(s, "DataBits"))
+        return listed(r.DataBitsIndex, 2, IndexToDataBits(r.DataBitsIndex));
+    if (Is(s, "Parity"))
+        return listed(r.ParityIndex, 3, QString(IndexToParity(r.ParityIndex).toUpper()));
+    if (Is(s, "StopBits"))
+        return listed(r.StopBitsIndex, 2, IndexToStopBits(r.StopBitsIndex));
+    const QList<QPair<const char*, QVariant>> values = {
+        {"SpeedIndex", r.SpeedIndex}, {"DataBitsIndex", r.DataBitsIndex}, {"ParityIndex", r.ParityIndex},
+        {"StopBitsIndex", r.StopBitsIndex}, {"Apn", r.Apn}, {"Server1", r.Server1}, {"Server2", r.Server2},
+        {"Port", r.Port}, {"Login", r.Login}, {"Password", r.Password}, {"Auth", r.Authentication}};
+    for (const auto& [field, value] : values)
+        if (Is(s, field))
+            return value;
+    return QVariant();
+}
+
+QString SorelPortValueReason(const TSettingDesc& s, const QString& value)
+{
+    int n = 0;
+    if (Is(s, "Baud") && !(WholeNumberText(value, n) && SpeedToIndex(n) >= 0 && SpeedToIndex(n) <= 9))
+        return QStringLiteral("Baud takes %1").arg(QString::fromUtf8(s.Help));
+    if (Is(s, "Parity") && !(value.size() == 1 && ParityToIndex(value) >= 0))
+        return QStringLiteral("Parity takes N, O or E");
+    return QString();
+}
+
+QString SorelWriteRefusal(int menu, const TSorelPortChoice& c, const TNetworkProfile& profile)
+{
+    // The modems take only the character formats of "+ICF"; the adapter's
+    // firmware takes any, and is given no network values.
+    if (menu == sdAssv30Fw)
+        return QString();
+    if (c.DataBits >= 0 && c.StopBits >= 0 && c.Parity >= 0
+        && FindModemFormat(MakeModemFormats(), c.DataBits, c.StopBits, c.Parity) == 0)
+        return QStringLiteral("the modem has no character format for %1 data bits, parity %2, %3 stop bits")
+            .arg(IndexToDataBits(c.DataBits))
+            .arg(QStringList{"None", "Odd", "Even"}.value(c.Parity))
+            .arg(IndexToStopBits(c.StopBits));
+    const QString refused = SorelProfileRefusal(profile);
+    if (!refused.isEmpty())
+        return QStringLiteral("the network profile holds a value the modem cannot take (%1)").arg(refused);
+    return QString();
+}
+
+QList<TVerifyMismatch> CompareSorelWritten(const TReadSettingsSorel& written, const TReadSettingsSorel& held,
+                                           bool network)
+{
+    QList<const char*> fields(std::begin(kPortFields), std::end(kPortFields));
+    if (network)
+        fields.append(QList<const char*>(std::begin(kNetworkFields), std::end(kNetworkFields)));
+    QList<TVerifyMismatch> differ;
+    for (const char* field : fields) {
+        const TSettingDesc& s = Setting(field);
+        const QVariant w = SorelRecordValue(written, s), h = SorelRecordValue(held, s);
+        const bool same = Is(s, "Apn") ? SameApn(w.toString(), h.toString())
+                                       : SameSettingValue(s, w, h) && w.isValid() == h.isValid();
+        if (!same)
+            differ.append({QLatin1String(s.Field), QString::fromUtf8(s.Caption), ShownSettingValue(s, w, true),
+                           ShownSettingValue(s, h, true), s.Secret});
+    }
+    return differ;
+}
+
+TWritePreview SorelWritePreview(const TAppCore& app, const TSorelPanelLogic& panel)
+{
+    TWritePreview preview;
+    const TSorelPortChoice choice = panel.PortChoice();
+    const TReadSettingsSorel& read = panel.ReadValues();
+    const TReadSettingsSorel wanted = PortRecord(choice);
+    for (const char* field : kPortFields) {
+        const TSettingDesc& s = Setting(field);
+        const QVariant device = SorelRecordValue(read, s), next = SorelRecordValue(wanted, s);
+        if (device.isValid() != next.isValid() || !SameSettingValue(s, device, next))
+            preview.Rows.append({QLatin1String(s.Field), QString::fromUtf8(s.Caption), ShownSettingValue(s, device, true),
+                                 ShownSettingValue(s, next, true), s.Secret});
+    }
+    if (app.SelectedDevice == sdAssv30Fw) {
+        preview.Commands = {QStringLiteral("AT$MDMID?"), VzlWriteCommand(choice)};
+        preview.Always = QStringLiteral("Все четыре настройки порта прибора учета (AT$VZLWRITE)");
+        return preview;
+    }
+    TSorelWriteInput in;
+    in.Read = read;
+    in.ReadState = panel.ReadStateValue();
+    in.Choice = choice;
+    in.Profile = app.NetworkProfile;
+    in.SelectedDevice = app.SelectedDevice;
+    in.FormatIndex = FindModemFormat(panel.ModemFormats(), choice.DataBits, choice.StopBits, choice.Parity);
+    QString refused;
+    const QList<TSorelStep> steps = PlanSorelWrite(in, refused);
+    AddSecretCommand(QStringLiteral("AT%CGPCO="));
+    bool network = false;
+    for (const TSorelStep& s : steps) {
+        if (s.Kind == TSorelStep::ModemId)
+            preview.Commands << QStringLiteral("AT$MDMID=\"") + panel.Imei() + QLatin1Char('"');
+        else if (s.Kind == TSorelStep::Command || s.Kind == TSorelStep::Imei)
+            preview.Commands << MaskSecrets(s.Text);
+        network = network || s.Text == QLatin1String("AT&F");
+    }
+    QStringList always;
+    if (network) {
+        always << QStringLiteral("сетевой профиль «%1» (APN, серверы, TCP порт, аутентификация) после сброса "
+                                 "настроек модема")
+                      .arg(in.Profile.ProfileName);
+        if (in.SelectedDevice == sdSorel)
+            always << QStringLiteral("настройки входов, выходов и событий");
+    }
+    always << QStringLiteral("скорость и формат порта модема, сохранение и перезапуск модема");
+    always[0][0] = always[0][0].toUpper();
+    preview.Always = always.join(QStringLiteral("; "));
+    return preview;
+}
+
+// ---- the headless device ------------------------------------------------------------
+
+int SorelDeviceMenu(const QString& device)
+{
+    static const QPair<const char*, int> kDevices[] = {{"sorel", sdSorel}, {"enfora", sdEnfora}, {"assv030-fw", sdAssv30Fw}};
+    for (const auto& [name, menu] : kDevices)
+        if (device.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return menu;
+    return -1;
+}
+
+TSorelFamilyDevice::TSorelFamilyDevice(TAppCore& app, int menu)
+    : App(app), m_panel(std::make_shared<TSorelPanelLogic>(app)), m_session(app, m_panel)
+{
+    App.SelectedDevice = menu;
+    m_panel->OnInfo = [this](const QString& text) {
+        if (OnNotice)
+            OnNotice(text);
+    };
+    m_panel->ResetFrame();
+    m_panel->EnablePortControls();
+}
+
+void TSorelFamilyDevice::Notice(const char* text) const
+{
+    if (OnNotice)
+        OnNotice(QString::fromUtf8(text));
+}
+
+bool TSorelFamilyDevice::Read()
+{
+    if (App.SelectedDevice == sdAssv30Fw)
+        Notice(kFirmwareRestart);
+    return m_session.Read();
+}
+
+QVariant TSorelFamilyDevice::DeviceValue(const TSettingDesc& s) const
+{
+    const bool firmware = App.SelectedDevice == sdAssv30Fw;
+    if (Is(s, "Imei"))
+        return firmware ? m_panel->FirmwareId() : m_panel->Imei();
+    if (Is(s, "Version"))
+        return firmware ? QVariant(m_panel->FirmwareVersion()) : QVariant();
+    if (Is(s, "ReadState"))
+        return ReadStateName(m_panel->ReadStateValue());
+    return SorelRecordValue(m_panel->ReadValues(), s);
+}
+
+QVariant TSorelFamilyDevice::PanelValue(const TSettingDesc& s) const
+{
+    if (Is(s, "Meter"))
+        return m_panel->Control(sc::sDeviceSorel).ItemIndex;
+    if (s.Writable)
+        return SorelRecordValue(PortRecord(m_panel->PortChoice()), s);
+    return DeviceValue(s);
+}
+
+QString TSorelFamilyDevice::InvalidReason(const TSettingDesc& s) const
+{
+    if (s.Writable && !Is(s, "Meter") && !PanelValue(s).isValid())
+        return QStringLiteral("%1: nothing chosen").arg(QLatin1String(s.Field));
+    return QString();
+}
+
+QString TSorelFamilyDevice::LoadIni(const QString&) { return QStringLiteral("this device has no settings file"); }
+
+QString TSorelFamilyDevice::SaveIni(const QString&) { return QStringLiteral("this device has no settings file"); }
+
+bool TSorelFamilyDevice::Apply(const TSettingDesc& s, const QString& value, QString& reason)
+{
+    reason = CheckSettingValue(s, value);
+    if (reason.isEmpty())
+        reason = SorelPortValueReason(s, value);
+    if (reason.isEmpty() && !m_panel->IsEnabled(sc::sDeviceSorel))
+        reason = QStringLiteral("the panel takes no meter type after this read");
+    if (!reason.isEmpty())
+        return false;
+    TSorelPanelLogic& p = *m_panel;
+    if (Is(s, "Meter")) {
+        p.SelectItem(sc::sDeviceSorel, value.toInt());
+        return true;
+    }
+    // A port value is set by hand: the last meter-type entry, with the lists
+    // as they were.
+    const int advanced = int(p.Control(sc::sDeviceSorel).Items.size()) - 1;
+    if (p.Control(sc::sDeviceSorel).ItemIndex != advanced) {
+        const TSorelPortChoice kept = p.PortChoice();
+        p.SelectItem(sc::sDeviceSorel, advanced);
+        for (const auto& [list, index] : {qMakePair(int(sc::sSpeedSorel), kept.Speed), qMakePair(int(sc::sBitSorel), kept.DataBits),
+                                          qMakePair(int(sc::sParitySorel), kept.Parity),
+                                          qMakePair(int(sc::sStopBitSorel), kept.StopBits)})
+            if (index >= 0)
+                p.SelectItem(list, index);
+    }
+    int n = 0;
+    WholeNumberText(value, n);
+    if (Is(s, "Baud"))
+        p.SelectItem(sc::sSpeedSorel, SpeedToIndex(n));
+    else if (Is(s, "DataBits"))
+        p.SelectItem(sc::sBitSorel, DataBitsToIndex(n));
+    else if (Is(s, "Parity"))
+        p.SelectItem(sc::sParitySorel, ParityToIndex(value));
+    else if (Is(s, "StopBits"))
+        p.SelectItem(sc::sStopBitSorel, StopBitsToIndex(n));
+    return true;
+}
+
+QString TSorelFamilyDevice::Refusal() const
+{
+    if (!m_panel->CanWrite())
+        return QStringLiteral("the panel would not write after this read");
+    return SorelWriteRefusal(App.SelectedDevice, m_panel->PortChoice(), App.NetworkProfile);
+}
+
+TWritePreview TSorelFamilyDevice::Preview() const { return SorelWritePreview(App, *m_panel); }
+
+QString TSorelFamilyDevice::VerifyNote() const { return SorelVerifyNote(); }
+
+QString SorelVerifyNote()
+{
+    return QStringLiteral(
+        "The modems are read again after their restart (port scan and network queries): speed and character "
+        "format, and when the network profile was sent its APN, servers, TCP port and authentication (login, "
+        "password and modem identifier cannot be asked). The ASSV030 firmware is asked AT$VZLREAD before the "
+        "port closes: the four port values.");
+}
+
+bool TSorelFamilyDevice::Write()
+{
+    if (App.SelectedDevice != sdAssv30Fw && m_panel->ReadStateValue() == rsNotConfigured)
+        Notice(kModemRestart);
+    return m_session.Write();
+}
+
+TFamilyDeviceInfo SorelFamilyDevice()
+{
+    TFamilyDeviceInfo f;
+    f.Family = QStringLiteral("sorel");
+    f.Devices = {QStringLiteral("sorel"), QStringLiteral("enfora"), QStringLiteral("assv030-fw")};
+    f.Table = SorelSettingTable();
+    f.Make = [](TAppCore& app, const QString& device) -> std::unique_ptr<IFamilyDevice> {
+        const int menu = SorelDeviceMenu(device);
+        if (menu < 0)
+            return nullptr;
+        return std::make_unique<TSorelFamilyDevice>(app, menu);
+    };
+    return f;
+}
 
 } // namespace orven

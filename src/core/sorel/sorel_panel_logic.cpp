@@ -86,6 +86,8 @@ void TSorelPanelLogic::ClearSignalLook()
 void TSorelPanelLogic::ResetFrame()
 {
     m_readState = rsNotRead;
+    m_firmwareId.clear();
+    m_firmwareVersion.clear();
     for (int id : {sSpeedSorel, sBitSorel, sStopBitSorel, sParitySorel})
         m_c[id].ItemIndex = -1;
     m_c[sDeviceSorel].ItemIndex = 0;
@@ -207,6 +209,13 @@ void TSorelPanelLogic::ShowImei(const QString& imei)
     m_imei = imei;
     m_c[eImeiSorel].Text = imei;
     Notify();
+}
+
+void TSorelPanelLogic::ShowFirmware(const QString& id, const QString& version)
+{
+    m_firmwareId = id;
+    m_firmwareVersion = version;
+    ISorelPanelOps::ShowFirmware(id, version);
 }
 
 void TSorelPanelLogic::SetListsFrom(const TReadSettingsSorel& s)

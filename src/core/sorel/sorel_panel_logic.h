@@ -69,6 +69,7 @@ public:
     int& ReadState() override { return m_readState; }
     TReadSettingsSorel& ReadSettings() override { return m_read; }
     void ShowImei(const QString& imei) override;
+    void ShowFirmware(const QString& id, const QString& version) override;
     void ShowReadSettings() override;
     void ShowNotConfigured() override;
     void ShowInfo(const QString& text) override;
@@ -77,6 +78,11 @@ public:
 
     int ReadStateValue() const { return m_readState; }
     QString Imei() const { return m_imei; }
+    // The ASSV030 firmware's identifier and version as the last read found
+    // them (empty for the modems).
+    QString FirmwareId() const { return m_firmwareId; }
+    QString FirmwareVersion() const { return m_firmwareVersion; }
+    const TReadSettingsSorel& ReadValues() const { return m_read; }
     const TTestSignalData& SignalData() const { return m_signal; }
     const TModemFormats& ModemFormats() const { return m_formats; }
     // Information texts shown so far.
@@ -98,6 +104,7 @@ private:
     int m_readState = rsNotRead;
     TReadSettingsSorel m_read;
     QString m_imei;
+    QString m_firmwareId, m_firmwareVersion;
     TTestSignalData m_signal;
     TModemFormats m_formats;
 };

@@ -16,6 +16,12 @@ public:
     // Stores the identifier (IMEI, or for the ASSV030 firmware its identifier
     // and version) and shows it in the IMEI field.
     virtual void ShowImei(const QString& imei) = 0;
+    // The ASSV030 firmware's identifier and version: the IMEI field shows
+    // them together, each is kept on its own.
+    virtual void ShowFirmware(const QString& id, const QString& version)
+    {
+        ShowImei(id + QStringLiteral(", ПО: ") + version);
+    }
     // A configured modem was read: the last meter-type entry, the four port
     // lists from the read settings, writing and the signal test on.
     virtual void ShowReadSettings() = 0;

@@ -41,12 +41,16 @@ bool TSorelSession::Write()
         return false;
     Panel->LockPanel();
     QCoreApplication::processEvents();
+    App.SetVerifyReport(TVerifyReport{});
     if (device == sdAssv30Fw)
         WriteJob.Start(new TWriteConfAssv30FwThread(App, Panel, Panel->PortChoice()));
     else
         WriteJob.Start(new TWriteConfSorelThread(App, Panel, Panel->PortChoice()));
     WriteJob.Wait();
-    return App.StatusText() == QStringLiteral("Запись настроек завершилась успешно");
+    // A check after the write shows its result after the write's own status.
+    const QString status = App.StatusText();
+    return status == QStringLiteral("Запись настроек завершилась успешно")
+           || (App.VerifyWrites && status == VerifyText(App.VerifyReport()));
 }
 
 bool TSorelSession::StartSignal()

@@ -431,18 +431,26 @@ TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compa
         }
     }
     progress(9);
-    if (changed[chWpwrup])
-        send(QStringLiteral("AT$WPWRUP="), next.Wpwrup, chWpwrup, "время ожидания запуска модема", "Wpwrup",
-             read.Wpwrup, scope.Times ? &kAskWpwrup : nullptr);
-    progress(10);
-    if (changed[chInittime])
-        send(QStringLiteral("AT$INITTIME="), next.Inittime, chInittime, "время инициализации", "Inittime",
-             read.Inittime, scope.Times ? &kAskInittime : nullptr);
-    progress(11);
-    if (changed[chPwrdntime])
-        send(QStringLiteral("AT$PWRDNTIME="), next.Pwrdntime, chPwrdntime, "время отключения", "Pwrdntime",
-             read.Pwrdntime, scope.Times ? &kAskPwrdntime : nullptr);
-    progress(12);
+    // The Brill's three times, each followed by its own progress position.
+    const struct {
+        const char* Prefix;
+        QString TSettingsVanta::*Value;
+        TVantaChange Change;
+        const char* What;
+        const char* Field;
+        const TAsk* Ask;
+    } times[] = {
+        {"AT$WPWRUP=", &TSettingsVanta::Wpwrup, chWpwrup, "время ожидания запуска модема", "Wpwrup", &kAskWpwrup},
+        {"AT$INITTIME=", &TSettingsVanta::Inittime, chInittime, "время инициализации", "Inittime", &kAskInittime},
+        {"AT$PWRDNTIME=", &TSettingsVanta::Pwrdntime, chPwrdntime, "время отключения", "Pwrdntime", &kAskPwrdntime},
+    };
+    int position = 10;
+    for (const auto& t : times) {
+        if (changed[t.Change])
+            send(QLatin1String(t.Prefix), next.*t.Value, t.Change, t.What, t.Field, read.*t.Value,
+                 scope.Times ? t.Ask : nullptr);
+        progress(position++);
+    }
     if (changed[chActivePort])
         send(QStringLiteral("AT$ACTPORT="), next.ActivePort, chActivePort, "активный порт", "ActivePort",
              read.ActivePort, scope.ActivePort ? &kAskActPort : nullptr);

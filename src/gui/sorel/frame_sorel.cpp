@@ -3,6 +3,7 @@
 #include "shell/write_set_wait_unit.h"
 #include "sorel/async_assv_30_fw.h"
 #include "sorel/async_sorel.h"
+#include "sorel/sorel_device.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -323,6 +324,8 @@ void TFrameSorel::bWriteSetSorelClick()
     const int device = Host.App().SelectedDevice;
     const int readState = Logic->ReadStateValue();
     if (readState == rsNotRead || !IsSorelDevice(device))
+        return;
+    if (!Host.ConfirmWrite(SorelWritePreview(Host.App(), *Logic)))
         return;
     Logic->LockPanel();
     QCoreApplication::processEvents();

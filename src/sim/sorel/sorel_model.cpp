@@ -202,6 +202,17 @@ bool TSorelModel::AcceptsLine(const TLineSettings& host) const
     return host == *own;
 }
 
+bool TGsmModemModel::KeepsOld(const QString& name) const
+{
+    auto bare = [](QString n) {
+        if (n.startsWith(QLatin1Char('+')) || n.startsWith(QLatin1Char('$')) || n.startsWith(QLatin1Char('%')))
+            n.remove(0, 1);
+        return n;
+    };
+    const QString kept = Faults().KeepsOld;
+    return !kept.isEmpty() && bare(kept).compare(bare(name), Qt::CaseInsensitive) == 0;
+}
+
 void TSorelModel::OnCommand(const QString& command)
 {
     if (Silent())
@@ -209,6 +220,12 @@ void TSorelModel::OnCommand(const QString& command)
     if (OnSignalCommand(command))
         return;
     const QString upper = command.toUpper();
+    // A change of the setting the modem keeps is answered as done.
+    if (const qsizetype eq = command.indexOf(QLatin1Char('=')); eq > 2 && upper.startsWith(QLatin1String("AT"))
+                                                                && KeepsOld(command.mid(2, eq - 2))) {
+        ReplyOk();
+        return;
+    }
     TSorelState& w = m_working;
     auto info = [&](const QString& text) { Info(text); };
     if (upper == QLatin1String("AT") || upper == QLatin1String("AT+IFC=0,0")) {
@@ -421,10 +438,11 @@ void TAssv30FwModel::OnCommand(const QString& command)
             ReplyError();
             return;
         }
-        SetField(QStringLiteral("baudrate"), m.captured(1));
-        SetField(QStringLiteral("charsize"), m.captured(2));
-        SetField(QStringLiteral("parity"), m.captured(3));
-        SetField(QStringLiteral("stop"), m.captured(4));
+        // A field the adapter keeps (or the whole command) is answered as done.
+        static const char* const kNames[] = {"baudrate", "charsize", "parity", "stop"};
+        for (int i = 0; i < 4; ++i)
+            if (!KeepsOld(QLatin1String(kNames[i])) && !KeepsOld(QStringLiteral("VZLWRITE")))
+                SetField(QLatin1String(kNames[i]), m.captured(i + 1));
         ReplyOk();
     } else {
         ReplyError();

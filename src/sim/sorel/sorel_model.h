@@ -39,6 +39,9 @@ protected:
     QString LeadingLine() const { return m_leadingLine; }
     // Answers the signal queries; false when `command` is none of them.
     bool OnSignalCommand(const QString& command);
+    // The fault KeepsOld names the setting `name` (any letter case; a
+    // command's "+", "$" or "%" is not part of its name).
+    bool KeepsOld(const QString& name) const;
     // The modem has fallen silent (under the model lock).
     bool Silent() const { return m_silentAfter >= 0 && m_cycles > m_silentAfter; }
 
