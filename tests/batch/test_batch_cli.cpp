@@ -41,6 +41,9 @@ const TPlanDevice kEveryFamily[] = {
     {"quill", "quill", "Port3=9600,8,N,1"},
     {"halden", "halden", "Mode=RS485;Power=-16"},
     {"assv030", "assv030", "Apn=core.apn"},
+    {"sorel", "sorel", "Meter=8"},
+    {"enfora", "enfora", "Meter=8"},
+    {"assv030-fw", "assv030-fw", "Meter=8"},
 };
 
 } // namespace
@@ -154,9 +157,11 @@ private slots:
 
         const TRun again = Batch({path, "--report", m_dir.filePath("again.txt")});
         QVERIFY2(again.code == 0, qPrintable(again.err + again.out));
+        // The Sorel family sends its fixed block (the network profile) on
+        // every write; the others send nothing the device already holds.
         for (const QString& port : ports)
             QVERIFY2(again.out.contains(QRegularExpression("\n" + QRegularExpression::escape(port)
-                                                           + " +\\S+ +nothing to write ")),
+                                                           + " +\\S+ +(nothing to write |written +the fixed block only )")),
                      qPrintable(again.out));
         QFile report(m_dir.filePath("again.txt"));
         QVERIFY(report.open(QIODevice::ReadOnly));
