@@ -45,6 +45,8 @@ const TKind kKinds[] = {
     {"quill", "quill", "Port3=9600,8,N,1"},
     {"vanta-lite", "vanta-lite", "Apn=bench.apn"},
     {"brill", "brill", "Keepalive=45"},
+    {"sorel", "sorel", "Meter=8"},
+    {"assv030-fw", "assv030-fw", "Meter=8"},
 };
 constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 
@@ -157,9 +159,11 @@ int main(int argc, char** argv)
     }
 
     for (int n : {1, 4, 16}) {
-        qint64 slowest = 0;
-        for (int i = 0; i < n; ++i)
+        qint64 slowest = 0, oneByOne = 0;
+        for (int i = 0; i < n; ++i) {
             slowest = qMax(slowest, alone[i % kKindCount]);
+            oneByOne += alone[i % kKindCount];
+        }
         for (int round = 0; round < rounds; ++round) {
             if (!bench.Serve(n))
                 return 1;
@@ -184,7 +188,8 @@ int main(int argc, char** argv)
                 ++failures;
             out << "batch " << QString::number(n).rightJustified(2) << " ports: " << r.WallMs << " ms, slowest alone "
                 << slowest << " ms (" << (over >= 0 ? "+" : "") << QString::number(over, 'f', 1) << " %), CPU "
-                << r.CpuMs << " ms, peak " << Mb(r.PeakKb) << (ok ? "" : "  (FAILED)") << Qt::endl;
+                << r.CpuMs << " ms, peak " << Mb(r.PeakKb) << ", one after another " << oneByOne << " ms"
+                << (ok ? "" : "  (FAILED)") << Qt::endl;
         }
     }
     return failures == 0 ? 0 : 1;
