@@ -87,7 +87,6 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         return false;
     const TFieldDef* f = FindField(field);
     const QString name = QLatin1String(f->Name);
-    // Numbers go in as typed (the table took them as numbers).
     if (!panel.IsEnabled(f->Edit)) {
         reason = QStringLiteral("%1 cannot be set now (no read, or the link was lost)").arg(name);
         return false;
@@ -119,6 +118,7 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         panel.SelectItem(sStopBit1Assv30, stop);
         panel.SelectItem(sParity1Assv30, parity);
     } else {
+        // Numbers too go in as typed: the panel's own rules judge the text.
         panel.SetText(f->Edit, value);
     }
     return true;
