@@ -6,6 +6,9 @@
 #include "clock.h"
 #include "tibor/async_tibor.h"
 #include "tibor/tibor_panel_logic.h"
+#include "tibor/tibor_device.h"
+#include "shell/field_text.h"
+#include "table_verbs.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,16 +78,6 @@ int Refused(const QString& reason, QTextStream& err)
 {
     err << "refused: " << reason << Qt::endl;
     return 2;
-}
-
-// The parameter string with the password's value hidden.
-QString MaskedParams(const QString& params)
-{
-    QStringList items = params.split(QLatin1Char(';'));
-    for (QString& item : items)
-        if (item.startsWith(QLatin1String("p=")) && item.size() > 2)
-            item = QStringLiteral("p=****");
-    return items.join(QLatin1Char(';'));
 }
 
 void PrintConfig(const TConfigTibor& c, bool json, bool secrets, QTextStream& out)
@@ -163,51 +156,191 @@ bool LineOption(const QString& text, TPortSettings& port, QString& reason)
     return true;
 }
 
-int Abonent(const TArgs& a, QTextStream& err)
+// The option of a subscriber field: "PasswordType" is --password-type. The
+// one-word spelling (--passwordtype, --devid) is taken as well.
+QString OptionOf(const TSettingDesc& s)
+{
+    QString option;
+    const QString field = QLatin1String(s.Field);
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (i > 0 && field[i].isUpper() && field[i - 1].isLower())
+            option += QLatin1Char('-');
+        option += field[i].toLower();
+    }
+    return option;
+}
+
+// The value given for a field, under either spelling of its option.
+bool GivenValue(const TArgs& a, const TSettingDesc& s, QString& value)
+{
+    for (const QString& option : {OptionOf(s), QString::fromLatin1(s.Field).toLower()})
+        if (a.Has(option)) {
+            value = a.Value(option);
+            return true;
+        }
+    return false;
+}
+
+// The subscriber options of the table, and the options of the write itself.
+void AbonentOptions(QStringList& flags, QStringList& values)
+{
+    flags << "dry-run" << "verify" << "json";
+    values << "password-file";
+    for (const TSettingDesc& s : TiborAbonentTable()) {
+        if (!s.Writable)
+            continue;
+        QStringList& list = s.Kind == TSettingKind::Flag ? flags : values;
+        list << OptionOf(s);
+        if (!list.contains(QString::fromLatin1(s.Field).toLower()))
+            list << QString::fromLatin1(s.Field).toLower();
+    }
+}
+
+// "abonent" in --help: every option from the table.
+QString AbonentUsage()
+{
+    QString text = QStringLiteral("  abonent [--dry-run] [--verify] [--json]   add or edit a subscriber, checked as the "
+                                  "subscriber dialog does;\n"
+                                  "          a subscriber the console already holds as given is not sent again:\n");
+    for (const TSettingDesc& s : TiborAbonentTable()) {
+        if (!s.Writable)
+            continue;
+        text += QStringLiteral("            --%1%2: %3\n")
+                    .arg(OptionOf(s), s.Kind == TSettingKind::Flag ? QString() : QStringLiteral(" VALUE"),
+                         QString::fromUtf8(s.Help));
+        if (s.Secret)
+            text += QStringLiteral("            --%1-file FILE: the same from the file's first line (\"-\": standard "
+                                   "input), out of sight of the process list\n")
+                        .arg(OptionOf(s));
+    }
+    text += QStringLiteral("          --dry-run: read the console, print the subscriber's items as held and as they "
+                           "would be sent, and the commands\n"
+                           "          (the password masked), send nothing more (--json: an array of {Field, Device, New})\n"
+                           "          --verify: after the save, compare the subscriber in the list read again with "
+                           "what was sent; a difference exits with 1\n");
+    return text;
+}
+
+// The table's own limits, in the options' words, before the dialog's checks.
+bool CheckGiven(const TSettingDesc& s, const QString& value, QString& reason)
+{
+    if (s.Kind == TSettingKind::Number) {
+        int n = 0;
+        if (!WholeNumberText(value, n) || n < s.Min || n > s.Max) {
+            reason = QStringLiteral("--%1 takes a whole number from %2 to %3").arg(OptionOf(s)).arg(s.Min).arg(s.Max);
+            return false;
+        }
+    } else if (s.Kind == TSettingKind::Text && s.Rule.MaxLength > 0 && value.size() > s.Rule.MaxLength) {
+        reason = QStringLiteral("--%1 takes at most %2 characters").arg(OptionOf(s)).arg(s.Rule.MaxLength);
+        return false;
+    }
+    return true;
+}
+
+// The dialog's form from the options: the table's fields with the dialog's
+// defaults where an option is not given.
+bool AbonentForm(const TArgs& a, TAbonentForm& f, QString& reason)
+{
+    f.Port.Timeout = 1000;
+    f.Params.ViewPeriod = 0;
+    if (a.Has("password") && a.Has("password-file")) {
+        reason = QStringLiteral("--password and --password-file cannot both be given");
+        return false;
+    }
+    for (const TSettingDesc& s : TiborAbonentTable()) {
+        if (!s.Writable)
+            continue;
+        const QString field = QLatin1String(s.Field);
+        QString value;
+        bool given = GivenValue(a, s, value);
+        if (s.Secret && a.Has(OptionOf(s) + QStringLiteral("-file"))) {
+            if (!ReadSecretFile(a.Value(OptionOf(s) + QStringLiteral("-file")), value, reason)) {
+                reason = QStringLiteral("--%1-file: %2").arg(OptionOf(s), reason);
+                return false;
+            }
+            given = true;
+        }
+        if (!given)
+            continue;
+        if (s.Kind != TSettingKind::Flag && !CheckGiven(s, value, reason))
+            return false;
+        if (field == QLatin1String("Key"))
+            f.Key = value.toInt();
+        else if (field == QLatin1String("Name"))
+            f.Name = value;
+        else if (field == QLatin1String("Driver"))
+            f.Driver = value;
+        else if (field == QLatin1String("DevId"))
+            f.DevId = value;
+        else if (field == QLatin1String("Line")) {
+            if (!LineOption(value, f.Port, reason))
+                return false;
+        } else if (field == QLatin1String("Interval"))
+            f.Port.Interval = value.toInt();
+        else if (field == QLatin1String("Timeout"))
+            f.Port.Timeout = value.toInt();
+        else if (field == QLatin1String("Password"))
+            f.Params.Password = value;
+        else if (field == QLatin1String("PasswordType")) {
+            f.Params.PasswordType = value.toUpper();
+            if (f.Params.PasswordType != "HEX" && f.Params.PasswordType != "ASCII" && f.Params.PasswordType != "NONE") {
+                reason = QStringLiteral("--password-type takes hex, ascii or none");
+                return false;
+            }
+        } else if (field == QLatin1String("Address"))
+            f.Params.Address = value;
+        else if (field == QLatin1String("ShowExtra"))
+            f.Params.ShowExtra = true;
+        else if (field == QLatin1String("ViewPeriod"))
+            f.Params.ViewPeriod = value.toInt();
+    }
+    return true;
+}
+
+int Abonent(const TArgs& a, QTextStream& out, QTextStream& err)
 {
     QString reason;
     TAbonentForm f;
-    int key = 0;
-    if (!IntOption(a, "key", 0, 16777215, 0, key, reason))
+    if (!AbonentForm(a, f, reason))
         return Refused(reason, err);
-    f.Key = key;
-    f.Name = a.Value("name");
-    f.Driver = a.Value("driver");
-    f.DevId = a.Value("devid");
-    if (a.Has("line") && !LineOption(a.Value("line"), f.Port, reason))
-        return Refused(reason, err);
-    if (!IntOption(a, "interval", 10, 200, 10, f.Port.Interval, reason) ||
-        !IntOption(a, "timeout", 200, 5000, 1000, f.Port.Timeout, reason) ||
-        !IntOption(a, "view-period", 0, 600, 0, f.Params.ViewPeriod, reason))
-        return Refused(reason, err);
-    f.Params.Password = a.Value("password");
-    const QString type = a.Has("password-type") ? a.Value("password-type").toUpper() : QStringLiteral("HEX");
-    if (type != "HEX" && type != "ASCII" && type != "NONE")
-        return Refused(QStringLiteral("--password-type takes hex, ascii or none"), err);
-    f.Params.PasswordType = type;
-    f.Params.Address = a.Value("address");
-    f.Params.ShowExtra = a.flags.contains("show-extra");
-    // The dialog's edit limits.
-    const QList<std::tuple<const char*, QString, TTiborField>> limited = {
-        {"name", f.Name, TTiborField::Name},
-        {"devid", f.DevId, TTiborField::DevId},
-        {"password", f.Params.Password, TTiborField::Password},
-        {"address", f.Params.Address, TTiborField::Address}};
-    for (const auto& [option, value, field] : limited) {
-        const TFieldRule rule = TiborFieldRule(field);
-        if (value.size() > rule.MaxLength)
-            return Refused(QStringLiteral("--%1 takes at most %2 characters").arg(QLatin1String(option)).arg(rule.MaxLength), err);
-    }
     TAbonent built;
     const QString warning = BuildAbonent(f, built);
     if (!warning.isEmpty())
         return Refused(warning, err);
+    const bool json = a.flags.contains("json");
     TCliTibor cli(err, a.Value("port"));
+    if (a.flags.contains("dry-run")) {
+        // The subscriber as the console holds it, from a read of its list.
+        cli.Panel->StartReadConfig();
+        if (!cli.Panel->WaitJob(TReadConfTiborThread::kReadDone))
+            return 1;
+        const TAbonent* held = FindAbonent(cli.Panel->Config(), built.Key);
+        if (held && *held == built) {
+            err << "nothing to write: the device already holds these settings" << Qt::endl;
+            if (json)
+                out << "[]" << Qt::endl;
+            return 0;
+        }
+        const TWritePreview preview = AbonentPreview(held, built);
+        if (json)
+            out << QJsonDocument(PreviewJson(preview)).toJson(QJsonDocument::Compact) << Qt::endl;
+        else
+            out << PreviewText(preview) << Qt::flush;
+        err << "dry run: nothing was written" << Qt::endl;
+        return 0;
+    }
+    const bool verify = a.flags.contains("verify");
+    cli.App.VerifyWrites = verify;
     cli.Panel->EditAbonent = built;
     // The subscriber the console holds is read first: the same one is not sent again.
     cli.Panel->StartAddEdit(true);
-    if (cli.Panel->WaitJob(TAddEditAbonentThread::kDone))
-        return 0;
+    if (cli.Panel->WaitJob(TAddEditAbonentThread::kDone)) {
+        if (!verify)
+            return 0;
+        const TVerifyReport report = cli.App.VerifyReport();
+        out << VerifyText(report) << Qt::endl;
+        return report.Passed() ? 0 : 1;
+    }
     if (cli.App.StatusText() != QString::fromUtf8(TAddEditAbonentThread::kUnchanged))
         return 1;
     err << "nothing to write: the device already holds these settings" << Qt::endl;
@@ -224,13 +357,10 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
         return UsageError(QStringLiteral("tibor"), err);
     }
     TArgs a;
-    const QStringList flags = verb == "read" ? QStringList{"json", "show-secrets"}
-                              : verb == "abonent" ? QStringList{"show-extra"}
-                                                  : QStringList{};
+    QStringList flags = verb == "read" ? QStringList{"json", "show-secrets"} : QStringList{};
     QStringList values{"port"};
     if (verb == "abonent")
-        values << "key" << "name" << "driver" << "devid" << "line" << "interval" << "timeout" << "password"
-               << "password-type" << "address" << "view-period";
+        AbonentOptions(flags, values);
     else if (verb == "delete-abonent")
         values << "key";
     else if (verb == "delete-driver")
@@ -253,7 +383,7 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
         }
 
     if (verb == "abonent")
-        return Abonent(a, err);
+        return Abonent(a, out, err);
     if (verb == "delete-abonent") {
         int key = 0;
         QString reason;
@@ -343,16 +473,13 @@ const TFamilyRegistration kTiborFamily({
           "  read [--json] [--show-secrets]   identity, free space, drivers and subscribers (the administrator\n"
           "                                   password in Params is shown as **** unless --show-secrets)\n"
           "  log                              the system log\n"
-          "  abonent --key K --name NAME --driver D --devid N --line SPEED,BITS,PARITY,STOP\n"
-          "          [--interval 10] [--timeout 1000] [--password P] [--password-type hex|ascii|none]\n"
-          "          [--address A] [--show-extra] [--view-period T]\n"
-          "                                   add or edit a subscriber, checked as the subscriber dialog does;\n"
-          "                                   a subscriber the console already holds as given is not sent again\n"
+          "%1"
           "  delete-abonent --key K\n"
           "  delete-driver --name NAME        (\"m23x.bin\" deletes M23X)\n"
           "  upload --name NAME --file FILE   XMODEM upload of a regular file of at most 16 MiB; a progress\n"
           "                                   line on stderr when it is a terminal\n"
-          "Exit codes: 0 done, 1 the console or the port failed (status text on stderr), 2 refused (nothing sent).\n"),
+          "Exit codes: 0 done, 1 the console or the port failed (status text on stderr) or --verify found\n"
+          "a difference, 2 refused (nothing sent).\n").arg(AbonentUsage()),
       &RunTibor}},
 });
 

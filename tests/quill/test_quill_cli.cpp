@@ -6,7 +6,6 @@
 #include "cli_process.h"
 #include "pty_server.h"
 #include "quill/quill_model.h"
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -43,18 +42,13 @@ private slots:
         const TRun r = Cli({"read", "--device", "Quill", "--port", server.Path(), "--json"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.trimmed(),
-                 QStringLiteral("{\"Ports\":[{\"Port\":1,\"SpeedIndex\":7,\"Baud\":9600,\"DataBits\":8,\"StopBits\":1,"
-                                "\"Parity\":\"N\"},{\"Port\":2,\"SpeedIndex\":9,\"Baud\":19200,\"DataBits\":8,"
-                                "\"StopBits\":1,\"Parity\":\"E\"},{\"Port\":3,\"SpeedIndex\":4,\"Baud\":2400,"
-                                "\"DataBits\":7,\"StopBits\":1,\"Parity\":\"E\"},{\"Port\":4,\"SpeedIndex\":13,"
-                                "\"Baud\":115200,\"DataBits\":8,\"StopBits\":2,\"Parity\":\"N\"}]}"));
-        const QJsonArray ports = QJsonDocument::fromJson(r.out.toUtf8()).object().value("Ports").toArray();
-        QCOMPARE(ports.size(), 4);
+                 QStringLiteral("{\"Port1\":\"9600,8,N,1\",\"Port1Meter\":52,\"Port2\":\"19200,8,E,1\",\"Port2Meter\":52,"
+                                "\"Port3\":\"2400,7,E,1\",\"Port3Meter\":52,\"Port4\":\"115200,8,N,2\",\"Port4Meter\":52}"));
         QVERIFY(r.err.contains(QStringLiteral("Считывание настроек портов завершено.")));
         const TRun plain = Cli({"read", "--device", "quill", "--port", server.Path()});
         QCOMPARE(plain.code, 0);
-        QCOMPARE(plain.out, QStringLiteral("Port1: 9600,8,N,1\nPort2: 19200,8,E,1\nPort3: 2400,7,E,1\n"
-                                           "Port4: 115200,8,N,2\n"));
+        QCOMPARE(plain.out, QStringLiteral("Port1: 9600,8,N,1\nPort1Meter: 52\nPort2: 19200,8,E,1\nPort2Meter: 52\n"
+                                           "Port3: 2400,7,E,1\nPort3Meter: 52\nPort4: 115200,8,N,2\nPort4Meter: 52\n"));
     }
 
     void write_data()
@@ -76,7 +70,7 @@ private slots:
         const QByteArray asMade("\x07\x09\x04\x0d");
         QTest::newRow("by hand and by meter type")
             << QStringList{"--set", "Port2=14400,7,O,2", "--set", "port4meter=8"} << none << 0
-            << "Настройка завершена.\n" << "Перенастройка 4 порта завершилась успешно." << 2
+            << "Настройка завершена.\n" << "changed: Port2, Port4" << 2
             << QByteArray("\x07\x08\x04\x04");
         QTest::newRow("nothing to write") << QStringList{"--set", "Port1=9600,8,N,1", "--set", "Port3Meter=52"}
                                           << none << 0 << "" << "nothing to write: the device already holds these settings"

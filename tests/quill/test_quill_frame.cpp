@@ -9,10 +9,12 @@
 #include "quill/frame_quill.h"
 #include "quill/quill_model.h"
 #include "shell/main.h"
+#include "shell/write_preview_dialog.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace orven;
@@ -214,6 +216,56 @@ private slots:
         QVERIFY(Marked(*f, 2));
         QVERIFY(f->bWriteSetQuill->isEnabled());
         QCOMPARE(p2.sSpeedQuill->currentIndex(), 0);
+    }
+
+    // "Записать" shows the changed ports first. Cancel sends nothing and
+    // keeps the marks; Write sends them and, with the check on, reads the
+    // ports again and shows what the switch kept.
+    void previewCancelThenWriteAndCheck()
+    {
+        TForm1::AskBeforeWriteByDefault = true;
+        auto device = std::make_shared<TQuillModel>();
+        sim::TFaults keeps;
+        keeps.KeepsOld = QStringLiteral("PORT4");
+        device->SetFaults(keeps);
+        TForm1 form;
+        TForm1::AskBeforeWriteByDefault = false;
+        test::OpenOnPort(form, device, form.miQuill);
+        TFrameQuill* f = form.FrameQuill;
+        QTest::mouseClick(f->bReadSetQuill, Qt::LeftButton);
+        QTRY_VERIFY(f->pQuill->isEnabled() && !f->ReadJob.Running());
+        QCOMPARE(device->Requests().size(), 1);
+        Choose(f->PortControls(4).sSpeedQuill, 2);  // 1200
+        Choose(f->PortControls(1).sParityQuill, 1);  // Odd
+        QStringList shown;
+        bool answer = false;
+        form.PreviewOverride = [&](TfWritePreview& d) {
+            shown.clear();
+            for (int row = 0; row < d.Changes->rowCount(); ++row) {
+                QStringList cells;
+                for (int col = 0; col < d.Changes->columnCount(); ++col)
+                    cells << (d.Changes->item(row, col) ? d.Changes->item(row, col)->text() : QString());
+                shown << cells.join(QLatin1Char('|'));
+            }
+            return answer ? QDialog::Accepted : QDialog::Rejected;
+        };
+        QTest::mouseClick(f->bWriteSetQuill, Qt::LeftButton);
+        QCOMPARE(shown, (QStringList{"1-й порт|9600,8,N,1|9600,8,O,1", "4-й порт|115200,8,N,2|1200,8,N,2"}));
+        QVERIFY(f->pQuill->isEnabled() && !f->WriteJob.Running());
+        QVERIFY(Marked(*f, 1) && Marked(*f, 4));
+        QVERIFY(f->bWriteSetQuill->isEnabled());
+        QCOMPARE(device->Requests().size(), 1);
+
+        answer = true;
+        form.App().VerifyWrites = true;
+        QTest::mouseClick(f->bWriteSetQuill, Qt::LeftButton);
+        QTRY_VERIFY(f->pQuill->isEnabled() && !f->WriteJob.Running());
+        QCOMPARE(form.StatusPanel0->text(),
+                 QStringLiteral("Проверка: устройство хранит другие значения: 4-й порт (записано «1200,8,N,2», "
+                                "в устройстве «115200,8,N,2»)"));
+        QCOMPARE(device->Requests().size(), 3);
+        QCOMPARE(device->Port(1), (TQuillPort{7, 8, 1, 'O'}));
+        QVERIFY(!form.App().VerifyReport().Passed());
     }
 };
 

@@ -252,9 +252,9 @@ private slots:
         QTest::newRow("meter +8") << "Port1Meter" << "+8" << "Port1Meter takes the number of a meter type, 1 to 52"
                                   << none;
         QTest::newRow("port 5") << "Port5" << "9600,8,N,1"
-                                << "unknown field Port5 (fields: Port1..Port4, Port1Meter..Port4Meter)" << none;
+                                << "unknown field Port5 (fields: Port1, Port1Meter, Port2, Port2Meter, Port3, Port3Meter, Port4, Port4Meter)" << none;
         QTest::newRow("port 0 meter") << "Port0Meter" << "1"
-                                      << "unknown field Port0Meter (fields: Port1..Port4, Port1Meter..Port4Meter)"
+                                      << "unknown field Port0Meter (fields: Port1, Port1Meter, Port2, Port2Meter, Port3, Port3Meter, Port4, Port4Meter)"
                                       << none;
     }
     void commandLineFields()

@@ -8,6 +8,9 @@
 #include "tibor/form_abonent.h"
 #include "tibor/frame_tibor.h"
 #include "tibor/tibor_model.h"
+#include "tibor/tibor_device.h"
+#include "job/secrets.h"
+#include "shell/write_preview_dialog.h"
 #include "link/transport.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -250,6 +253,111 @@ private slots:
         QVERIFY(f->PanelMain->isEnabled());
         m_device->SetFaults({});
         m_dialog = nullptr;
+    }
+
+    // The subscriber command is shown before it is sent: Cancel there sends
+    // nothing and leaves the panel and the grid as they were; Write sends
+    // exactly the commands shown and, with the check on, compares the list
+    // read again with them.
+    void previewCancelThenWriteAndCheck()
+    {
+        QTest::mouseClick(f->btnReadConfig, Qt::LeftButton);
+        Done(TReadConfTiborThread::kReadDone);
+        m_form->miAskBeforeWrite->setChecked(true);
+        sim::TFaults keeps;
+        keeps.KeepsOld = QStringLiteral("ABDEVID");
+        m_device->SetFaults(keeps);
+        auto restore = qScopeGuard([this] {
+            m_form->miAskBeforeWrite->setChecked(false);
+            m_form->App().VerifyWrites = false;
+            m_form->PreviewOverride = nullptr;
+            m_device->SetFaults({});
+            m_dialog = nullptr;
+        });
+        const int row = Row(f->tblAbonents, 0, "2");
+        QVERIFY(row >= 0);
+        const auto before = m_device->Subscribers().value(2);
+        QStringList shown, commands;
+        bool answer = false;
+        m_form->PreviewOverride = [&](TfWritePreview& d) {
+            shown.clear();
+            for (int r = 0; r < d.Changes->rowCount(); ++r)
+                shown << d.Changes->item(r, 0)->text() + "|" + d.Changes->item(r, 1)->text() + "|"
+                             + d.Changes->item(r, 2)->text();
+            return answer ? QDialog::Accepted : QDialog::Rejected;
+        };
+        m_dialog = [](TFormAbonent& d) {
+            d.edtDevId->setText("44");
+            d.btnAction->click();
+        };
+        m_device->ClearReceived();
+        f->tblAbonents->selectRow(row);
+        QTest::mouseClick(f->btnEditAbonent, Qt::LeftButton);
+        QTRY_VERIFY(!f->Logic->Locked());
+        QCOMPARE(shown.size(), 6);
+        QCOMPARE(shown[3], QString("№ прибора|4|44"));
+        QCOMPARE(shown[0], QString("Ключ|2|2"));
+        QVERIFY(m_device->Received().isEmpty());
+        QVERIFY(f->PanelMain->isEnabled());
+        QCOMPARE(m_device->Subscribers().value(2), before);
+        QCOMPARE(f->tblAbonents->item(row, 3)->text(), QString("4"));
+
+        answer = true;
+        m_form->App().VerifyWrites = true;
+        QVERIFY(FindAbonent(f->Logic->Config(), "2"));
+        const TAbonent held = *FindAbonent(f->Logic->Config(), "2");
+        TAbonent sent = held;
+        sent.DevId = "44";
+        f->tblAbonents->selectRow(row);
+        QTest::mouseClick(f->btnEditAbonent, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->Logic->Locked() && !f->Logic->Job.Running(), 30000);
+        QCOMPARE(m_form->StatusPanel0->text(),
+                 QString("Проверка: устройство хранит другие значения: № прибора (записано «44», в устройстве «4»)"));
+        // What was sent from the key to the save is what the preview listed.
+        const QStringList received = m_device->Received();
+        const qsizetype from = received.indexOf("AT$ABONENT=2");
+        const qsizetype to = received.indexOf("AT$ABSAVE");
+        QVERIFY(from >= 0 && to > from);
+        for (qsizetype i = from; i <= to; ++i)
+            commands << MaskSecrets(FromWindows1251(received[i]));
+        QCOMPARE(commands, AbonentPreview(&held, sent).Commands);
+        QCOMPARE(m_device->Subscribers().value(2).DevId, QString("4"));
+    }
+
+    // After a failed subscriber job the dialog opens again; confirming it
+    // shows the command again, and Cancel there sends nothing more.
+    void retryAsksBeforeSendingAgain()
+    {
+        m_form->miAskBeforeWrite->setChecked(true);
+        sim::TFaults faults;
+        faults.ErrorOn = "AT$ABSAVE";
+        m_device->SetFaults(faults);
+        int previews = 0;
+        m_form->PreviewOverride = [&](TfWritePreview&) { return ++previews == 1 ? QDialog::Accepted : QDialog::Rejected; };
+        auto restore = qScopeGuard([this] {
+            m_form->miAskBeforeWrite->setChecked(false);
+            m_form->PreviewOverride = nullptr;
+            m_device->SetFaults({});
+            m_dialog = nullptr;
+        });
+        int shown = 0;
+        m_dialog = [&](TFormAbonent& d) {
+            if (++shown == 1) {
+                d.edtKey->setValue(51);
+                d.edtName->setText("Склад");
+                d.edtDevId->setText("3");
+                d.edtPassword->clear();
+            }
+            d.btnAction->click();
+        };
+        m_device->ClearReceived();
+        QTest::mouseClick(f->btnAddAbonent, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(previews, 2, 30000);
+        QTRY_VERIFY(!f->Logic->Locked() && !f->Logic->Job.Running());
+        QCOMPARE(shown, 2);
+        QCOMPARE(m_device->Received().count("AT$ABONENT=51"), 1);
+        QCOMPARE(m_form->StatusPanel0->text(), QString("При добавлении абонента произошла ошибка, команда: AT$ABSAVE"));
+        QVERIFY(f->PanelMain->isEnabled());
     }
 
     void uploadAndDeleteDriver()

@@ -5,14 +5,18 @@
 #include "link/transport.h"
 #include "panel_window.h"
 #include "shell/main.h"
+#include "shell/write_preview_dialog.h"
 #include "shell/write_set_wait_unit.h"
+#include "job/secrets.h"
 #include "vanta/frame_vanta.h"
+#include "vanta/vanta_session.h"
 #include "vanta/vanta_model.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -178,6 +182,68 @@ private slots:
         // The icon in the disabled box opens nothing.
         QTest::mouseClick(f->Image1, Qt::LeftButton);
         QVERIFY(!f->PopupMenu1->isVisible());
+    }
+
+    // Write first shows what it will send. Cancel sends nothing and leaves
+    // the marks, the Write button and the keep-alive as they were; Write
+    // then sends exactly the previewed commands, and with the check on the
+    // device is asked back and the result follows the success status.
+    void previewCancelThenWriteAndCheck()
+    {
+        auto device = std::make_shared<TVantaModel>(TVantaModel::Vanta);
+        device->SetBannerDelay(100);
+        TForm1 form;
+        form.show();
+        form.miAskBeforeWrite->setChecked(true);
+        test::OpenOnPort(form, device, form.miVanta);
+        TFrameVanta* f = form.FrameVanta;
+        Read(form, 1);
+        Retype(f->eApnVanta, "m2m.ru");
+        Retype(f->ePasswordVanta, "s3cret");
+        QLabel* apn = f->findChild<QLabel*>("lApnVanta");
+        QVERIFY(ShownChanged(apn));
+
+        QStringList shown;
+        int asked = 0;
+        form.PreviewOverride = [&](TfWritePreview& dialog) {
+            ++asked;
+            shown.clear();
+            for (int r = 0; r < dialog.Changes->rowCount(); ++r)
+                for (int c = 0; c < dialog.Changes->columnCount(); ++c)
+                    if (QTableWidgetItem* item = dialog.Changes->item(r, c))
+                        shown << item->text();
+            return int(QDialog::Rejected);
+        };
+        device->ClearReceived();
+        QTest::mouseClick(f->bWriteSetVanta, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QVERIFY(shown.contains(QStringLiteral("m2m.ru")));
+        QVERIFY(!shown.join(' ').contains(QStringLiteral("s3cret")));
+        QVERIFY(ShownChanged(apn));
+        QVERIFY(f->bWriteSetVanta->isEnabled());
+        QVERIFY(f->pVanta->isEnabled());
+        QVERIFY(f->ReadJob.Running());
+        QVERIFY(!f->WriteJob.Running());
+        QVERIFY(device->Received().filter("=").isEmpty());
+        QCOMPARE(form.StatusPanel0->text(), QStringLiteral("Чтение конфигурации завершено успешно"));
+
+        form.PreviewOverride = [&](TfWritePreview&) { return int(QDialog::Accepted); };
+        form.miVerifyWrites->setChecked(true);
+        const TWritePreview preview = VantaWritePreview(*f->Logic);
+        device->ClearReceived();
+        QTest::mouseClick(f->bWriteSetVanta, Qt::LeftButton);
+        QTRY_VERIFY(!f->WriteJob.Running());
+        QCOMPARE(form.StatusPanel0->text(), QString::fromUtf8(kVerifyPassed));
+        QVERIFY(form.App().VerifyReport().Passed());
+        QStringList sent;
+        for (const QString& c : device->Received())
+            if (c != QLatin1String("AT") && !c.endsWith('?'))
+                sent << MaskSecrets(c);
+        QCOMPARE(sent, preview.Commands);
+        QVERIFY(device->Received().contains(QStringLiteral("AT$APN?")));
+        QCOMPARE(device->SavedValue("APN"), QStringLiteral("m2m.ru"));
+        QVERIFY(!ShownChanged(apn));
+        form.miVerifyWrites->setChecked(false);
     }
 };
 

@@ -2,6 +2,7 @@
 // each kind is asked and sent, the failures, the keep-alive, the command line.
 #include "vanta_harness.h"
 #include "pty_server.h"
+#include "job/secrets.h"
 #include "shell/detect.h"
 #include "vanta/async_vantanew.h"
 #include <QJsonDocument>
@@ -108,6 +109,7 @@ private slots:
             QVERIFY2(ApplyVantaField(*b.Panel, e.section('=', 0, 0), e.section('=', 1), reason), qPrintable(e + ": " + reason));
         }
         QCOMPARE(VantaWriteRefusal(*b.Panel), QString());
+        const TWritePreview preview = VantaWritePreview(*b.Panel);
         b.Session.Stop();
         b.Device->ClearReceived();
         QList<int> pauses;
@@ -119,6 +121,11 @@ private slots:
         QVERIFY(b.Session.Write());
         Clock::SetPauseObserver({});
         QCOMPARE(b.Commands(), write);
+        // The preview listed exactly what the write then sent, secrets masked.
+        QStringList masked;
+        for (const QString& c : write)
+            masked << MaskSecrets(c);
+        QCOMPARE(preview.Commands, masked);
         // Every command pauses 100 ms, "AT$SAVE" 1000 ms.
         QList<int> prescribed(write.size() - 1, 100);
         prescribed << 1000;
@@ -345,7 +352,12 @@ private slots:
         QCOMPARE(o.value("DetectedDevice").toInt(), 8);
         QCOMPARE(o.value("FirmwareCompare").toInt(), 1);
         QCOMPARE(o.value("Password").toString(), QStringLiteral("****"));
-        QCOMPARE(o.size(), 37);
+        // One key per row of the family's table, typed by it.
+        QCOMPARE(o.size(), qsizetype(VantaSettingTable().size()));
+        QCOMPARE(o.value("Port1").toString(), QStringLiteral("9600,8,N,1"));
+        QVERIFY(o.value("Monitor").isBool());
+        QCOMPARE(o.value("DevMode").toInt(-1), 1);
+        QCOMPARE(o.value("Keepalive").toInt(-1), 60);
 
         device->ClearReceived();
         QCOMPARE(run({"write", "--device", "brill", "--port", server.Path(), "--set", "Apn=ok.apn", "--set",

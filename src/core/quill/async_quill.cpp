@@ -1,5 +1,6 @@
 #include "async_quill.h"
 #include "clock.h"
+#include "quill/quill_device.h"
 #include <algorithm>
 #include <cstring>
 
@@ -111,8 +112,29 @@ TWriteConfQuillThread::TWriteConfQuillThread(TAppCore& app, std::shared_ptr<IQui
 {
 }
 
+void TWriteConfQuillThread::Verify()
+{
+    // The switch is asked for its four ports again, as a read asks it.
+    TVerifyReport report;
+    const int n = Exchange(QuillReadRequest(), kQuillReadReplyLength);
+    TQuillPortStates held;
+    int decoded = 0;
+    if (n == 0)
+        report.Error = QStringLiteral("нет ответа от коммутатора (считывание настроек портов)");
+    else if (!QuillCrcAccepted(m_buffer.data(), n))
+        report.Error = QStringLiteral("не совпала контрольная сумма (считывание настроек портов)");
+    else
+        report.Error = QuillDecodeReadReply(m_buffer.data(), n, App.Meters.AdvancedIndex(), held, decoded);
+    if (report.Error.isEmpty())
+        report = QuillVerifyReport(m_choice, m_changed, held);
+    App.SetVerifyReport(report);
+    Status(VerifyText(report));
+}
+
 void TWriteConfQuillThread::Execute()
 {
+    if (App.VerifyWrites)
+        App.SetVerifyReport({});
     try {
         if (Begin())
             [&] {
@@ -157,6 +179,8 @@ void TWriteConfQuillThread::Execute()
                     p.ShowReadSettings();
                 });
                 Status("Настройка завершена.");
+                if (App.VerifyWrites)
+                    Verify();
             }();
     } catch (const std::exception& e) {
         Status(QStringLiteral("При записи настроек произошла ошибка: ") + DescribeException(e));

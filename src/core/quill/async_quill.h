@@ -54,6 +54,9 @@ protected:
     void Execute() override;
 
 private:
+    // After a whole write, with App.VerifyWrites: reads the ports again,
+    // stores the report and shows it.
+    void Verify();
     TQuillPortStates m_choice;
     TQuillChangedFlags m_changed;
 };

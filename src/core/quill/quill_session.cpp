@@ -1,5 +1,6 @@
 #include "quill_session.h"
 #include "quill/async_quill.h"
+#include "quill/quill_device.h"
 #include <QCoreApplication>
 
 namespace orven {
@@ -33,9 +34,12 @@ bool TQuillSession::Write()
         return false;
     Panel->LockPanel();
     QCoreApplication::processEvents();
+    // The switch took every port exactly when the job shows the written
+    // values (a check after the write may show its own status last).
+    const int shown = Panel->ShownReads;
     WriteJob.Start(new TWriteConfQuillThread(App, Panel, Panel->Choice(), Panel->ChangedFlags()));
     WriteJob.Wait();
-    return App.StatusText() == QStringLiteral("Настройка завершена.");
+    return Panel->ShownReads > shown;
 }
 
 int QuillFieldPort(const QString& field, bool& meter)
@@ -100,8 +104,9 @@ bool CheckQuillField(const TQuillPanelLogic& panel, const QString& field, const 
 {
     reason.clear();
     bool meterForm = false;
-    if (QuillFieldPort(field, meterForm) == 0) {
-        reason = QStringLiteral("unknown field ") + field + QStringLiteral(" (fields: Port1..Port4, Port1Meter..Port4Meter)");
+    if (!FindSetting(QuillSettingTable(), field) || QuillFieldPort(field, meterForm) == 0) {
+        reason = QStringLiteral("unknown field %1 (fields: %2)")
+                     .arg(field, SettingFields(QuillSettingTable(), true).join(QStringLiteral(", ")));
         return false;
     }
     if (meterForm) {

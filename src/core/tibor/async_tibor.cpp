@@ -1,6 +1,7 @@
 #include "async_tibor.h"
 #include "clock.h"
 #include "job/secrets.h"
+#include "tibor/tibor_device.h"
 #include "tibor/xmodem.h"
 #include <QFile>
 #include <QFileInfo>
@@ -244,6 +245,8 @@ TAddEditAbonentThread::TAddEditAbonentThread(TAppCore& app, std::shared_ptr<ITib
 
 void TAddEditAbonentThread::Execute()
 {
+    if (App.VerifyWrites)
+        App.SetVerifyReport({});
     bool stopped = false;
     const bool ended = Guarded(kAddAbonentError, [this] {
         SetProgress(11, 0);
@@ -254,8 +257,11 @@ void TAddEditAbonentThread::Execute()
         OpenConsole();
         ShowStatus("Добавление абонента...");
         QString reply;
-        Command(QStringLiteral("AT$ABONENT=") + Abonent.Key, reply);
-        const bool loaded = Command(QStringLiteral("AT$ABLOAD"), reply, TSend{1, false});
+        // The same list the preview shows: "AT$ABONENT=", "AT$ABLOAD", the
+        // five items, "AT$ABSAVE".
+        const QStringList plan = AbonentCommands(Abonent);
+        Command(plan[0], reply);
+        const bool loaded = Command(plan[1], reply, TSend{1, false});
         if (SkipUnchanged && loaded) {
             TAbonent held;
             held.Key = Abonent.Key;
@@ -266,16 +272,20 @@ void TAddEditAbonentThread::Execute()
             }
         }
         // The name goes in Windows-1251, byte for byte.
-        Command(QStringLiteral("AT$ABNAME=") + Abonent.Name, reply, TSend{1, true, TCommandCharset::Windows1251});
-        Command(QStringLiteral("AT$ABDRIVER=") + Abonent.Driver, reply);
-        Command(QStringLiteral("AT$ABDEVID=") + Abonent.DevId, reply);
-        Command(QStringLiteral("AT$ABPORT=") + Abonent.Port, reply);
-        Command(QStringLiteral("AT$ABPARAMS=") + Abonent.Params, reply);
-        Command(QStringLiteral("AT$ABSAVE"), reply);
+        Command(plan[2], reply, TSend{1, true, TCommandCharset::Windows1251});
+        for (qsizetype i = 3; i < plan.size(); ++i)
+            Command(plan[i], reply);
         ReadAbonents();
         Command(QStringLiteral("AT$EXIT"), reply);
         HandBack();
         ShowStatus(kDone);
+        // The list was read again after the save: what the console holds
+        // under the key is compared with what was sent.
+        if (App.VerifyWrites) {
+            const TVerifyReport report = AbonentVerifyReport(Abonent, Config);
+            App.SetVerifyReport(report);
+            ShowStatus(VerifyText(report));
+        }
     }, &stopped);
     if (ended || stopped) {
         Panel([](ITiborPanelOps& p) { p.UnlockPanel(); });

@@ -108,7 +108,13 @@ void TTiborPanelLogic::StopJob()
 bool TTiborPanelLogic::WaitJob(const char* done)
 {
     Job.Wait();
-    return App.StatusText() == QString::fromUtf8(done);
+    const QString status = App.StatusText();
+    if (status == QString::fromUtf8(done))
+        return true;
+    // A subscriber job that checked the console after its success shows the
+    // check last; the job stores its report only after that success.
+    const TVerifyReport report = App.VerifyReport();
+    return App.VerifyWrites && (report.Ran || !report.Error.isEmpty()) && status == VerifyText(report);
 }
 
 } // namespace orven

@@ -4,6 +4,7 @@
 #include "line_codes.h"
 #include "shell/detect.h"
 #include "shell/text_rules.h"
+#include "vanta/settings_vanta.h"
 
 namespace orven {
 
@@ -21,6 +22,58 @@ QString TrimControl(const QString& text)
     while (e > b && text[e - 1].unicode() <= 32)
         --e;
     return text.mid(b, e - b);
+}
+
+// The queries of the read. A write's check asks back with the same ones.
+struct TAsk {
+    const char* Command;
+    const char* Pattern;
+};
+constexpr TAsk kAskApn{"AT$APN?", "APN: ?(.+)"};
+constexpr TAsk kAskKeepalive{"AT$KEEPALIVE?", "KEEPALIVE: ?(.+)"};
+constexpr TAsk kAskServer1{"AT$SERVER1?", "SERVER1: ?(.+)"};
+constexpr TAsk kAskServer2{"AT$SERVER2?", "SERVER2: ?(.+)"};
+constexpr TAsk kAskDevMode{"AT$DEVMODE?", "DEVMODE: ?(.+)"};
+constexpr TAsk kAskTcpPort{"AT$TCPPORT?", "TCPPORT: ?(.+)"};
+constexpr TAsk kAskCTimeout{"AT$CTIMEOUT?", "CTIMEOUT: ?(.+)"};
+constexpr TAsk kAskWpwrup{"AT$WPWRUP?", "WPWRUP: ?(.+)"};
+constexpr TAsk kAskInittime{"AT$INITTIME?", "INITTIME: ?(.+)"};
+constexpr TAsk kAskPwrdntime{"AT$PWRDNTIME?", "PWRDNTIME: ?(.+)"};
+constexpr TAsk kAskSmsPin{"AT$SMSPIN?", "SMSPIN: SMS (.+)"};
+constexpr TAsk kAskSimPin{"AT$SIMPIN?", "SIMPIN: PIN ?(.+)"};
+constexpr TAsk kAskActPort{"AT$ACTPORT?", "ACTPORT: ?(.+)"};
+constexpr TAsk kAskMonitor{"AT$MONITOR?", "MONITOR: ?(.+)"};
+// The login and the password are read whole (ReadCredential).
+constexpr TAsk kAskLogin{"AT$LOGIN?", "LOGIN:"};
+constexpr TAsk kAskPassword{"AT$PASSW?", "PASSW:"};
+
+// Which of the read's queries a device of the kind `device` is asked, with
+// its firmware `compare`d against the reference of its kind.
+struct TReadScope {
+    TReadScope(int device, int compare)
+    {
+        const bool newer = compare == 1;
+        const bool vantaNewer = device == kDevVanta && newer;
+        const bool lite = device == kDevVantaLite, brill = device == kDevBrill;
+        DevMode = vantaNewer || lite || brill;
+        Port2 = device == kDevVanta || brill;
+        Network = lite || vantaNewer || brill;
+        Times = brill;
+        Pins = Network && ((lite && newer) || vantaNewer || brill);
+        ActivePort = vantaNewer || brill;
+        Monitor = brill;
+        TcpInProfile = device == kDevVantaLRef;
+    }
+    bool DevMode, Port2, Network, Times, Pins, ActivePort, Monitor, TcpInProfile;
+};
+
+// The rest of a credential's reply after "NAME:" and its blank, nothing trimmed.
+QString CredentialOf(const QString& reply, const QString& name)
+{
+    QString rest = ReplyRest(reply, name, Qt::CaseInsensitive);
+    if (rest.startsWith(QLatin1Char(' ')))
+        rest.remove(0, 1);
+    return rest;
 }
 
 qint32 ToIntOrMinus(const QString& text)
@@ -62,6 +115,18 @@ void TReadConfVantanewThread::Ask(const QString& command, const QString& pattern
     ParseValue(pattern, reply, field);
 }
 
+bool TReadConfVantanewThread::MatchPort(int port, const QString& reply, QStringList& values)
+{
+    if (reply.isEmpty())
+        return false;
+    Matcher.setPattern(QStringLiteral("PORT%1: ?([0-9]+),([0-9]+),(N|E|O),([0-9]+),([0-9]+),([0-9]+)").arg(port));
+    const QRegularExpressionMatch m = Matcher.match(reply);
+    if (!m.hasMatch())
+        return false;
+    values = m.capturedTexts().mid(1);
+    return true;
+}
+
 void TReadConfVantanewThread::Panel(const std::function<void(IVantaPanelOps&)>& routine)
 {
     Sync([this, &routine] { routine(*VantaPanel); });
@@ -92,17 +157,14 @@ void TReadConfVantanewThread::ReadPort(int port, TSettingsVanta& local)
     }
 
     RunCommand(QStringLiteral("AT$PORT%1?").arg(n), reply);
-    if (!reply.isEmpty()) {
-        Matcher.setPattern(QStringLiteral("PORT%1: ?([0-9]+),([0-9]+),(N|E|O),([0-9]+),([0-9]+),([0-9]+)").arg(n));
-        const QRegularExpressionMatch m = Matcher.match(reply);
-        if (m.hasMatch()) {
-            (one ? local.Speed1 : local.Speed2) = ToIntOrMinus(m.captured(1));
-            (one ? local.DataBits1 : local.DataBits2) = ToIntOrMinus(m.captured(2));
-            (one ? local.Parity1 : local.Parity2) = m.captured(3);
-            (one ? local.StopBits1 : local.StopBits2) = ToIntOrMinus(m.captured(4));
-            (one ? local.Interval1 : local.Interval2) = ToIntOrMinus(m.captured(5));
-            (one ? local.WaitTime1 : local.WaitTime2) = ToIntOrMinus(m.captured(6));
-        }
+    QStringList v;
+    if (MatchPort(port, reply, v)) {
+        (one ? local.Speed1 : local.Speed2) = ToIntOrMinus(v[0]);
+        (one ? local.DataBits1 : local.DataBits2) = ToIntOrMinus(v[1]);
+        (one ? local.Parity1 : local.Parity2) = v[2];
+        (one ? local.StopBits1 : local.StopBits2) = ToIntOrMinus(v[3]);
+        (one ? local.Interval1 : local.Interval2) = ToIntOrMinus(v[4]);
+        (one ? local.WaitTime1 : local.WaitTime2) = ToIntOrMinus(v[5]);
     }
 
     // A profile that is a table entry and whose parameters are those of the
@@ -182,58 +244,57 @@ void TReadConfVantanewThread::Execute()
                 App.SetDetectedDevice(kDevVantaLRef);
         }
         const int device = App.DetectedDevice();
-        const bool newer = CompareFirmware() == 1;
-        const bool vantaNewer = device == kDevVanta && newer;
+        const TReadScope scope(device, CompareFirmware());
+        auto ask = [this](const TAsk& a, QString& field) {
+            Ask(QLatin1String(a.Command), QLatin1String(a.Pattern), field);
+        };
 
-        if (vantaNewer || device == kDevVantaLite || device == kDevBrill)
-            Ask(QStringLiteral("AT$DEVMODE?"), QStringLiteral("DEVMODE: ?(.+)"), local.DevMode);
+        if (scope.DevMode)
+            ask(kAskDevMode, local.DevMode);
         SetProgress(21, 3);
         ReadPort(1, local);
-        if (device == kDevVanta || device == kDevBrill)
+        if (scope.Port2)
             ReadPort(2, local);
         SetProgress(21, 7);
 
-        Ask(QStringLiteral("AT$APN?"), QStringLiteral("APN: ?(.+)"), local.Apn);
-        Ask(QStringLiteral("AT$KEEPALIVE?"), QStringLiteral("KEEPALIVE: ?(.+)"), local.Keepalive);
+        ask(kAskApn, local.Apn);
+        ask(kAskKeepalive, local.Keepalive);
         const QString mode = local.DevMode;
         if (mode.isEmpty() || mode == QLatin1String("0") || mode == QLatin1String("1") || mode == QLatin1String("3"))
-            Ask(QStringLiteral("AT$SERVER1?"), QStringLiteral("SERVER1: ?(.+)"), local.Server);
+            ask(kAskServer1, local.Server);
         else if (mode == QLatin1String("2"))
-            Ask(QStringLiteral("AT$SERVER2?"), QStringLiteral("SERVER2: ?(.+)"), local.Server);
+            ask(kAskServer2, local.Server);
 
-        if (device == kDevVantaLite || vantaNewer || device == kDevBrill) {
-            Ask(QStringLiteral("AT$TCPPORT?"), QStringLiteral("TCPPORT: ?(.+)"), local.TcpPort);
-            Ask(QStringLiteral("AT$CTIMEOUT?"), QStringLiteral("CTIMEOUT: ?(.+)"), local.CTimeout);
-            if (device == kDevBrill) {
-                Ask(QStringLiteral("AT$WPWRUP?"), QStringLiteral("WPWRUP: ?(.+)"), local.Wpwrup);
-                Ask(QStringLiteral("AT$INITTIME?"), QStringLiteral("INITTIME: ?(.+)"), local.Inittime);
-                Ask(QStringLiteral("AT$PWRDNTIME?"), QStringLiteral("PWRDNTIME: ?(.+)"), local.Pwrdntime);
+        if (scope.Network) {
+            ask(kAskTcpPort, local.TcpPort);
+            ask(kAskCTimeout, local.CTimeout);
+            if (scope.Times) {
+                ask(kAskWpwrup, local.Wpwrup);
+                ask(kAskInittime, local.Inittime);
+                ask(kAskPwrdntime, local.Pwrdntime);
             }
             SetProgress(21, 15);
             if (device == kDevVantaLite && CompareFirmware() == 0)
                 local.SmsPinState = QStringLiteral("UNKNOWN");
-            if ((device == kDevVantaLite && newer) || vantaNewer || device == kDevBrill) {
-                Ask(QStringLiteral("AT$SMSPIN?"), QStringLiteral("SMSPIN: SMS (.+)"), local.SmsPinState);
-                Ask(QStringLiteral("AT$SIMPIN?"), QStringLiteral("SIMPIN: PIN ?(.+)"), local.SimPinState);
+            if (scope.Pins) {
+                ask(kAskSmsPin, local.SmsPinState);
+                ask(kAskSimPin, local.SimPinState);
             }
         }
         SetProgress(21, 17);
-        if (vantaNewer || device == kDevBrill)
-            Ask(QStringLiteral("AT$ACTPORT?"), QStringLiteral("ACTPORT: ?(.+)"), local.ActivePort);
+        if (scope.ActivePort)
+            ask(kAskActPort, local.ActivePort);
         SetProgress(21, 18);
-        if (device == kDevBrill)
-            Ask(QStringLiteral("AT$MONITOR?"), QStringLiteral("MONITOR: ?(.+)"), local.Monitor);
+        if (scope.Monitor)
+            ask(kAskMonitor, local.Monitor);
         SetProgress(21, 19);
         // The login and the password go back to the device on every write:
         // they are read whole, as the rest of the line after "NAME:" and its
         // blank, nothing trimmed.
-        for (auto [command, name, field] : {std::tuple{"AT$LOGIN?", "LOGIN:", &local.Login},
-                                            std::tuple{"AT$PASSW?", "PASSW:", &local.Password}}) {
+        for (auto [a, field] : {std::pair{kAskLogin, &local.Login}, std::pair{kAskPassword, &local.Password}}) {
             QString reply;
-            RunCommand(QLatin1String(command), reply);
-            QString rest = ReplyRest(reply, QLatin1String(name), Qt::CaseInsensitive);
-            if (rest.startsWith(QLatin1Char(' ')))
-                rest.remove(0, 1);
+            RunCommand(QLatin1String(a.Command), reply);
+            const QString rest = CredentialOf(reply, QLatin1String(a.Pattern));
             if (!rest.isEmpty())
                 *field = rest;
         }
@@ -270,60 +331,68 @@ void TWriteConfVantanewThread::Send(const QString& command)
     RunCommand(command, reply);
 }
 
-namespace {
-
-// One step of a write: a command, or a new progress position.
-struct TWriteStep {
-    QString Command;    // empty: progress step
-    int Progress = 0;
-};
-
-// What the panel hands the write job: the pending and the read records, the
-// change marks and each port's string and meter-list selection.
-struct TWriteInput {
-    TSettingsVanta Next, Read;
-    TVantaChanges Changed{};
-    QString PortString[2];
-    int MeterIndex[2] = {0, 0};
-    int MeterCount[2] = {0, 0};
-};
-
-// The commands of a write in their fixed order, each value checked before
-// anything is sent: a value the device cannot take leaves `refused` naming the
-// setting, and nothing of the write goes out.
-QList<TWriteStep> PlanWrite(const TWriteInput& in, int device, QString& refused, QStringList& notResent)
+TVantaWriteInput GatherVantaWriteInput(IVantaPanelOps& p)
 {
-    QList<TWriteStep> steps;
+    TVantaWriteInput in;
+    in.Next = p.NewSettings();
+    in.Changed = p.Changed();
+    in.Read = p.ReadSettings();
+    for (int port = 1; port <= 2; ++port) {
+        in.PortString[port - 1] = p.BuildPortString(port);
+        in.MeterIndex[port - 1] = p.MeterListIndex(port);
+        in.MeterCount[port - 1] = p.MeterListCount(port);
+    }
+    return in;
+}
+
+TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compare)
+{
+    TVantaWritePlan plan;
+    QList<TVantaWriteStep>& steps = plan.Steps;
+    QString& refused = plan.Refused;
     const TVantaChanges& changed = in.Changed;
     const TSettingsVanta& next = in.Next;
-    auto progress = [&](int position) { steps.append({QString(), position}); };
-    auto send = [&](const QString& prefix, const QString& value, TVantaChange change, const char* what) {
+    const TSettingsVanta& read = in.Read;
+    const TReadScope scope(device, compare);
+    auto progress = [&](int position) { steps.append(TVantaWriteStep{.Progress = position}); };
+    // A command carrying the setting `field`: the value read, the value sent,
+    // and the query that asks it back (none where the read does not ask it).
+    auto send = [&](const QString& prefix, const QString& value, TVantaChange change, const char* what,
+                    const char* field, const QString& before, const TAsk* ask) {
         if (refused.isEmpty() && !CheckVantaValue(change, value).isEmpty())
             refused = QString::fromUtf8(what);
-        steps.append({prefix + value, 0});
+        TVantaWriteStep step{.Command = prefix + value, .Field = field, .Device = before, .New = value};
+        if (ask) {
+            step.Query = QLatin1String(ask->Command);
+            step.Pattern = QLatin1String(ask->Pattern);
+            step.Expected = value;
+        }
+        steps.append(step);
+        return &steps.last();
     };
     if (changed[chApn])
-        send(QStringLiteral("AT$APN="), next.Apn, chApn, "APN");
+        send(QStringLiteral("AT$APN="), next.Apn, chApn, "APN", "Apn", read.Apn, &kAskApn);
     progress(1);
     if (changed[chKeepalive])
-        send(QStringLiteral("AT$KEEPALIVE="), next.Keepalive, chKeepalive, "Keepalive");
+        send(QStringLiteral("AT$KEEPALIVE="), next.Keepalive, chKeepalive, "Keepalive", "Keepalive", read.Keepalive,
+             &kAskKeepalive);
     progress(2);
     if (changed[chServer]) {
-        const QString mode = changed[chDevMode] ? next.DevMode : in.Read.DevMode;
-        send(mode == QLatin1String("2") ? QStringLiteral("AT$SERVER2=") : QStringLiteral("AT$SERVER1="), next.Server,
-             chServer, "адрес сервера");
+        const bool second = (changed[chDevMode] ? next.DevMode : read.DevMode) == QLatin1String("2");
+        send(second ? QStringLiteral("AT$SERVER2=") : QStringLiteral("AT$SERVER1="), next.Server, chServer,
+             "адрес сервера", "Server", read.Server, second ? &kAskServer2 : &kAskServer1);
     }
     progress(3);
     const bool cleared = (changed[chLogin] || changed[chPassword]) && (next.Login.isEmpty() || next.Password.isEmpty());
     if (cleared)
-        steps.append({QStringLiteral("AT$PPPCLR"), 0});
+        steps.append(TVantaWriteStep{.Command = QStringLiteral("AT$PPPCLR")});
     progress(4);
     // The credentials of the last read are sent again, so that the one
     // "AT$PPPCLR" cleared along with the other comes back. One that cannot go
     // back unchanged is left alone in the device, unless "AT$PPPCLR" has just
     // cleared it: then the write is refused.
     auto credential = [&](const QString& prefix, const QString& nextValue, const QString& readValue,
-                          TVantaChange change, const char* what) {
+                          TVantaChange change, const char* what, const char* field, const TAsk& ask) {
         const QString value = changed[change] ? nextValue : readValue;
         if (value.isEmpty())
             return;
@@ -331,93 +400,202 @@ QList<TWriteStep> PlanWrite(const TWriteInput& in, int device, QString& refused,
             if (cleared && refused.isEmpty())
                 refused = QString::fromUtf8(what);
             if (!cleared)
-                notResent << QString::fromUtf8(what);
+                plan.NotResent << QString::fromUtf8(what);
             return;
         }
-        send(prefix, value, change, what);
+        send(prefix, value, change, what, field, readValue, &ask)->Whole = true;
     };
-    credential(QStringLiteral("AT$LOGIN="), next.Login, in.Read.Login, chLogin, "логин");
+    credential(QStringLiteral("AT$LOGIN="), next.Login, read.Login, chLogin, "логин", "Login", kAskLogin);
     progress(5);
-    credential(QStringLiteral("AT$PASSW="), next.Password, in.Read.Password, chPassword, "пароль");
+    credential(QStringLiteral("AT$PASSW="), next.Password, read.Password, chPassword, "пароль", "Password",
+               kAskPassword);
     progress(6);
     if (changed[chDevMode])
-        send(QStringLiteral("AT$DEVMODE="), next.DevMode, chDevMode, "режим работы");
+        send(QStringLiteral("AT$DEVMODE="), next.DevMode, chDevMode, "режим работы", "DevMode", read.DevMode,
+             scope.DevMode ? &kAskDevMode : nullptr);
     progress(7);
     if (changed[chCTimeout])
-        send(QStringLiteral("AT$CTIMEOUT="), next.CTimeout, chCTimeout, "время ожидания подключения");
+        send(QStringLiteral("AT$CTIMEOUT="), next.CTimeout, chCTimeout, "время ожидания подключения", "CTimeout",
+             read.CTimeout, scope.Network ? &kAskCTimeout : nullptr);
     progress(8);
-    if (changed[chTcpPort])
-        send(device == kDevVantaLRef ? QStringLiteral("AT$PROFILE1=") : QStringLiteral("AT$TCPPORT="), next.TcpPort,
-             chTcpPort, "TCP порт");
+    if (changed[chTcpPort]) {
+        TVantaWriteStep* step =
+            send(scope.TcpInProfile ? QStringLiteral("AT$PROFILE1=") : QStringLiteral("AT$TCPPORT="), next.TcpPort,
+                 chTcpPort, "TCP порт", "TcpPort", read.TcpPort, scope.Network ? &kAskTcpPort : nullptr);
+        // This firmware keeps the TCP port under the port-1 profile: the read
+        // takes it as the profile reply's second piece.
+        if (scope.TcpInProfile) {
+            step->Query = QStringLiteral("AT$PROFILE1?");
+            step->Expected = next.TcpPort;
+            step->How = TVantaWriteStep::ProfilePiece;
+        }
+    }
     progress(9);
     if (changed[chWpwrup])
-        send(QStringLiteral("AT$WPWRUP="), next.Wpwrup, chWpwrup, "время ожидания запуска модема");
+        send(QStringLiteral("AT$WPWRUP="), next.Wpwrup, chWpwrup, "время ожидания запуска модема", "Wpwrup",
+             read.Wpwrup, scope.Times ? &kAskWpwrup : nullptr);
     progress(10);
     if (changed[chInittime])
-        send(QStringLiteral("AT$INITTIME="), next.Inittime, chInittime, "время инициализации");
+        send(QStringLiteral("AT$INITTIME="), next.Inittime, chInittime, "время инициализации", "Inittime",
+             read.Inittime, scope.Times ? &kAskInittime : nullptr);
     progress(11);
     if (changed[chPwrdntime])
-        send(QStringLiteral("AT$PWRDNTIME="), next.Pwrdntime, chPwrdntime, "время отключения");
+        send(QStringLiteral("AT$PWRDNTIME="), next.Pwrdntime, chPwrdntime, "время отключения", "Pwrdntime",
+             read.Pwrdntime, scope.Times ? &kAskPwrdntime : nullptr);
     progress(12);
     if (changed[chActivePort])
-        send(QStringLiteral("AT$ACTPORT="), next.ActivePort, chActivePort, "активный порт");
+        send(QStringLiteral("AT$ACTPORT="), next.ActivePort, chActivePort, "активный порт", "ActivePort",
+             read.ActivePort, scope.ActivePort ? &kAskActPort : nullptr);
     progress(13);
+    // A PIN is never reported back, only whether it is on: "0" switches it
+    // off, any other value sets it and switches it on.
+    auto pin = [&](const QString& prefix, const QString& value, TVantaChange change, const char* what,
+                   const char* field, const char* onField, const QString& state, const TAsk& ask) {
+        const bool off = value == QLatin1String("0");
+        const QString wasOn = state == QLatin1String("ENABLED")    ? QStringLiteral("1")
+                              : state == QLatin1String("DISABLED") ? QStringLiteral("0")
+                                                                   : QString();
+        TVantaWriteStep* step = send(prefix, value, change, what, off ? onField : field, off ? wasOn : QString(),
+                                     scope.Pins ? &ask : nullptr);
+        if (off)
+            step->New = QStringLiteral("0");
+        if (scope.Pins) {
+            step->Field = onField;
+            step->Expected = off ? QStringLiteral("0") : QStringLiteral("1");
+            step->How = TVantaWriteStep::PinState;
+        }
+        step->PreviewField = off ? onField : field;
+    };
     if (changed[chSimPin])
-        send(QStringLiteral("AT$SIMPIN="), next.SimPin, chSimPin, "пин код Sim-карты");
+        pin(QStringLiteral("AT$SIMPIN="), next.SimPin, chSimPin, "пин код Sim-карты", "SimPin", "SimPinOn",
+            read.SimPinState, kAskSimPin);
     progress(14);
     if (changed[chSmsPin])
-        send(QStringLiteral("AT$SMSPIN="), next.SmsPin, chSmsPin, "пин код Sms-команд");
+        pin(QStringLiteral("AT$SMSPIN="), next.SmsPin, chSmsPin, "пин код Sms-команд", "SmsPin", "SmsPinOn",
+            read.SmsPinState, kAskSmsPin);
     progress(15);
     if (changed[chMonitor])
-        send(QStringLiteral("AT$MONITOR="), next.Monitor, chMonitor, "мониторинг");
+        send(QStringLiteral("AT$MONITOR="), next.Monitor, chMonitor, "мониторинг", "Monitor", read.Monitor,
+             scope.Monitor ? &kAskMonitor : nullptr);
     for (int port = 1; port <= 2; ++port) {
         if (port == 2)
             progress(18);
         if (!changed[port == 1 ? chPort1 : chPort2])
             continue;
+        const bool one = port == 1;
+        const bool asked = one || scope.Port2;
         const QString portString = in.PortString[port - 1];
         if (refused.isEmpty() && !IsVantaPortString(portString))
             refused = QStringLiteral("настройки %1-го порта").arg(port);
-        steps.append({QStringLiteral("AT$PORT%1=").arg(port) + portString, 0});
-        if (port == 1 && device == kDevVantaLRef)
+        const qint32 speed = one ? read.Speed1 : read.Speed2;
+        const QString readPort =
+            speed < 0 ? QString()
+                      : QStringLiteral("%1,%2,%3,%4,%5,%6")
+                            .arg(speed)
+                            .arg(one ? read.DataBits1 : read.DataBits2)
+                            .arg(one ? read.Parity1 : read.Parity2)
+                            .arg(one ? read.StopBits1 : read.StopBits2)
+                            .arg(one ? read.Interval1 : read.Interval2)
+                            .arg(one ? read.WaitTime1 : read.WaitTime2);
+        TVantaWriteStep portStep{.Command = QStringLiteral("AT$PORT%1=").arg(port) + portString,
+                                 .Field = one ? "Port1" : "Port2",
+                                 .Device = readPort,
+                                 .New = portString};
+        if (asked) {
+            portStep.Query = QStringLiteral("AT$PORT%1?").arg(port);
+            portStep.Expected = portString;
+            portStep.How = TVantaWriteStep::PortLine;
+            portStep.Port = port;
+        }
+        steps.append(portStep);
+        if (one && scope.TcpInProfile)
             continue;
-        const qint32 profile = port == 1 ? next.Profile1 : next.Profile2;
+        const qint32 profile = one ? next.Profile1 : next.Profile2;
         const int index = in.MeterIndex[port - 1], count = in.MeterCount[port - 1];
         if (refused.isEmpty() && index != count - 1 && (profile < 0 || profile > 98))
             refused = QStringLiteral("тип прибора учета %1-го порта").arg(port);
-        steps.append({QStringLiteral("AT$PROFILE%1=").arg(port)
-                          + (index == count - 1 ? QStringLiteral("99") : QString::number(profile)),
-                      0});
+        const QString number = index == count - 1 ? QStringLiteral("99") : QString::number(profile);
+        TVantaWriteStep profileStep{.Command = QStringLiteral("AT$PROFILE%1=").arg(port) + number,
+                                    .Field = one ? "Port1Meter" : "Port2Meter",
+                                    .Device = QString::number(one ? read.MeterIndex1 : read.MeterIndex2),
+                                    .New = QString::number(index)};
+        if (asked) {
+            profileStep.Query = QStringLiteral("AT$PROFILE%1?").arg(port);
+            profileStep.Pattern = QStringLiteral("PROFILE%1: ?([0-9]+)").arg(port);
+            profileStep.Expected = number;
+        }
+        steps.append(profileStep);
     }
     progress(20);
-    return steps;
+    return plan;
 }
 
-} // namespace
+QString TVantaWriteStep::ShownField() const { return QLatin1String(PreviewField ? PreviewField : Field); }
+
+TVerifyReport TWriteConfVantanewThread::CheckWritten(const QList<TVantaWriteStep>& steps)
+{
+    TVerifyReport report;
+    report.Ran = true;
+    const TSettingTable table = VantaSettingTable();
+    try {
+        for (const TVantaWriteStep& step : steps) {
+            if (step.Query.isEmpty())
+                continue;
+            QString reply, held;
+            RunCommand(step.Query, reply);
+            switch (step.How) {
+            case TVantaWriteStep::Value:
+                if (step.Whole)
+                    held = CredentialOf(reply, step.Pattern);
+                else
+                    ParseValue(step.Pattern, reply, held);
+                break;
+            case TVantaWriteStep::PinState:
+                ParseValue(step.Pattern, reply, held);
+                held = held == QLatin1String("ENABLED") ? QStringLiteral("1")
+                       : held == QLatin1String("DISABLED") ? QStringLiteral("0")
+                                                           : held;
+                break;
+            case TVantaWriteStep::ProfilePiece:
+                if (reply.contains(QStringLiteral("PROFILE1: ")))
+                    held = TDelimitedText(reply, QLatin1Char(':')).Piece(1);
+                break;
+            case TVantaWriteStep::PortLine: {
+                QStringList v;
+                if (MatchPort(step.Port, reply, v)) {
+                    v[2] = v[2].toUpper();
+                    held = v.join(QLatin1Char(','));
+                }
+                break;
+            }
+            }
+            const TSettingDesc* s = FindSetting(table, QLatin1String(step.Field));
+            // Numbers as numbers ("060" is 60); everything else as sent.
+            const bool numeric = s && (s->Kind == TSettingKind::Number || s->Kind == TSettingKind::Choice);
+            const bool same = numeric ? SameSettingValue(*s, step.Expected, held) : step.Expected == held;
+            if (!same)
+                report.Differ.append({QLatin1String(step.Field), s ? QString::fromUtf8(s->Caption) : step.Query,
+                                      step.Expected, held, s && s->Secret});
+        }
+    } catch (const std::exception& e) {
+        report.Error = QStringLiteral("команда: ") + DescribeException(e);
+    }
+    return report;
+}
 
 void TWriteConfVantanewThread::Execute()
 {
     Panel([](IVantaPanelOps& p) { p.LockPanel(); });
     SetProgress(0, 0);
-    TWriteInput in;
-    Panel([&](IVantaPanelOps& p) {
-        in.Next = p.NewSettings();
-        in.Changed = p.Changed();
-        in.Read = p.ReadSettings();
-        for (int port = 1; port <= 2; ++port) {
-            in.PortString[port - 1] = p.BuildPortString(port);
-            in.MeterIndex[port - 1] = p.MeterListIndex(port);
-            in.MeterCount[port - 1] = p.MeterListCount(port);
-        }
-    });
+    TVantaWriteInput in;
+    Panel([&](IVantaPanelOps& p) { in = GatherVantaWriteInput(p); });
+    const bool verify = App.VerifyWrites;
     try {
         // The whole write is checked first: a value the device cannot take
         // must not leave it half-written.
-        QString refused;
-        QStringList notResent;
-        const QList<TWriteStep> steps = PlanWrite(in, App.DetectedDevice(), refused, notResent);
-        if (!refused.isEmpty()) {
-            ShowStatus(QStringLiteral("Запись не выполнена: недопустимое значение (%1)").arg(refused));
+        const TVantaWritePlan plan = PlanVantaWrite(in, App.DetectedDevice(), CompareFirmware());
+        if (!plan.Refused.isEmpty()) {
+            ShowStatus(QStringLiteral("Запись не выполнена: недопустимое значение (%1)").arg(plan.Refused));
             CleanUp();
             return;
         }
@@ -428,7 +606,7 @@ void TWriteConfVantanewThread::Execute()
         }
         ShowStatus("Запись настроек...");
         SetProgress(21, 0);
-        for (const TWriteStep& step : steps) {
+        for (const TVantaWriteStep& step : plan.Steps) {
             if (step.Command.isEmpty())
                 SetProgress(21, step.Progress);
             else
@@ -437,7 +615,14 @@ void TWriteConfVantanewThread::Execute()
         QString reply;
         RunCommand(QStringLiteral("AT$SAVE"), 1, true, false, 5000, true, 1000, reply);
         Panel([](IVantaPanelOps& p) { p.ResetHighlights(); });
-        ShowStatus(WriteDoneText(notResent));
+        ShowStatus(WriteDoneText(plan.NotResent));
+        // The device stays in configuration mode after "AT$SAVE": what it
+        // holds now is asked back before the port closes.
+        if (verify) {
+            const TVerifyReport report = CheckWritten(plan.Steps);
+            App.SetVerifyReport(report);
+            ShowStatus(VerifyText(report));
+        }
     } catch (const std::exception& e) {
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/setting_table.h"
 #include "shell/value_guard.h"
 #include <QString>
 #include <array>
@@ -79,6 +80,11 @@ TFieldRule VantaValueRule(TVantaChange change);
 QString CheckVantaValue(TVantaChange change, const QString& value);
 // True for a port string the device takes: speed,data bits,parity,stop bits,interval,wait.
 bool IsVantaPortString(const QString& text);
+
+// Every setting of the family, once: what a read prints (read-only rows for
+// the identity, the port parameters one by one and the PIN states) and what a
+// write can set, in the order a read prints them.
+TSettingTable VantaSettingTable();
 
 // Firmware version of the device last read: four numbers kept across jobs,
 // 0.0.0.0 at program start.

@@ -1,8 +1,105 @@
-// The family's headless device for the generic verbs.
+// The family's headless device for the generic verbs: the panel logic and its
+// session, set up as the main window does for the chosen device type.
 #include "job/family_device.h"
+#include "shell/detect.h"
+#include "vanta/vanta_session.h"
 
 namespace orven {
 
-TFamilyDeviceInfo VantaFamilyDevice() { return {}; }
+namespace {
+
+struct TVantaKind {
+    const char* Name;  // --device name
+    int Menu;          // the device menu's index
+    TVantaPanelLogic::TDeviceType Type;
+    int Code;          // the banner's device code
+};
+const TVantaKind kKinds[] = {
+    {"vanta", 3, TVantaPanelLogic::Vanta, kDevVanta},
+    {"vanta-lite", 4, TVantaPanelLogic::VantaLite, kDevVantaLite},
+    {"brill", 5, TVantaPanelLogic::Brill, kDevBrill},
+};
+
+class TVantaDevice : public IFamilyDevice {
+public:
+    TVantaDevice(TAppCore& app, const TVantaKind& kind)
+        : m_app(app), m_kind(kind), m_panel(std::make_shared<TVantaPanelLogic>(app)), m_session(app, m_panel)
+    {
+        app.SelectedDevice = kind.Menu;
+        m_panel->ResetFrame();
+        m_panel->SetDeviceType(kind.Type);
+        m_panel->EnablePortControls();
+    }
+
+    TSettingTable Table() const override { return VantaSettingTable(); }
+    bool Read() override { return m_session.Read(); }
+    void Quiet() override { m_session.Stop(); }
+    QVariant DeviceValue(const TSettingDesc& s) const override { return VantaDeviceValue(*m_panel, s); }
+    QVariant PanelValue(const TSettingDesc& s) const override { return VantaPanelValue(*m_panel, s); }
+    QString InvalidReason(const TSettingDesc& s) const override { return VantaInvalidReason(*m_panel, s); }
+    QString IniSection() const override { return TVantaPanelLogic::NetworkSection(); }
+
+    QString LoadIni(const QString& path) override
+    {
+        // Without a read the panel's settings are closed: a file is then
+        // loaded as into a panel that has read a blank device of the chosen
+        // kind with current firmware, every setting of the kind open.
+        if (m_panel->ShownReads() == 0) {
+            m_app.SetDetectedDevice(m_kind.Code);
+            m_panel->FirmwareCompare() = 1;
+            m_panel->ShowReadSettings();
+        }
+        return Message(m_panel->LoadNetworkSettings(path));
+    }
+    QString SaveIni(const QString& path) override { return Message(m_panel->SaveNetworkSettings(path)); }
+
+    bool Apply(const TSettingDesc& s, const QString& value, QString& reason) override
+    {
+        return ApplyVantaField(*m_panel, QLatin1String(s.Field), value, reason);
+    }
+    QString Refusal() const override { return VantaWriteRefusal(*m_panel); }
+    bool NothingToWrite() const override { return VantaNothingToWrite(*m_panel); }
+    TWritePreview Preview() const override { return VantaWritePreview(*m_panel); }
+    QString VerifyNote() const override
+    {
+        return QStringLiteral(
+            "The device is still in configuration mode after AT$SAVE: each setting written is asked back at once, "
+            "before the port closes, with the query the read uses for it (a PIN by its on/off state: the device "
+            "never reports the PIN; a setting the read does not ask of the device's kind or firmware is not "
+            "checked).");
+    }
+    bool Write() override { return m_session.Write(); }
+
+private:
+    static QString Message(const TPanelMessage& m)
+    {
+        if (m.Kind == TPanelMessage::Information)
+            return QString();
+        return m.Caption.isEmpty() ? m.Text : m.Caption + QStringLiteral(": ") + m.Text;
+    }
+
+    TAppCore& m_app;
+    const TVantaKind& m_kind;
+    std::shared_ptr<TVantaPanelLogic> m_panel;
+    TVantaSession m_session;
+};
+
+} // namespace
+
+TFamilyDeviceInfo VantaFamilyDevice()
+{
+    TFamilyDeviceInfo info;
+    info.Family = QStringLiteral("vanta");
+    for (const TVantaKind& k : kKinds)
+        info.Devices << QLatin1String(k.Name);
+    info.Table = VantaSettingTable();
+    info.Make = [](TAppCore& app, const QString& device) -> std::unique_ptr<IFamilyDevice> {
+        for (const TVantaKind& k : kKinds)
+            if (device.compare(QLatin1String(k.Name), Qt::CaseInsensitive) == 0)
+                return std::make_unique<TVantaDevice>(app, k);
+        return nullptr;
+    };
+    return info;
+}
 
 } // namespace orven

@@ -846,6 +846,8 @@ void TVantaPanelLogic::ClearSettings()
 
 // ---- network-settings file ----------------------------------------------------------
 
+QString TVantaPanelLogic::NetworkSection() { return QString::fromUtf8(kSection); }
+
 TVantaMessage TVantaPanelLogic::SaveNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);

@@ -89,6 +89,8 @@ public:
     TSettingsVanta& NewSettings() override { return m_new; }
     TVantaChanges& Changed() override { return m_changed; }
     int& FirmwareCompare() override { return m_firmwareCompare; }
+    const TSettingsVanta& ReadSettings() const { return m_read; }
+    int FirmwareCompare() const { return m_firmwareCompare; }
 
     const TVantaInvalids& Invalid() const { return m_invalid; }
     bool CanWrite() const;
@@ -123,6 +125,7 @@ public:
     void EnableSettingsByType();
 
     // Network-settings file ("Network setting Vanta"): the message to show.
+    static QString NetworkSection();
     TVantaMessage SaveNetworkSettings(const QString& fileName);
     TVantaMessage LoadNetworkSettings(const QString& fileName);
     // "Восстановить считанные настройки".

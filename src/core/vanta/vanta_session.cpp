@@ -1,7 +1,9 @@
 #include "vanta_session.h"
 #include "shell/field_text.h"
+#include "job/secrets.h"
 #include "vanta/async_vantanew.h"
 #include <QCoreApplication>
+#include <array>
 
 namespace orven {
 
@@ -17,117 +19,175 @@ bool TVantaSession::Read()
 bool TVantaSession::Write()
 {
     Panel->DisableWriteButton();
-    return RunWrite([this] { return new TWriteConfVantanewThread(App, Panel); });
+    App.SetVerifyReport({});
+    const bool ok = RunWrite([this] { return new TWriteConfVantanewThread(App, Panel); });
+    // A check after the write shows its own status after the success status;
+    // it runs only once the write has succeeded.
+    return ok || App.VerifyReport().Ran;
 }
 
-// ---- fields of the command line -----------------------------------------------------
+TWritePreview VantaWritePreview(TVantaPanelLogic& panel)
+{
+    const int device = panel.App.DetectedDevice();
+    const TVantaWritePlan plan =
+        PlanVantaWrite(GatherVantaWriteInput(panel), device, CompareFirmware(device, DeviceFirmwareVersion()));
+    const TSettingTable table = VantaSettingTable();
+    // A list's entry as the panel names it beside its number.
+    auto named = [&](int list, const QString& value, int offset) {
+        bool ok = false;
+        const QString item = panel.Control(list).Items.value(value.toInt(&ok) - offset);
+        return ok && !item.isEmpty() ? QStringLiteral("%1 (%2)").arg(value, item) : value;
+    };
+    auto caption = [&](int label) {
+        QString text = panel.Control(label).Text;
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text;
+    };
+    TWritePreview preview;
+    for (const TVantaWriteStep& step : plan.Steps) {
+        if (step.Command.isEmpty())
+            continue;
+        preview.Commands << MaskSecrets(step.Command);
+        if (!step.Field)
+            continue;
+        const QString field = step.ShownField();
+        const TSettingDesc* s = FindSetting(table, field);
+        TPreviewRow row{field, s ? QString::fromUtf8(s->Caption) : field, step.Device, step.New, s && s->Secret};
+        if (field == QLatin1String("DevMode")) {
+            row.Device = named(cbDevmodeVanta, row.Device, 0);
+            row.New = named(cbDevmodeVanta, row.New, 0);
+        } else if (field == QLatin1String("ActivePort")) {
+            row.Device = named(cbActiveportVanta, row.Device, 1);
+            row.New = named(cbActiveportVanta, row.New, 1);
+        } else if (field == QLatin1String("Port1Meter") || field == QLatin1String("Port2Meter")) {
+            const bool one = field == QLatin1String("Port1Meter");
+            row.Caption = caption(one ? lSetPort1Vanta : lSetPort2Vanta) + QStringLiteral(": прибор учета");
+            row.Device = named(one ? sDevice1Vanta : sDevice2Vanta, row.Device, 0);
+            row.New = named(one ? sDevice1Vanta : sDevice2Vanta, row.New, 0);
+        } else if (field == QLatin1String("Port1") || field == QLatin1String("Port2")) {
+            row.Caption = caption(field == QLatin1String("Port1") ? lSetPort1Vanta : lSetPort2Vanta);
+        }
+        preview.Rows << row;
+    }
+    preview.Commands << QStringLiteral("AT$SAVE");
+    return preview;
+}
+
+// ---- the table's rows on the panel ------------------------------------------------
 
 namespace {
 
-struct TField {
-    const char* name;
-    int control;
-    enum { Edit, Box, Mode, Active, Meter, Port } kind;
-    int port;
+// Where a row of the table lives on the panel, and how a read gives it.
+struct TBinding {
+    const char* field;
+    int control;  // -1: shown only
+    enum { Edit, Box, Pin, Mode, Active, Meter, Port, Shown } kind;
+    int invalid;  // the invalid mark (-1: none)
+    QVariant (*read)(const TSettingsVanta& r, const TVantaPanelLogic& p);
 };
 
-const TField kFields[] = {
-    {"Apn", eApnVanta, TField::Edit, 0},
-    {"Server", eServer1Vanta, TField::Edit, 0},
-    {"TcpPort", eTCPportVanta, TField::Edit, 0},
-    {"Login", eLoginVanta, TField::Edit, 0},
-    {"Password", ePasswordVanta, TField::Edit, 0},
-    {"Keepalive", eKeepaliveVanta, TField::Edit, 0},
-    {"CTimeout", eCTimeountVanta, TField::Edit, 0},
-    {"Wpwrup", eWpwrupVanta, TField::Edit, 0},
-    {"Inittime", eInittimeVanta, TField::Edit, 0},
-    {"Pwrdntime", ePwrdntimeVanta, TField::Edit, 0},
-    {"DevMode", cbDevmodeVanta, TField::Mode, 0},
-    {"ActivePort", cbActiveportVanta, TField::Active, 0},
-    {"Monitor", cbOnOffMonitorVanta, TField::Box, 0},
-    {"SmsPinOn", cbOnOffSmspinVanta, TField::Box, 0},
-    {"SimPinOn", cbOnOffSimpinVanta, TField::Box, 0},
-    {"SmsPin", eSmspinVanta, TField::Edit, 0},
-    {"SimPin", eSimpinVanta, TField::Edit, 0},
-    {"Port1Meter", sDevice1Vanta, TField::Meter, 1},
-    {"Port2Meter", sDevice2Vanta, TField::Meter, 2},
-    {"Port1", sSpeed1Vanta, TField::Port, 1},
-    {"Port2", sSpeed2Vanta, TField::Port, 2},
-};
-
-} // namespace
-
-QStringList VantaFieldNames()
+// A text of the read, or nothing when the device did not give it.
+QVariant Given(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+// "1"/"0" and "ENABLED"/"DISABLED" as a flag; anything else was not given.
+QVariant GivenFlag(const QString& text)
 {
-    QStringList names;
-    for (const TField& f : kFields)
-        names << QString::fromLatin1(f.name);
-    return names;
+    if (text == QLatin1String("1") || text == QLatin1String("ENABLED"))
+        return true;
+    if (text == QLatin1String("0") || text == QLatin1String("DISABLED"))
+        return false;
+    return QVariant();
+}
+// A meter-list index of the read (-1: the port was not read).
+QVariant GivenIndex(qint32 index) { return index < 0 ? QVariant() : QVariant(index); }
+QVariant PortRead(qint32 speed, qint32 bits, const QString& parity, qint32 stop)
+{
+    if (speed < 0 || bits < 0 || stop < 0 || parity.isEmpty())
+        return QVariant();
+    return QStringLiteral("%1,%2,%3,%4").arg(speed).arg(bits).arg(parity.toUpper()).arg(stop);
 }
 
-namespace {
+using S = TSettingsVanta;
+using L = TVantaPanelLogic;
+const TBinding kBindings[] = {
+    {"ModemId", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.ModemId); }},
+    {"Version", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Version); }},
+    {"Port1Meter", sDevice1Vanta, TBinding::Meter, -1, [](const S& r, const L&) { return GivenIndex(r.MeterIndex1); }},
+    {"Profile1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Profile1); }},
+    {"Speed1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Speed1); }},
+    {"DataBits1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.DataBits1); }},
+    {"StopBits1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.StopBits1); }},
+    {"Interval1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Interval1); }},
+    {"WaitTime1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.WaitTime1); }},
+    {"Parity1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Parity1); }},
+    {"Port1", sSpeed1Vanta, TBinding::Port, ivPort1,
+     [](const S& r, const L&) { return PortRead(r.Speed1, r.DataBits1, r.Parity1, r.StopBits1); }},
+    {"Port2Meter", sDevice2Vanta, TBinding::Meter, -1, [](const S& r, const L&) { return GivenIndex(r.MeterIndex2); }},
+    {"Profile2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Profile2); }},
+    {"Speed2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Speed2); }},
+    {"DataBits2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.DataBits2); }},
+    {"StopBits2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.StopBits2); }},
+    {"Interval2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Interval2); }},
+    {"WaitTime2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.WaitTime2); }},
+    {"Parity2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Parity2); }},
+    {"Port2", sSpeed2Vanta, TBinding::Port, ivPort2,
+     [](const S& r, const L&) { return PortRead(r.Speed2, r.DataBits2, r.Parity2, r.StopBits2); }},
+    {"Apn", eApnVanta, TBinding::Edit, ivApn, [](const S& r, const L&) { return QVariant(r.Apn); }},
+    {"Server", eServer1Vanta, TBinding::Edit, ivServer, [](const S& r, const L&) { return QVariant(r.Server); }},
+    {"Keepalive", eKeepaliveVanta, TBinding::Edit, ivKeepalive, [](const S& r, const L&) { return Given(r.Keepalive); }},
+    {"Login", eLoginVanta, TBinding::Edit, ivLogin, [](const S& r, const L&) { return QVariant(r.Login); }},
+    {"Password", ePasswordVanta, TBinding::Edit, ivPassword, [](const S& r, const L&) { return QVariant(r.Password); }},
+    {"CTimeout", eCTimeountVanta, TBinding::Edit, ivCTimeout, [](const S& r, const L&) { return Given(r.CTimeout); }},
+    {"TcpPort", eTCPportVanta, TBinding::Edit, ivTcpPort, [](const S& r, const L&) { return Given(r.TcpPort); }},
+    {"DevMode", cbDevmodeVanta, TBinding::Mode, -1, [](const S& r, const L&) { return Given(r.DevMode); }},
+    {"Wpwrup", eWpwrupVanta, TBinding::Edit, ivWpwrup, [](const S& r, const L&) { return Given(r.Wpwrup); }},
+    {"Inittime", eInittimeVanta, TBinding::Edit, ivInittime, [](const S& r, const L&) { return Given(r.Inittime); }},
+    {"Pwrdntime", ePwrdntimeVanta, TBinding::Edit, ivPwrdntime, [](const S& r, const L&) { return Given(r.Pwrdntime); }},
+    {"SmsPinOn", cbOnOffSmspinVanta, TBinding::Box, -1, [](const S& r, const L&) { return GivenFlag(r.SmsPinState); }},
+    {"SmsPin", eSmspinVanta, TBinding::Pin, ivSmsPin, [](const S& r, const L&) { return QVariant(r.SmsPin); }},
+    {"SmsPinState", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.SmsPinState); }},
+    {"SimPinOn", cbOnOffSimpinVanta, TBinding::Box, -1, [](const S& r, const L&) { return GivenFlag(r.SimPinState); }},
+    {"SimPin", eSimpinVanta, TBinding::Pin, ivSimPin, [](const S& r, const L&) { return QVariant(r.SimPin); }},
+    {"SimPinState", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.SimPinState); }},
+    {"ActivePort", cbActiveportVanta, TBinding::Active, -1, [](const S& r, const L&) { return Given(r.ActivePort); }},
+    {"Monitor", cbOnOffMonitorVanta, TBinding::Box, -1, [](const S& r, const L&) { return GivenFlag(r.Monitor); }},
+    {"DetectedDevice", -1, TBinding::Shown, -1, [](const S&, const L& p) { return QVariant(p.App.DetectedDevice()); }},
+    {"FirmwareCompare", -1, TBinding::Shown, -1,
+     [](const S&, const L& p) { return QVariant(p.FirmwareCompare()); }},
+};
 
-const TField* FindField(const QString& field)
+const TBinding* BindingOf(const QString& field)
 {
-    for (const TField& c : kFields)
-        if (field.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
-            return &c;
+    for (const TBinding& b : kBindings)
+        if (field.compare(QLatin1String(b.field), Qt::CaseInsensitive) == 0)
+            return &b;
     return nullptr;
 }
 
+// The four lists of a port: speed, data bits, stop bits, parity.
+std::array<int, 4> PortLists(int speedList) { return {speedList, speedList + 1, speedList + 2, speedList + 3}; }
+
 } // namespace
+
+QStringList VantaFieldNames() { return SettingFields(VantaSettingTable(), true); }
 
 bool CheckVantaField(const QString& field, const QString& value, QString& reason)
 {
-    const TField* f = FindField(field);
-    if (!f) {
+    const TSettingDesc* s = FindSetting(VantaSettingTable(), field);
+    if (!s || !s->Writable) {
         reason = QStringLiteral("unknown field %1 (fields: %2)").arg(field, VantaFieldNames().join(QStringLiteral(", ")));
         return false;
     }
-    const QString name = QString::fromLatin1(f->name);
-    switch (f->kind) {
-    case TField::Edit: {
-        const QString why = CheckFieldValue(TVantaPanelLogic::FieldRule(f->control), value);
-        if (!why.isEmpty()) {
-            reason = QStringLiteral("%1 %2").arg(name, why);
-            return false;
-        }
-        return true;
-    }
-    case TField::Box:
-        if (value != QLatin1String("1") && value != QLatin1String("0")) {
-            reason = QStringLiteral("%1 takes 1 or 0").arg(name);
-            return false;
-        }
-        return true;
-    case TField::Mode:
-    case TField::Active:
-    case TField::Meter: {
-        int n = 0;
-        if (!WholeNumberText(value, n)) {
-            reason = QStringLiteral("%1 takes a whole number").arg(name);
-            return false;
-        }
-        return true;
-    }
-    case TField::Port: {
-        int speed, bits, parity, stop;
-        if (!ParsePortText(value, speed, bits, parity, stop)) {
-            reason = QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
-            return false;
-        }
-        return true;
-    }
-    }
-    return false;
+    reason = CheckSettingValue(*s, value);
+    return reason.isEmpty();
 }
 
 bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QString& value, QString& reason)
 {
     if (!CheckVantaField(field, value, reason))
         return false;
-    const TField* f = FindField(field);
-    const QString name = QString::fromLatin1(f->name);
+    const TBinding* f = BindingOf(field);
+    const QString name = QString::fromLatin1(f->field);
     const int id = f->control;
     const TVantaControlState& c = panel.Control(id);
     auto disabled = [&] {
@@ -135,23 +195,31 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
         return false;
     };
     switch (f->kind) {
-    case TField::Edit:
+    case TBinding::Edit:
+    case TBinding::Pin:
         if (!panel.IsEnabled(id))
             return disabled();
+        // A PIN given on the command line is meant to be used: its box goes
+        // on first, as the user ticks it before typing.
+        if (f->kind == TBinding::Pin) {
+            const int box = id == eSmspinVanta ? cbOnOffSmspinVanta : cbOnOffSimpinVanta;
+            if (!panel.Control(box).Checked && panel.IsEnabled(box))
+                panel.SetChecked(box, true);
+        }
         // The panel judges the value as it judges typing; a refused value
         // shows as an invalid mark that VantaWriteRefusal names.
         panel.SetText(id, value);
         return true;
-    case TField::Box:
+    case TBinding::Box:
         if (!panel.IsEnabled(id))
             return disabled();
         panel.SetChecked(id, value == QLatin1String("1"));
         return true;
-    case TField::Mode:
-    case TField::Active:
-    case TField::Meter: {
+    case TBinding::Mode:
+    case TBinding::Active:
+    case TBinding::Meter: {
         int n = 0;
-        const int offset = f->kind == TField::Active ? 1 : 0;
+        const int offset = f->kind == TBinding::Active ? 1 : 0;
         if (!WholeNumberText(value, n) || n - offset < 0 || n - offset >= c.Items.size()) {
             reason = QStringLiteral("%1 takes a number from %2 to %3").arg(name).arg(offset).arg(c.Items.size() - 1 + offset);
             return false;
@@ -161,8 +229,8 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
         panel.SelectItem(id, n - offset);
         return true;
     }
-    case TField::Port: {
-        const int lists[4] = {id, id + 1, id + 2, id + 3};  // speed, data bits, stop bits, parity
+    case TBinding::Port: {
+        const std::array<int, 4> lists = PortLists(id);
         int speed, bits, parity, stop;
         ParsePortText(value, speed, bits, parity, stop);
         if (speed >= panel.Control(lists[0]).Items.size()) {
@@ -180,20 +248,56 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
         panel.SelectItem(lists[3], parity);
         return true;
     }
+    case TBinding::Shown:
+        break;
     }
     return false;
 }
 
+QVariant VantaDeviceValue(const TVantaPanelLogic& panel, const TSettingDesc& s)
+{
+    const TBinding* b = BindingOf(QLatin1String(s.Field));
+    return b ? b->read(panel.ReadSettings(), panel) : QVariant();
+}
+
+QVariant VantaPanelValue(const TVantaPanelLogic& panel, const TSettingDesc& s)
+{
+    const TBinding* b = BindingOf(QLatin1String(s.Field));
+    if (!b)
+        return QVariant();
+    const TVantaControlState& c = b->kind == TBinding::Shown ? TVantaControlState{} : panel.Control(b->control);
+    switch (b->kind) {
+    case TBinding::Edit:
+    case TBinding::Pin: return c.Text;
+    case TBinding::Box: return c.Checked;
+    case TBinding::Mode:
+    case TBinding::Meter: return c.ItemIndex >= 0 ? QVariant(c.ItemIndex) : QVariant();
+    case TBinding::Active: return c.ItemIndex >= 0 ? QVariant(c.ItemIndex + 1) : QVariant();
+    case TBinding::Port: {
+        const std::array<int, 4> l = PortLists(b->control);
+        for (int id : l)
+            if (panel.Control(id).ItemIndex < 0)
+                return QVariant();
+        auto text = [&](int id) { return panel.Control(id).Items.value(panel.Control(id).ItemIndex); };
+        return QStringLiteral("%1,%2,%3,%4").arg(text(l[0]), text(l[1]), text(l[3]).left(1), text(l[2]));
+    }
+    case TBinding::Shown: break;
+    }
+    return VantaDeviceValue(panel, s);
+}
+
+QString VantaInvalidReason(const TVantaPanelLogic& panel, const TSettingDesc& s)
+{
+    const TBinding* b = BindingOf(QLatin1String(s.Field));
+    return b && b->invalid >= 0 ? panel.InvalidReason(b->invalid) : QString();
+}
+
 QString VantaWriteRefusal(const TVantaPanelLogic& panel)
 {
-    static const char* const kInvalid[] = {"Apn",  "Server", "Keepalive", "CTimeout", "TcpPort",
-                                           "Wpwrup", "Inittime", "Pwrdntime", "SmsPin", "SimPin",
-                                           "Login", "Password", "Port1", "Port2"};
-    static_assert(std::size(kInvalid) == kVantaInvalidCount);
     QStringList bad;
-    for (int i = 0; i < kVantaInvalidCount; ++i)
-        if (panel.Invalid()[i])
-            bad << QStringLiteral("%1 %2").arg(QString::fromLatin1(kInvalid[i]), panel.InvalidReason(i));
+    for (const TBinding& b : kBindings)
+        if (b.invalid >= 0 && panel.Invalid()[b.invalid])
+            bad << QStringLiteral("%1 %2").arg(QString::fromLatin1(b.field), panel.InvalidReason(b.invalid));
     if (!bad.isEmpty())
         return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral("; ")));
     if (panel.Control(sDevice1Vanta).ItemIndex == 0)

@@ -1,5 +1,6 @@
 #pragma once
 #include "job/panel_session.h"
+#include "shell/write_preview.h"
 #include "vanta/vanta_panel_logic.h"
 
 namespace orven {
@@ -15,19 +16,31 @@ public:
     // has ended without that (false). The job then keeps the link alive.
     bool Read();
     // As the Write button: stops the read job, writes, waits for the end.
-    // True when the job reported success.
+    // True when the job reported success (with App.VerifyWrites set, the
+    // write then asks the settings back and stores the report in App).
     bool Write();
 };
 
-// One "FIELD=VALUE" of the command line, applied as the panel's user would
-// type or pick it. False with the reason when the panel would not take it.
+// What the Write button would send now, in order: a row per setting the
+// commands carry (value read, value sent; a list's entry by number and name)
+// and the commands themselves, secrets masked, "AT$SAVE" last.
+TWritePreview VantaWritePreview(TVantaPanelLogic& panel);
+
+// One "FIELD=VALUE" of the command line (a writable row of VantaSettingTable),
+// applied as the panel's user would type or pick it; a PIN also ticks its
+// box. False with the reason when the panel would not take it.
 bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QString& value, QString& reason);
 // Before anything is opened: the field exists (names in any letter case) and
 // the value has the field's syntax and passes its input guard. False with the
 // reason otherwise. ApplyVantaField runs the same check first.
 bool CheckVantaField(const QString& field, const QString& value, QString& reason);
-// The names ApplyVantaField knows.
+// The names ApplyVantaField knows: the table's writable fields.
 QStringList VantaFieldNames();
+// A row of the table as the last read found it (invalid: not given), as the
+// panel holds it now, and why the panel marks it invalid (empty: it does not).
+QVariant VantaDeviceValue(const TVantaPanelLogic& panel, const TSettingDesc& s);
+QVariant VantaPanelValue(const TVantaPanelLogic& panel, const TSettingDesc& s);
+QString VantaInvalidReason(const TVantaPanelLogic& panel, const TSettingDesc& s);
 // After the values: why the panel would not write — each invalid field with
 // its reason, or a port without a meter type (empty when it would write).
 QString VantaWriteRefusal(const TVantaPanelLogic& panel);

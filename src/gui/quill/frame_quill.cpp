@@ -1,4 +1,5 @@
 #include "frame_quill.h"
+#include "quill/quill_device.h"
 #include "panels/panel_widgets.h"
 #include "quill/async_quill.h"
 #include <QComboBox>
@@ -190,6 +191,9 @@ void TFrameQuill::bReadSetQuillClick()
 void TFrameQuill::bWriteSetQuillClick()
 {
     if (!Logic->CanWrite())
+        return;
+    // Cancel leaves the panel, its marks and the switch as they were.
+    if (!Host.ConfirmWrite(QuillWritePreview(*Logic)))
         return;
     Logic->LockPanel();
     QCoreApplication::processEvents();

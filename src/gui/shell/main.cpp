@@ -321,7 +321,7 @@ void TForm1::CloseWaitDialog() { fWriteSetWait->CloseWaitDialog(); }
 
 void TForm1::SetBusyLook(bool busy)
 {
-    for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction()})
+    for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction(), miOptions->menuAction()})
         menu->setEnabled(!busy);
     miComPort->setEnabled(!busy);
     miHelpButton->setEnabled(!busy);

@@ -1,6 +1,7 @@
 #include "frame_tibor.h"
 #include "form_abonent.h"
 #include "tibor/async_tibor.h"
+#include "tibor/tibor_device.h"
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -137,7 +138,7 @@ TFrameTibor::TFrameTibor(TPanelHost& host, QWidget* parent)
     Logic->OnLockChanged = [this](bool locked) { PanelMain->setEnabled(!locked); };
     Logic->OnRetry = [this] {
         FormAbonent->DialogMode = TFormAbonent::Retry;
-        if (ExecAbonentDialog() != TFormAbonent::kYes)
+        if (ExecAbonentDialog() != TFormAbonent::kYes || !ConfirmAbonent(FormAbonent->EditAbonent))
             return false;
         Logic->EditAbonent = FormAbonent->EditAbonent;
         return true;
@@ -348,10 +349,17 @@ void TFrameTibor::btnDelAbonentClick()
     Logic->StartDeleteAbonent();
 }
 
+bool TFrameTibor::ConfirmAbonent(const TAbonent& built)
+{
+    return Host.ConfirmWrite(AbonentPreview(FindAbonent(Logic->Config(), built.Key), built));
+}
+
 void TFrameTibor::RunAbonentDialog(int mode)
 {
     FormAbonent->DialogMode = mode;
-    if (ExecAbonentDialog() == TFormAbonent::kYes) {
+    // The subscriber command is shown before it is sent; Cancel there is the
+    // dialog's Cancel.
+    if (ExecAbonentDialog() == TFormAbonent::kYes && ConfirmAbonent(FormAbonent->EditAbonent)) {
         Logic->EditAbonent = FormAbonent->EditAbonent;
         Logic->StartAddEdit();
     } else {

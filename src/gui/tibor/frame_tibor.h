@@ -104,6 +104,8 @@ private:
     bool Ask(const QString& text) { return ShowMessage({TTiborMessage::Question, text}); }
     // Shows the dialog in `mode`; on Yes starts the add or edit job, else unlocks.
     void RunAbonentDialog(int mode);
+    // Shows the subscriber command the dialog built; false: cancelled.
+    bool ConfirmAbonent(const TAbonent& built);
 };
 
 } // namespace orven

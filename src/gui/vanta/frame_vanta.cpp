@@ -2,6 +2,7 @@
 #include "job/panel_session.h"
 #include "panels/panel_widgets.h"
 #include "vanta/async_vantanew.h"
+#include "vanta/vanta_session.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -342,7 +343,12 @@ void TFrameVanta::bReadSetVantaClick()
 
 void TFrameVanta::bWriteSetVantaClick()
 {
+    // Asked before anything is locked, stopped or marked: Cancel leaves the
+    // panel as it was and sends nothing.
+    if (!Host.ConfirmWrite(VantaWritePreview(*Logic)))
+        return;
     Logic->DisableWriteButton();
+    Host.App().SetVerifyReport({});
     Logic->LockPanel();
     QCoreApplication::processEvents();
     StopReadKeepingLock(*Logic, ReadJob);

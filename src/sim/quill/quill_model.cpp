@@ -111,8 +111,9 @@ QByteArray TQuillModel::Build(const QByteArray& request, const TQuillFaults& f)
                 code = kQuillNoSuchPort;
             else if (!ValidPort(value))
                 code = kQuillRefused;
-            else
+            else if (m_faults.KeepsOld.compare(QStringLiteral("PORT%1").arg(port), Qt::CaseInsensitive) != 0)
                 m_ports[port - 1] = value;
+            // else: taken as done, and the port keeps its old line
             reply += char(port);
             reply += char(code);
         }

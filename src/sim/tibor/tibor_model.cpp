@@ -264,7 +264,22 @@ void TTiborModel::OnCommand(const QString& command)
             ReplyError();
             return;
         }
-        m_subs[m_current] = m_working;
+        // A console that keeps one item: the save is answered as done and
+        // that item stays as it was stored (empty for a new subscriber).
+        TSubscriber saved = m_working;
+        const TSubscriber old = m_subs.value(m_current);
+        const QString kept = m_faults.KeepsOld.toUpper();
+        if (kept == QLatin1String("ABNAME"))
+            saved.Name = old.Name;
+        else if (kept == QLatin1String("ABDRIVER"))
+            saved.Driver = old.Driver;
+        else if (kept == QLatin1String("ABDEVID"))
+            saved.DevId = old.DevId;
+        else if (kept == QLatin1String("ABPORT"))
+            saved.Port = old.Port;
+        else if (kept == QLatin1String("ABPARAMS"))
+            saved.Params = old.Params;
+        m_subs[m_current] = saved;
         ReplyOk();
     } else if (starts("AT$ABDEL=")) {
         const int key = value("AT$ABDEL=").toInt();

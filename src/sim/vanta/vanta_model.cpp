@@ -171,6 +171,11 @@ void TVantaModel::OnCommand(const QString& command)
             return;
         }
     }
+    // A device that takes the change and silently keeps what it had.
+    if (const QString kept = Faults().KeepsOld; !kept.isEmpty() && name.compare(kept, Qt::CaseInsensitive) == 0) {
+        ReplyOk();
+        return;
+    }
     if (name == QLatin1String("SMSPIN") || name == QLatin1String("SIMPIN")) {
         m_working[name] = value == QLatin1String("0") ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED");
         ReplyOk();
