@@ -229,4 +229,12 @@ inline QJsonObject DryRunRows(const QString& bin, TSimProcesses& sims, const QSt
     return rows;
 }
 
+// write --set `set` to a port that does not exist: refused before the port
+// is opened (exit 2, not the failed port's 1), the reason holding `reason`.
+inline void RefusedBeforeThePort(const QString& bin, const QString& device, const QString& set, const QString& reason)
+{
+    const TCliRun r = RunCli(bin, {"write", "--device", device, "--port", "/nonexistent/port", "--set", set});
+    QVERIFY2(r.code == 2 && r.err.contains(reason), qPrintable(QString::number(r.code) + r.err));
+}
+
 } // namespace orven::test

@@ -57,6 +57,24 @@ private slots:
         orven::test::IniShowCase(m_bin, "assv030", text, code, settings, invalid, {"pw-secret", "2468", "7394"});
     }
 
+    // What the table cannot say is judged before the port opens too.
+    void refusedBeforeThePort_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("phone with +7") << "Abonent=+79161234567" << "Abonent takes up to 10 digits";
+        QTest::newRow("address of 13 digits") << "AbonServer=1234567890123" << "AbonServer takes up to 12 digits";
+        QTest::newRow("speed above the list") << "Port=230400,8,N,1" << "Port takes a speed of at most 115200";
+        QTest::newRow("call time 31") << "AbonTime=31" << "AbonTime takes a whole number from 2 to 30";
+        QTest::newRow("the version is read only") << "Version=1" << "unknown field Version";
+    }
+    void refusedBeforeThePort()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, reason);
+        orven::test::RefusedBeforeThePort(m_bin, "assv030", set, reason);
+    }
+
     void everyFieldBySet()
     {
         const QJsonObject rows = orven::test::DryRunRows(

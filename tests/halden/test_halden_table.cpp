@@ -52,6 +52,24 @@ private slots:
         orven::test::IniShowCase(m_bin, "halden", text, code, settings, invalid, {"key.1", "ke y", "ke\x1b"});
     }
 
+    // What the table cannot say is judged before the port opens too.
+    void refusedBeforeThePort_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("mode in lower case") << "Mode=router" << "Mode takes one of ROUTER, CANPROXY, RS485, MONITOR";
+        QTest::newRow("empty key") << "NetKey=" << "NetKey may not be empty";
+        QTest::newRow("speed above the list") << "Port=230400,8,N,1" << "Port takes a speed of at most 115200";
+        QTest::newRow("band 4") << "Band=4" << "Band takes a whole number from 1 to 3";
+        QTest::newRow("the serial number is read only") << "ModemId=1" << "unknown field ModemId";
+    }
+    void refusedBeforeThePort()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, reason);
+        orven::test::RefusedBeforeThePort(m_bin, "halden", set, reason);
+    }
+
     void everyFieldBySet()
     {
         const QJsonObject rows = orven::test::DryRunRows(

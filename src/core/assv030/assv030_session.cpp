@@ -161,6 +161,13 @@ QString Assv30WriteRefusal(const TAssv030PanelLogic& panel)
     return QString();
 }
 
+QString Assv30VerifyNote()
+{
+    return QStringLiteral("the core stays in configuration mode: once AT$SAVE's 10-second pause is over, the "
+                          "written settings are asked back with the read's queries (AT$SIMPIN? tells only whether "
+                          "the PIN check is on) before the port closes.");
+}
+
 TWritePreview Assv30WritePreview(TAssv030PanelLogic& panel)
 {
     const TAssv30WriteInput in = Assv30WriteInputOf(panel);
