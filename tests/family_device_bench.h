@@ -9,6 +9,10 @@
 #include "device_model.h"
 #include "recording_view.h"
 #include "traced_bench.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -176,6 +180,61 @@ inline void VerifyOnTheCommandLine(const QString& bin, TSimProcesses& sims, cons
     QCOMPARE((r.out + r.err).count(QStringLiteral("Запись настроек завершилась успешно")), 1);
     for (const QString& secret : secrets)
         QVERIFY(!(r.out + r.err).contains(secret));
+}
+
+// orven-cli ini show FILE --device `device` --json over a file holding
+// `text`: exit `code`, the settings holding `settings` (each key with its JSON
+// type), the fields named invalid exactly `invalid`, and no secret of
+// `secrets` shown.
+inline void IniShowCase(const QString& bin, const QString& device, const QByteArray& text, int code,
+                        const QJsonObject& settings, QStringList invalid, const QStringList& secrets)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const TCliRun r = RunCli(bin, {"ini", "show", file, "--device", device, "--json"});
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + r.out + r.err));
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject shown = o.value(QStringLiteral("Settings")).toObject();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        QVERIFY2(shown.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(": ") + r.out));
+    QStringList named = o.value(QStringLiteral("Invalid")).toObject().keys();
+    named.sort();
+    invalid.sort();
+    QCOMPARE(named, invalid);
+    for (const QString& secret : secrets)
+        QVERIFY(!(r.out + r.err).contains(secret));
+}
+
+// write --dry-run --json with `sets` against orven-devsim serving `model`:
+// exit 0 and the preview's rows, {Field: New} for each.
+inline QJsonObject DryRunRows(const QString& bin, TSimProcesses& sims, const QString& model, const QStringList& sets)
+{
+    const QString port = sims.Start(bin, model);
+    QStringList args{"write", "--device", model, "--port", port, "--dry-run", "--json"};
+    for (const QString& set : sets)
+        args << "--set" << set;
+    const TCliRun r = RunCli(bin, args);
+    QJsonObject rows;
+    if (r.code != 0) {
+        rows.insert(QStringLiteral("error"), r.err);
+        return rows;
+    }
+    for (const QJsonValue& row : QJsonDocument::fromJson(r.out.toUtf8()).array())
+        rows.insert(row.toObject().value(QStringLiteral("Field")).toString(), row.toObject().value(QStringLiteral("New")));
+    return rows;
+}
+
+// write --set `set` to a port that does not exist: refused before the port
+// is opened (exit 2, not the failed port's 1), the reason holding `reason`.
+inline void RefusedBeforeThePort(const QString& bin, const QString& device, const QString& set, const QString& reason)
+{
+    const TCliRun r = RunCli(bin, {"write", "--device", device, "--port", "/nonexistent/port", "--set", set});
+    QVERIFY2(r.code == 2 && r.err.contains(reason), qPrintable(QString::number(r.code) + r.err));
 }
 
 } // namespace orven::test

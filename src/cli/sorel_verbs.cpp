@@ -312,7 +312,7 @@ const TFamilyRegistration kSorelFamily({
             "  --line: by hand, such as 9600,8,N,1 (parity N, O or E): Baud, DataBits, Parity and StopBits.\n"
             "  A never configured modem is written after its restart, as the panel asks.\n"
             "  APN, servers, TCP port, Login and Password come from the network profile, never from the command\n"
-            "  line: neither --set nor --set-file Password=FILE takes them.\n"
+            "  line.\n"
             "  Every value is checked before the port is opened; a refused value, or a format the modem has no\n"
             "  \"+ICF\" format for, exits with 2 and nothing is sent.\n"
             "  Every write sends its fixed block (the port settings, and the network profile where the modem\n"

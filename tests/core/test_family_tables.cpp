@@ -165,7 +165,7 @@ private slots:
         for (const TSettingDesc& s : FamilyOf(device).Table) {
             if (s.Writable)
                 QVERIFY2(section.contains(QLatin1String(s.Field)), s.Field);
-            if (s.Secret)
+            if (s.Secret && s.Writable)
                 QVERIFY2(section.contains(QStringLiteral("--set-file %1=FILE").arg(QLatin1String(s.Field))), s.Field);
         }
     }

@@ -91,12 +91,7 @@ public:
     bool NothingToWrite() const override { return Assv30NothingToWrite(*Panel); }
     TWritePreview Preview() const override { return Assv30WritePreview(*Panel); }
 
-    QString VerifyNote() const override
-    {
-        return QStringLiteral("The core stays in configuration mode: once AT$SAVE's 10-second pause is over, the "
-                              "written settings are asked back with the read's queries (AT$SIMPIN? tells only "
-                              "whether the PIN check is on) before the port closes.");
-    }
+    QString VerifyNote() const override { return Assv30VerifyNote(); }
     bool Write() override { return Session.Write(); }
 
 private:

@@ -87,7 +87,6 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         return false;
     const TFieldDef* f = FindField(field);
     const QString name = QLatin1String(f->Name);
-    // Numbers go in as typed (the table took them as numbers).
     if (!panel.IsEnabled(f->Edit)) {
         reason = QStringLiteral("%1 cannot be set now (no read, or the link was lost)").arg(name);
         return false;
@@ -119,6 +118,7 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         panel.SelectItem(sStopBit1Assv30, stop);
         panel.SelectItem(sParity1Assv30, parity);
     } else {
+        // Numbers too go in as typed: the panel's own rules judge the text.
         panel.SetText(f->Edit, value);
     }
     return true;
@@ -159,6 +159,13 @@ QString Assv30WriteRefusal(const TAssv030PanelLogic& panel)
     if (panel.Control(sDevice1Assv30).ItemIndex == 0)
         return QStringLiteral("no meter type chosen");
     return QString();
+}
+
+QString Assv30VerifyNote()
+{
+    return QStringLiteral("the core stays in configuration mode: once AT$SAVE's 10-second pause is over, the "
+                          "written settings are asked back with the read's queries (AT$SIMPIN? tells only whether "
+                          "the PIN check is on) before the port closes.");
 }
 
 TWritePreview Assv30WritePreview(TAssv030PanelLogic& panel)

@@ -40,6 +40,8 @@ QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& fiel
 // Why the panel would not write (each invalid mark, or no meter type chosen);
 // empty when it would, or when only nothing changed.
 QString Assv30WriteRefusal(const TAssv030PanelLogic& panel);
+// What a check after a write asks, for --help (one sentence).
+QString Assv30VerifyNote();
 // What the Write button would send now, from the write's own plan: one row
 // per setting in the order it is sent (the login and password sent back with
 // every write included), and the commands (secrets masked).

@@ -5,6 +5,7 @@
 #include "shell/text_rules.h"
 #include "shell/write_preview.h"
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace orven {
 
@@ -83,8 +84,12 @@ const TAssv30Written kWritten[] = {
 // "AT$PPPCLR" sets the login and the password: what follows it, or nothing.
 QList<const TAssv30Written*> WrittenEntries(const QList<TAssv30WriteStep>& steps)
 {
-    const TAssv30Written* login = &kWritten[4];
-    const TAssv30Written* password = &kWritten[5];
+    auto entry = [](const char* field) {
+        return &*std::find_if(std::begin(kWritten), std::end(kWritten),
+                              [&](const TAssv30Written& w) { return qstrcmp(w.Field, field) == 0; });
+    };
+    const TAssv30Written* login = entry("Login");
+    const TAssv30Written* password = entry("Password");
     QList<const TAssv30Written*> entries;
     for (const TAssv30WriteStep& step : steps) {
         if (step.Command == QLatin1String("AT$PPPCLR"))

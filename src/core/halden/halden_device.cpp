@@ -80,12 +80,7 @@ public:
     bool NothingToWrite() const override { return HaldenNothingToWrite(*Panel); }
     TWritePreview Preview() const override { return HaldenWritePreview(*Panel); }
 
-    QString VerifyNote() const override
-    {
-        return QStringLiteral("The modem is still in configuration mode after AT$SAVE: the written settings are asked "
-                              "back with AT$MODE?, AT$BAND?, AT$POWER?, AT$NETKEY? and AT$PORT1? before the port "
-                              "closes.");
-    }
+    QString VerifyNote() const override { return HaldenVerifyNote(); }
     bool Write() override { return Session.Write(); }
 
 private:

@@ -140,6 +140,13 @@ QString HaldenWriteRefusal(const THaldenPanelLogic& panel)
     return QString();
 }
 
+QString HaldenVerifyNote()
+{
+    return QStringLiteral("the modem is still in configuration mode after AT$SAVE: the written settings are asked "
+                          "back with AT$MODE?, AT$BAND?, AT$POWER?, AT$NETKEY? and AT$PORT1? before the port "
+                          "closes.");
+}
+
 TWritePreview HaldenWritePreview(THaldenPanelLogic& panel)
 {
     const THaldenChanges changed = panel.Changed();

@@ -38,6 +38,8 @@ QString HaldenInvalidReason(const THaldenPanelLogic& panel, const QString& field
 // Why the panel would not write (each invalid mark, or no meter type chosen);
 // empty when it would, or when only nothing changed.
 QString HaldenWriteRefusal(const THaldenPanelLogic& panel);
+// What a check after a write asks, for --help (one sentence).
+QString HaldenVerifyNote();
 // What the Write button would send now, from the write's own plan: one row
 // per setting in the order it is sent, and the commands (the key masked).
 TWritePreview HaldenWritePreview(THaldenPanelLogic& panel);
