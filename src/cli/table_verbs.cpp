@@ -53,8 +53,10 @@ struct TGiven {
 
 // The --set and --set-file values, each judged before any port opens. An
 // exit code when one is refused.
-std::optional<int> TakeValues(TSettingTable table, const TArgs& a, QList<TGiven>& given, QTextStream& err)
+std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, QList<TGiven>& given,
+                              QTextStream& err)
 {
+    const TSettingTable table = family.Table;
     const QString fields = SettingFields(table, true).join(QStringLiteral(", "));
     auto split = [&](const QString& pair, const char* option, TGiven& g) -> std::optional<int> {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -98,6 +100,9 @@ std::optional<int> TakeValues(TSettingTable table, const TArgs& a, QList<TGiven>
         const QString why = CheckSettingValue(*g.Setting, g.Value);
         if (!why.isEmpty())
             return NotWritten(why, err);
+        QString reason;
+        if (family.Check && !family.Check(QLatin1String(g.Setting->Field), g.Value, reason))
+            return NotWritten(reason, err);
     }
     return std::nullopt;
 }
@@ -203,7 +208,7 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
     // Everything that can be judged without the device is judged before the
     // port is opened: a refused command line sends nothing.
     QList<TGiven> given;
-    if (auto code = TakeValues(family.Table, a, given, err))
+    if (auto code = TakeValues(family, a, given, err))
         return *code;
     TCliDevice cli(family, a.Value("device"), a.Value("port"), err);
     IFamilyDevice& dev = *cli.Device;

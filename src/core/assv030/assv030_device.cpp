@@ -114,6 +114,8 @@ TFamilyDeviceInfo Assv30FamilyDevice()
     info.Devices = {QStringLiteral("assv030")};
     info.Table = Assv30SettingTable();
     info.Make = [](TAppCore& app, const QString&) { return std::make_unique<TAssv030Device>(app); };
+    // Digits that fit the phone and address masks, a speed the panel lists.
+    info.Check = &CheckAssv30Field;
     return info;
 }
 

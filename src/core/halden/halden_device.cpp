@@ -103,6 +103,8 @@ TFamilyDeviceInfo HaldenFamilyDevice()
     info.Devices = {QStringLiteral("halden")};
     info.Table = HaldenSettingTable();
     info.Make = [](TAppCore& app, const QString&) { return std::make_unique<THaldenDevice>(app); };
+    // A mode the modem knows, a key that is not empty, a speed the panel lists.
+    info.Check = &CheckHaldenField;
     return info;
 }
 

@@ -68,6 +68,10 @@ struct TFamilyDeviceInfo {
     // A device of the family for `device` (one of Devices) over `app`, whose
     // port is already chosen and whose view is set.
     std::function<std::unique_ptr<IFamilyDevice>(TAppCore& app, const QString& device)> Make;
+    // What the table cannot say about a value (a word among the device's own,
+    // digits that must fit a mask), judged with the table's check before any
+    // port opens: false with the reason. May be empty.
+    std::function<bool(const QString& field, const QString& value, QString& reason)> Check;
     bool Valid() const { return !Devices.isEmpty() && bool(Make); }
 };
 

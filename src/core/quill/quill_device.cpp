@@ -161,7 +161,8 @@ TFamilyDeviceInfo QuillFamilyDevice()
     return {QStringLiteral("quill"), {QStringLiteral("quill")}, QuillSettingTable(),
             [](TAppCore& app, const QString&) -> std::unique_ptr<IFamilyDevice> {
                 return std::make_unique<TQuillDevice>(app);
-            }};
+            },
+            {}};
 }
 
 } // namespace orven
