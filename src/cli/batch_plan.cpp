@@ -253,6 +253,8 @@ QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line,
                        .arg(name, SettingFields(family.Table, true).join(QStringLiteral(", ")));
         else if (const QString bad = CheckSettingValue(*s, pair.mid(eq + 1)); !bad.isEmpty())
             why << bad;
+        else if (QString reason; family.Check && !family.Check(QLatin1String(s->Field), pair.mid(eq + 1), reason))
+            why << reason;
     }
     if (line.Settings.isEmpty() && !verify)
         return why;

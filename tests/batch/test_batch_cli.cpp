@@ -224,6 +224,8 @@ private slots:
                                        << "line 2 ({port}): unknown field Channel";
         QTest::newRow("refused value") << QByteArray("port,device,set\n{port},halden,Band=4\n")
                                        << "line 2 ({port}): Band takes";
+        QTest::newRow("value the device's own check refuses") << QByteArray("port,device,set\n{port},halden,Mode=FAST\n")
+                                                              << "line 2 ({port}): Mode takes one of";
         QTest::newRow("not a pair") << QByteArray("port,device,set\n{port},vanta,Apn\n") << "line 2 ({port}): ";
         QTest::newRow("duplicate port") << QByteArray("port,device\n{port},vanta\n{port},halden\n")
                                         << "line 3 ({port}): the port is also on line 2";
