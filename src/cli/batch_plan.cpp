@@ -220,7 +220,8 @@ void ReadJsonLines(const QString& text, const QDir& base, QList<TPlanLine>& line
 
 // The family's write verb on a port that cannot exist: it judges its values
 // and its settings file before it opens the port and exits with 2 on a
-// refusal. For a family whose settings table is not known here.
+// refusal. For a family whose settings table is not known here, or whose
+// write verb is its own.
 QString ProbeVerb(const TPlanLine& line)
 {
     QTemporaryDir dir;
@@ -333,11 +334,15 @@ QStringList CheckPlan(const QList<TPlanLine>& lines, bool verify)
                                           : QStringLiteral("unknown device %1 (devices: %2)").arg(line.Device, DeviceChoice()));
         } else if (!line.Settings.isEmpty() && !QFileInfo(line.Settings).isReadable()) {
             why << QStringLiteral("cannot read the settings file %1").arg(line.Settings);
-        } else if (const TFamilyDeviceInfo* table = FindFamilyDevice(tables, line.Device)) {
-            why << CheckByTable(*table, line, verify);
-        } else if (why.isEmpty()) {
-            if (const QString refused = ProbeVerb(line); !refused.isEmpty())
-                why << refused;
+        } else {
+            const TFamilyDeviceInfo* table = FindFamilyDevice(tables, line.Device);
+            if (table)
+                why << CheckByTable(*table, line, verify);
+            // A family with a write verb of its own may judge more than its
+            // table says, or write no settings at all.
+            if (why.isEmpty() && (!table || family->write))
+                if (const QString refused = ProbeVerb(line); !refused.isEmpty())
+                    why << refused;
         }
         for (const QString& w : why)
             errors << QStringLiteral("line %1 (%2): %3").arg(line.Number).arg(line.Port.isEmpty() ? QStringLiteral("-") : line.Port, w);

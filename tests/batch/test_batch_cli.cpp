@@ -226,6 +226,8 @@ private slots:
                                        << "line 2 ({port}): Band takes";
         QTest::newRow("value the device's own check refuses") << QByteArray("port,device,set\n{port},halden,Mode=FAST\n")
                                                               << "line 2 ({port}): Mode takes one of";
+        QTest::newRow("a device without settings to write") << QByteArray("port,device,set\n{port},tibor,\n")
+                                                            << "line 2 ({port}): the console has no settings to write";
         QTest::newRow("not a pair") << QByteArray("port,device,set\n{port},vanta,Apn\n") << "line 2 ({port}): ";
         QTest::newRow("duplicate port") << QByteArray("port,device\n{port},vanta\n{port},halden\n")
                                         << "line 3 ({port}): the port is also on line 2";
