@@ -155,6 +155,7 @@ void TFrameSorel::Build()
     static_cast<QFrame*>(pSetPortSorel)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QVBoxLayout(pSetPortSorel);
     sDeviceSorel = list(sc::sDeviceSorel, "sDeviceSorel", pSetPortSorel);
+    sDeviceSorel->setAccessibleName(MeterTypeName(QString()));
     port->addWidget(sDeviceSorel);
     pOtherSetPortSorel = box(sc::pOtherSetPortSorel, "pOtherSetPortSorel", pSetPortSorel);
     auto* lists = new QGridLayout(pOtherSetPortSorel);
@@ -170,6 +171,7 @@ void TFrameSorel::Build()
     const QPair<QLabel*, QComboBox*> columns[] = {
         {lSpeedSorel, sSpeedSorel}, {lBitSorel, sBitSorel}, {lStopBitSorel, sStopBitSorel}, {lParitySorel, sParitySorel}};
     for (int i = 0; i < 4; ++i) {
+        columns[i].first->setBuddy(columns[i].second);
         lists->addWidget(columns[i].first, 0, i);
         lists->addWidget(columns[i].second, 1, i);
     }
@@ -179,6 +181,7 @@ void TFrameSorel::Build()
     lImeiSorel = label(sc::lImeiSorel, "lImeiSorel", pSorel);
     eImeiSorel = new QLineEdit(pSorel);
     reg(sc::eImeiSorel, eImeiSorel, "eImeiSorel");
+    lImeiSorel->setBuddy(eImeiSorel);
     eImeiSorel->setReadOnly(true);
     eImeiSorel->setMinimumWidth(200);
     ident->addWidget(lImeiSorel);
@@ -232,6 +235,7 @@ void TFrameSorel::Build()
     lIpAddressSorel = label(sc::lIpAddressSorel, "lIpAddressSorel", pSingalSorel);
     eIpAddressSorel = new QLineEdit(pSingalSorel);
     reg(sc::eIpAddressSorel, eIpAddressSorel, "eIpAddressSorel");
+    lIpAddressSorel->setBuddy(eIpAddressSorel);
     eIpAddressSorel->setReadOnly(true);
     bClearIpSorel = button(sc::bClearIpSorel, "bClearIpSorel", pSingalSorel, &TFrameSorel::bClearIpSorelClick);
     ip->addWidget(lIpAddressSorel);
