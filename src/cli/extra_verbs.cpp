@@ -1,4 +1,5 @@
 #include "cli_verbs.h"
+#include "shell_verbs.h"
 #include <algorithm>
 #ifdef ORVEN_WITH_HELP
 #include "cable_cli.h"
@@ -110,8 +111,15 @@ std::vector<TVerbEntry> ExtraVerbs()
                          return RunFamilyVerb(QStringLiteral("write"), args, out, err);
                      }});
     for (const TFamilyVerbs& f : families)
-        for (const TVerbEntry& v : f.verbs)
+        for (TVerbEntry v : f.verbs) {
+            // The signal test's text output: a header line names its columns.
+            if (v.name == QLatin1String("signal"))
+                v.run = WithHeaderLine(QStringLiteral("Оператор\tУровень\tОшибки\tУровень, %\tОшибки, %\tdBm\tIP-адрес"),
+                                       {QStringLiteral("--json")}, v.run);
             verbs.push_back(v);
+        }
+    for (const TVerbEntry& v : ShellVerbs())
+        verbs.push_back(v);
     return verbs;
 }
 
