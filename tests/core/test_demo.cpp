@@ -7,6 +7,7 @@
 #include "vanta/frame_vanta.h"
 #include "vanta/vanta_model.h"
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <mutex>
@@ -81,6 +82,25 @@ private slots:
         for (QAction* a : form.miComPort->actions())
             offered << a->text();
         QCOMPARE(offered, QStringList{"COM3"} + expected);
+        // Whichever is chosen, its name in the port menu's caption leaves the
+        // menu bar inside the window.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QAction* device : form.miDevice->actions()) {
+            if (device->data().toInt() < 0 || device->isSeparator())
+                continue;
+            device->trigger();
+            for (QAction* port : form.miComPort->actions()) {
+                if (!port->text().startsWith("SIM-"))
+                    continue;
+                form.MenuPortClick(port);
+                QMenuBar* bar = form.menuBar();
+                const QRect device = bar->actionGeometry(form.miDevice->menuAction());
+                QVERIFY2(device.isValid() && device.right() < form.miHelpButton->geometry().left(),
+                         qPrintable(port->text()));
+                QVERIFY(bar->geometry().right() < form.width());
+            }
+        }
     }
 
     void restartSendsTheBannerAgain()
