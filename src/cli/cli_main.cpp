@@ -1,6 +1,7 @@
 // orven-cli: the configurator's jobs without a window, for scripts and batches.
 #include "cli_host.h"
 #include "cli_verbs.h"
+#include "shell_verbs.h"
 #include "link/exchange_log.h"
 #include "link/serial_transport.h"
 #include "shell/quiet_start.h"
@@ -39,6 +40,10 @@ void cli::TCliView::ShowStatusText(const QString& text)
         return;
     }
     m_err << text << Qt::endl;
+    // Every wait for a start-up banner begins with this text: the terminal
+    // asks for the restart as the window's reboot-wait dialog does.
+    if (text == cli::kBannerWaitText)
+        m_err << cli::kRestartPrompt << Qt::endl;
     if (text == QStringLiteral("Соединение с COM портом не удалось")) {
         const QString why = TSerialTransport::OpenFailure(m_port);
         if (!why.isEmpty())

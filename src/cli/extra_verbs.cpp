@@ -1,6 +1,7 @@
 #include "batch_verb.h"
 #include "cli_verbs.h"
 #include "settings_verbs.h"
+#include "shell_verbs.h"
 #include "table_verbs.h"
 #include <algorithm>
 #ifdef ORVEN_WITH_HELP
@@ -131,10 +132,17 @@ std::vector<TVerbEntry> ExtraVerbs()
                      }});
     verbs.push_back(BatchVerb());
     for (const TFamilyVerbs& f : families)
-        for (const TVerbEntry& v : f.verbs)
+        for (TVerbEntry v : f.verbs) {
+            // The signal test's text output: a header line names its columns.
+            if (v.name == QLatin1String("signal"))
+                v.run = WithHeaderLine(QStringLiteral("Оператор\tУровень\tОшибки\tУровень, %\tОшибки, %\tdBm\tIP-адрес"),
+                                       {QStringLiteral("--json")}, v.run);
             verbs.push_back(v);
+        }
     for (TVerbEntry& v : SettingsVerbs())
         verbs.push_back(std::move(v));
+    for (const TVerbEntry& v : ShellVerbs())
+        verbs.push_back(v);
     return verbs;
 }
 

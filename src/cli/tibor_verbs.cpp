@@ -9,6 +9,7 @@
 #include "tibor/tibor_device.h"
 #include "shell/field_text.h"
 #include "table_verbs.h"
+#include "tibor/xmodem.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,12 +27,17 @@ constexpr int kTiborMenu = 9;  // the device menu's index
 class TTiborCliView : public TCliView {
 public:
     TTiborCliView(QTextStream& err, const QString& port) : TCliView(err, port), m_err(err) {}
-    bool Progress = false;
+    qint64 UploadSize = -1;  // of the file being uploaded; -1: no progress line
     void ShowProgress(const TProgressState& s) override
     {
-        if (!Progress || !m_tty || s.Maximum <= 4)
+        // Only the transfer's bar, whose maximum is the job's block count (size
+        // div 128 + 1, one more than is sent for a size that 128 divides) + 4;
+        // the count shown is of the blocks sent, and the bar's last steps (the
+        // end of the transfer, the exit command) come after the last of them.
+        if (UploadSize < 0 || !m_tty || s.Maximum != xmodem::BlockCount(UploadSize) + 4)
             return;
-        m_err << "\rblock " << qMax(0, s.Position - 2) << " of " << (s.Maximum - 4) << "   ";
+        const int blocks = int((UploadSize + xmodem::kBlockSize - 1) / xmodem::kBlockSize);
+        m_err << "\rblock " << qBound(0, s.Position - 2, blocks) << " of " << blocks << "   ";
         m_err.flush();
         m_shown = true;
     }
@@ -411,12 +417,13 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
         QFile file(a.Value("file"));
         if (!file.open(QIODevice::ReadOnly))
             return Refused(QStringLiteral("cannot read the driver file %1: %2").arg(a.Value("file"), file.errorString()), err);
+        const qint64 size = file.size();
         file.close();
         const QString unfit = TWriteDriverThread::CheckDriverFile(a.Value("file"));
         if (!unfit.isEmpty())
             return Refused(unfit, err);
         TCliTibor cli(err, a.Value("port"));
-        cli.View.Progress = true;
+        cli.View.UploadSize = size;
         cli.Panel->StartUpload(a.Value("name"), a.Value("file"));
         return cli.Panel->WaitJob(TWriteDriverThread::kDone) ? 0 : 1;
     }

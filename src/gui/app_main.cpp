@@ -29,7 +29,8 @@ int main(int argc, char** argv)
         {"screenshot", "Save a picture of the window to this file and quit.", "file"},
     });
     p.process(app);
-    if (p.isSet("demo"))
+    TForm1::DemoMode = p.isSet("demo");
+    if (TForm1::DemoMode)
         for (const auto& [name, model] : sim::DemoDevices())
             TPortRegistry::Instance().AddVirtual(name, model);
     for (const QString& path : p.values("port"))

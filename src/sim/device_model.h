@@ -53,6 +53,9 @@ public:
     virtual QByteArray Banner() const = 0;
     // Sends the banner now (as if the user restarted the device).
     void Restart();
+    // The user switches the device off and on; a model that keeps settings
+    // loses what it had not saved. By default: Restart().
+    void PowerCycle() override { Restart(); }
     // Line settings the host picked last.
     TLineSettings HostSettings() const;
     // Every command received, in order.

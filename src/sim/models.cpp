@@ -58,27 +58,24 @@ QStringList ModelNames()
 
 QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices()
 {
+    // Each port is named after the device-menu entry of the device it serves.
+    const auto port = [](const char* menuEntry) { return QStringLiteral("SIM-") + QString::fromUtf8(menuEntry); };
+    // Time for the user to see the restart prompt before the banner comes.
+    const auto slowBoot = [](std::shared_ptr<TDeviceModel> model) {
+        model->SetBannerDelay(1500);
+        return model;
+    };
     QList<QPair<QString, std::shared_ptr<TDeviceModel>>> out;
-    for (const auto& [port, kind] : {QPair<const char*, TVantaModel::TKind>{"SIM-Vanta", TVantaModel::Vanta},
-                                     QPair<const char*, TVantaModel::TKind>{"SIM-VantaLite", TVantaModel::VantaLite},
-                                     QPair<const char*, TVantaModel::TKind>{"SIM-Brill", TVantaModel::Brill}}) {
-        auto model = std::make_shared<TVantaModel>(kind);
-        model->SetBannerDelay(1500);  // time for the user to see the restart prompt
-        out.append({QString::fromLatin1(port), model});
-    }
-    out.append({QStringLiteral("SIM-Sorel"), std::make_shared<TSorelModel>(TSorelModel::Sorel)});
-    out.append({QStringLiteral("SIM-Enfora"), std::make_shared<TSorelModel>(TSorelModel::Enfora)});
-    auto firmware = std::make_shared<TAssv30FwModel>();
-    firmware->SetBannerDelay(1500);  // time for the user to see the restart prompt
-    out.append({QStringLiteral("SIM-ASSV030fw"), firmware});
-    auto halden = std::make_shared<THaldenModel>();
-    halden->SetBannerDelay(1500);  // time for the user to see the restart prompt
-    out.append({QStringLiteral("SIM-Halden"), halden});
-    out.append({QStringLiteral("SIM-Quill"), std::make_shared<TQuillModel>()});
-    auto core = std::make_shared<TAssv030Model>();
-    core->SetBannerDelay(1500);  // time for the user to see the restart prompt
-    out.append({QStringLiteral("SIM-ASSV030"), core});
-    out.append({QStringLiteral("SIM-Tibor"), MakeTiborDemo()});
+    out.append({port("Enfora1318"), std::make_shared<TSorelModel>(TSorelModel::Enfora)});
+    out.append({port("ORVEN Sorel"), std::make_shared<TSorelModel>(TSorelModel::Sorel)});
+    out.append({port("ORVEN Dorn/Quill"), std::make_shared<TQuillModel>()});
+    out.append({port("ORVEN Vanta"), slowBoot(std::make_shared<TVantaModel>(TVantaModel::Vanta))});
+    out.append({port("ORVEN VantaLite"), slowBoot(std::make_shared<TVantaModel>(TVantaModel::VantaLite))});
+    out.append({port("ORVEN Brill"), slowBoot(std::make_shared<TVantaModel>(TVantaModel::Brill))});
+    out.append({port("ORVEN Halden"), slowBoot(std::make_shared<THaldenModel>())});
+    out.append({port("Взлет АССВ030 Ядро"), slowBoot(std::make_shared<TAssv030Model>())});
+    out.append({port("Взлет АССВ030 Прошивка"), slowBoot(std::make_shared<TAssv30FwModel>())});
+    out.append({port("Пульт Tibor"), MakeTiborDemo()});
     return out;
 }
 

@@ -10,7 +10,8 @@ namespace orven::sim {
 std::shared_ptr<TDeviceModel> CreateModel(const QString& name, const QString& banner = QString());
 QStringList ModelNames();
 
-// The demo devices: a virtual port name and a model, one per family.
+// The demo devices: a virtual port name and a model, one per entry of the
+// window's device menu, named "SIM-" and the entry ("SIM-ORVEN Vanta").
 QList<QPair<QString, std::shared_ptr<TDeviceModel>>> DemoDevices();
 
 } // namespace orven::sim

@@ -15,7 +15,7 @@ public:
     void SetValue(const QString& name, const QString& value);  // working and saved
     // The user switches the device off and on: unsaved settings are lost and
     // the banner is sent.
-    void PowerCycle();
+    void PowerCycle() override;
 
     void HostOpened() override;
 

@@ -32,11 +32,12 @@ void TestSimDevices::demoDeviceRestartsWhenAsked_data()
     // no banner; the Sorel and Enfora modems restart on the host's own
     // "AT$RESET", not by the engineer's hand.
     const QList<QPair<const char*, int>> devices{
-        {"SIM-Vanta", kDevVanta},          {"SIM-VantaLite", kDevVantaLite}, {"SIM-Brill", kDevBrill},
-        {"SIM-ASSV030fw", kDevOtherReady}, {"SIM-Halden", kDevHalden},       {"SIM-ASSV030", kDevAssv030},
-        {"SIM-Tibor", kDevTibor}};
+        {"SIM-ORVEN Vanta", kDevVanta}, {"SIM-ORVEN VantaLite", kDevVantaLite}, {"SIM-ORVEN Brill", kDevBrill},
+        {"SIM-Взлет АССВ030 Прошивка", kDevOtherReady}, {"SIM-ORVEN Halden", kDevHalden},
+        {"SIM-Взлет АССВ030 Ядро", kDevAssv030},
+        {"SIM-Пульт Tibor", kDevTibor}};
     for (const auto& [port, code] : devices)
-        QTest::newRow(port) << QString::fromLatin1(port) << code;
+        QTest::newRow(port) << QString::fromUtf8(port) << code;
 }
 
 void TestSimDevices::demoDeviceRestartsWhenAsked()

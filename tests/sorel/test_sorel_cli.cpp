@@ -167,7 +167,9 @@ private slots:
         d.Restart();
         r = Cli(QStringList{"signal"} + base + QStringList{"--count", "1"});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, QStringLiteral("MegaFon\t16\t1\t50.00%\t14.29%\t-81 dBm\t%1\n").arg(ip));
+        QCOMPARE(r.out, QStringLiteral("Оператор\tУровень\tОшибки\tУровень, %\tОшибки, %\tdBm\tIP-адрес\n"
+                                       "MegaFon\t16\t1\t50.00%\t14.29%\t-81 dBm\t%1\n")
+                            .arg(ip));
     }
 
     // Without --count the test runs until interrupted; SIGINT and SIGTERM end
@@ -192,7 +194,9 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QVERIFY(p.readAllStandardOutput().startsWith("MegaFon\t"));
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+        QVERIFY(lines.size() >= 2 && lines[0].startsWith(QStringLiteral("Оператор\t")));
+        QVERIFY(lines[1].startsWith("MegaFon\t"));
         const TRun r = Cli({"read", "--device", "sorel", "--port", path});
         QCOMPARE(r.code, 0);
     }

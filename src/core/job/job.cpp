@@ -10,6 +10,8 @@
 
 namespace orven {
 
+const char* const TJob::kPortGoneText = "COM порт отключён";
+
 TJob::TJob(TAppCore& app, IPanelOps* panel) : App(app), Panel(panel) {}
 
 void TJob::requestInterruption() { Clock::Stop(this); }
@@ -66,7 +68,14 @@ void TJob::ShowStatus(const std::optional<QString>& text, bool withCommand)
     if (withCommand)
         shown += QLatin1Char(' ') + LastCommand;
     shown = MaskSecrets(shown);
-    if (text && m_portLostUntold) {
+    // The port looked at only after it failed: then it is lost, and a lost
+    // port that has gone from the system ends the job with that alone.
+    if (text && !m_portGone && (m_portLostUntold || App.Link.PortLost()))
+        m_portGone = App.Link.PortVanished();
+    if (m_portGone) {
+        shown = QString::fromUtf8(kPortGoneText);
+        m_portLostUntold = false;
+    } else if (text && m_portLostUntold) {
         // After the masking, which hides everything after a secret command.
         shown += QStringLiteral(" (соединение с COM портом потеряно)");
         m_portLostUntold = false;
@@ -166,7 +175,8 @@ bool TJob::WaitForDevice(int attemptLimit)
         }
         if (App.Link.DetectDevice() == 0) {
             ++attempts;
-            if (attempts >= attemptLimit) {
+            // A port that is lost hears no banner any more.
+            if (attempts >= attemptLimit || App.Link.PortLost()) {
                 ShowStatus("Не удалось подключиться к устройству");
                 CloseWaitDialog();
                 return false;

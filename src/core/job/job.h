@@ -40,10 +40,13 @@ public:
 
     QString StatusText;
     QString LastCommand;
+    static const char* const kPortGoneText;
 
     // Shows `text` (or the previous text when none), optionally followed by the
     // last command. The first text shown after a required command failed
-    // because the port was lost says so at its end.
+    // because the port was lost says so at its end. Once the port has gone
+    // from the system (see TSerialLink::PortVanished), every text shown is
+    // kPortGoneText instead.
     void ShowStatus(const std::optional<QString>& text, bool withCommand = false);
     void ShowStatus(const char* text) { ShowStatus(QString::fromUtf8(text)); }
     void SetProgress(int maximum, int position);
@@ -89,6 +92,7 @@ protected:
 private:
     void run() final;
     bool m_portLostUntold = false;
+    bool m_portGone = false;
 };
 
 } // namespace orven

@@ -51,6 +51,21 @@ bool TSerialLink::PortLost() const
     return m_port && m_port->Lost();
 }
 
+bool TSerialLink::PortVanished(int graceMs) const
+{
+    const QString name = SelectedPort();
+    const TPortRegistry& ports = TPortRegistry::Instance();
+    // A virtual port goes only when the program drops it: no waiting there.
+    if (!PortLost() || !ports.Watched(name) || ports.VirtualDevice(name))
+        return false;
+    const qint64 deadline = MonotonicMs() + graceMs;
+    while (ports.Present(name)) {
+        if (MonotonicMs() >= deadline || !Clock::Wait(20))
+            return false;
+    }
+    return true;
+}
+
 bool TSerialLink::ConnectPort()
 {
     std::unique_lock lock(m_portLock);

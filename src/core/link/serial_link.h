@@ -42,6 +42,11 @@ public:
     // The open port has gone (adapter unplugged, the other side of a
     // pseudo-terminal closed) since ConnectPort.
     bool PortLost() const;
+    // The open port was lost because it has gone from the system (adapter
+    // unplugged, a watched path removed). A port is often reported lost a
+    // moment before the system drops it: the answer may wait up to
+    // graceMs for that.
+    bool PortVanished(int graceMs = 500) const;
 
     // One AT exchange. Line index -1 asks for the whole answer. The command is
     // sent byte for byte or not at all: in the ASCII charset it may hold only

@@ -337,16 +337,21 @@ void TPortRegistry::SetSystemPortLister(std::function<QStringList()> lister)
     d->lister = std::move(lister);
 }
 
-QStringList TPortRegistry::Ports() const
+QStringList TPortRegistry::SystemPorts() const
 {
     std::function<QStringList()> lister;
-    QStringList out;
     {
         std::lock_guard lock(d->mutex);
         lister = d->lister;
     }
-    if (lister)
-        out = lister();
+    return lister ? lister() : QStringList();
+}
+
+QStringList TPortRegistry::Ports() const { return Ports(SystemPorts()); }
+
+QStringList TPortRegistry::Ports(const QStringList& system) const
+{
+    QStringList out = system;
     std::lock_guard lock(d->mutex);
     for (const QString& p : d->paths)
         if (!out.contains(p))
@@ -355,6 +360,25 @@ QStringList TPortRegistry::Ports() const
         if (!out.contains(v.first))
             out << v.first;
     return out;
+}
+
+bool TPortRegistry::Present(const QString& port, const QStringList* listed) const
+{
+    if (port.isEmpty())
+        return false;
+    if (VirtualDevice(port))
+        return true;
+    if (port.contains(QLatin1Char('/')))
+        return QFileInfo::exists(port);  // a link to a terminal that has gone is gone too
+    return (listed ? *listed : SystemPorts()).contains(port);
+}
+
+bool TPortRegistry::Watched(const QString& port) const
+{
+    if (!port.contains(QLatin1Char('/')))
+        return !port.isEmpty();
+    std::lock_guard lock(d->mutex);
+    return d->paths.contains(port);
 }
 
 std::shared_ptr<IDeviceEndpoint> TPortRegistry::VirtualDevice(const QString& name) const

@@ -54,6 +54,9 @@ public:
     virtual qint64 NextDue() const = 0;
     // The device has dropped the link.
     virtual bool Dropped() const = 0;
+    // Switched off and on again by hand (a simulated device: its banner comes
+    // again). Nothing by default.
+    virtual void PowerCycle() {}
 };
 
 qint64 MonotonicMs();
@@ -71,6 +74,19 @@ public:
     void Clear();
     // System ports, then extra paths, then virtual ports, without duplicates.
     QStringList Ports() const;
+    // The same with the system's ports as `system` gives them.
+    QStringList Ports(const QStringList& system) const;
+    // The system's serial ports (asking the system takes a while: tens of ms).
+    QStringList SystemPorts() const;
+    // Whether `port` is there now: a system port the system lists, a path
+    // that leads to a file, a virtual port that is registered. `listed`: the
+    // list Ports() gave just before, to spare a second look at the system.
+    bool Present(const QString& port, const QStringList* listed = nullptr) const;
+    // The port is one whose coming and going the program watches: a system
+    // port, a registered path or a virtual port. A path the program was not
+    // told of (a pseudo-terminal given directly) is not: its end cannot be
+    // told from a pulled cable.
+    bool Watched(const QString& port) const;
     std::unique_ptr<ITransport> Create(const QString& port) const;
     std::shared_ptr<IDeviceEndpoint> VirtualDevice(const QString& name) const;
     // Hook for tests and for a system without a port list.

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orven {
@@ -93,12 +94,9 @@ void TFrameAssv030::Build()
     static_cast<QFrame*>(pNetworkSetAssv30)->setFrameShape(QFrame::StyledPanel);
     auto* netBox = new QVBoxLayout(pNetworkSetAssv30);
     auto* head = new QHBoxLayout();
-    Image2 = new QLabel(pNetworkSetAssv30);
+    Image2 = MakeMenuIcon(pNetworkSetAssv30, "Image2");
     reg(ac::Image2, Image2, "Image2");
-    Image2->setPixmap(MenuIcon());
-    Image2->setFixedSize(20, 20);
-    Image2->setCursor(Qt::PointingHandCursor);
-    Image2->installEventFilter(this);
+    connect(Image2, &QToolButton::clicked, this, &TFrameAssv030::Image2Click);
     head->addWidget(Image2);
     Label5 = label(ac::Label5, "Label5", pNetworkSetAssv30);
     Label5->setFont(PanelFont(16, true));
@@ -109,6 +107,7 @@ void TFrameAssv030::Build()
     netBox->addLayout(net);
     int row = 0;
     auto netRow = [&](QWidget* control, QLabel* caption) {
+        caption->setBuddy(control);
         control->setFixedWidth(153);
         net->addWidget(control, row, 0);
         net->addWidget(caption, row, 1);
@@ -157,6 +156,7 @@ void TFrameAssv030::Build()
     static_cast<QFrame*>(pSetAllPortsAssv30)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QGridLayout(pSetAllPortsAssv30);
     sDevice1Assv30 = list(ac::sDevice1Assv30, "sDevice1Assv30", pSetAllPortsAssv30);
+    sDevice1Assv30->setAccessibleName(MeterTypeName(QString()));
     port->addWidget(sDevice1Assv30, 0, 0, 1, 4);
     const int ids[4] = {ac::sSpeed1Assv30, ac::sBit1Assv30, ac::sStopBit1Assv30, ac::sParity1Assv30};
     const int captions[4] = {lSpeed1Assv30, lBit1Assv30, lStopBit1Assv30, lParity1Assv30};
@@ -164,8 +164,10 @@ void TFrameAssv030::Build()
     const char* captionNames[4] = {"lSpeed1Assv30", "lBit1Assv30", "lStopBit1Assv30", "lParity1Assv30"};
     QComboBox* lists[4];
     for (int i = 0; i < 4; ++i) {
-        port->addWidget(label(captions[i], captionNames[i], pSetAllPortsAssv30), 1, i);
+        QLabel* head = label(captions[i], captionNames[i], pSetAllPortsAssv30);
+        port->addWidget(head, 1, i);
         lists[i] = list(ids[i], names[i], pSetAllPortsAssv30);
+        head->setBuddy(lists[i]);
         port->addWidget(lists[i], 2, i);
     }
     sSpeed1Assv30 = lists[0];
@@ -184,11 +186,15 @@ void TFrameAssv030::Build()
     Label8->setAlignment(Qt::AlignCenter);
     right->addWidget(Label8);
     auto* ident = new QGridLayout();
-    ident->addWidget(label(lImeiAssv30, "lImeiAssv30", pAssv30), 0, 0);
+    QLabel* imeiCaption = label(lImeiAssv30, "lImeiAssv30", pAssv30);
+    ident->addWidget(imeiCaption, 0, 0);
     eImeiAssv30 = edit(ac::eImeiAssv30, "eImeiAssv30", pAssv30);
+    imeiCaption->setBuddy(eImeiAssv30);
     ident->addWidget(eImeiAssv30, 0, 1);
-    ident->addWidget(label(lVersionAssv30, "lVersionAssv30", pAssv30), 1, 0);
+    QLabel* versionCaption = label(lVersionAssv30, "lVersionAssv30", pAssv30);
+    ident->addWidget(versionCaption, 1, 0);
     eVersionAssv30 = edit(ac::eVersionAssv30, "eVersionAssv30", pAssv30);
+    versionCaption->setBuddy(eVersionAssv30);
     eVersionAssv30->setReadOnly(true);
     ident->addWidget(eVersionAssv30, 1, 1);
     right->addLayout(ident);
@@ -275,7 +281,7 @@ void TFrameAssv030::Refresh()
             const QSignalBlocker block(b);
             b->setChecked(s.Checked);
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (l == Image2 || l == Label7 || l == Label8)
+            if (l == Label7 || l == Label8)
                 continue;
             if (l == Label6) {
                 QFont f = l->font();
@@ -291,12 +297,6 @@ void TFrameAssv030::Refresh()
 
 bool TFrameAssv030::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image2 && event->type() == QEvent::MouseButtonPress) {
-        // A disabled icon (a job running, or no read shown) takes no clicks.
-        if (Image2->isEnabled())
-            Image2Click();
-        return true;
-    }
     if (watched == eAbonentAssv30 && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (!text.isEmpty() && !TAssv030PanelLogic::eAbonentAssv30KeyPress(text.at(0)))
@@ -330,7 +330,7 @@ void TFrameAssv030::bWriteSetAssv30Click()
     WriteJob.Start(new TWriteConfAssv30Thread(Host.App(), Logic));
 }
 
-void TFrameAssv030::Image2Click() { PopupMenu2->popup(QCursor::pos()); }
+void TFrameAssv030::Image2Click() { PopupBelow(PopupMenu2, Image2); }
 
 void TFrameAssv030::miSaveNetworkSetASSV030Click()
 {

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QToolButton;
 class QLineEdit;
 class QPushButton;
 
@@ -38,7 +39,8 @@ public:
     // Controls, by their component names.
     QWidget* Control(int id) const { return m_widgets[id]; }
     QWidget *pAssv30, *pNetworkSetAssv30, *pSetAllPortsAssv30;
-    QLabel *Image2, *Label5, *Label6, *Label7, *Label8;
+    QToolButton* Image2;
+    QLabel *Label5, *Label6, *Label7, *Label8;
     QLineEdit *eApnAssv30, *eServerAssv30, *eLoginAssv30, *ePasswordAssv30, *eKeepaliveAssv30, *eCTimeountAssv30;
     QLineEdit *eAbonentAssv30, *eAbonentServerAssv30, *eAbonentTimeAssv30, *eSimpinAssv30;
     QLineEdit *eImeiAssv30, *eVersionAssv30;

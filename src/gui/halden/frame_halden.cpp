@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orven {
@@ -68,12 +69,8 @@ void TFrameHalden::Build()
     // Left: the network settings.
     auto* left = new QVBoxLayout();
     auto* head = new QHBoxLayout();
-    Image3 = new QLabel(pHalden);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setPixmap(MenuIcon());
-    Image3->setFixedSize(20, 20);
-    Image3->setCursor(Qt::PointingHandCursor);
-    Image3->installEventFilter(this);
+    Image3 = MakeMenuIcon(pHalden, "Image3");
+    connect(Image3, &QToolButton::clicked, this, &TFrameHalden::Image3Click);
     head->addWidget(Image3);
     Label10 = label(hc::Label10, "Label10", pHalden);
     Label10->setFont(PanelFont(16, true));
@@ -85,6 +82,7 @@ void TFrameHalden::Build()
     auto* net = new QGridLayout(pNetworkSetHalden);
     int row = 0;
     auto netRow = [&](QWidget* control, QLabel* caption) {
+        caption->setBuddy(control);
         control->setFixedWidth(153);
         net->addWidget(control, row, 0);
         net->addWidget(caption, row, 1);
@@ -113,13 +111,17 @@ void TFrameHalden::Build()
     netRow(eAccessKeyHalden, label(lAccessKeyHalden, "lAccessKeyHalden", pNetworkSetHalden));
     left->addWidget(pNetworkSetHalden);
     auto* ident = new QGridLayout();
-    ident->addWidget(label(lImeiHalden, "lImeiHalden", pHalden), 0, 0);
+    QLabel* imeiCaption = label(lImeiHalden, "lImeiHalden", pHalden);
+    ident->addWidget(imeiCaption, 0, 0);
     eImeiHalden = new QLineEdit(pHalden);
+    imeiCaption->setBuddy(eImeiHalden);
     reg(int(hc::eImeiHalden), eImeiHalden, "eImeiHalden");
     eImeiHalden->setReadOnly(true);
     ident->addWidget(eImeiHalden, 0, 1);
-    ident->addWidget(label(lVersionHalden, "lVersionHalden", pHalden), 1, 0);
+    QLabel* versionCaption = label(lVersionHalden, "lVersionHalden", pHalden);
+    ident->addWidget(versionCaption, 1, 0);
     eVersionHalden = new QLineEdit(pHalden);
+    versionCaption->setBuddy(eVersionHalden);
     reg(int(hc::eVersionHalden), eVersionHalden, "eVersionHalden");
     eVersionHalden->setReadOnly(true);
     ident->addWidget(eVersionHalden, 1, 1);
@@ -136,6 +138,7 @@ void TFrameHalden::Build()
     static_cast<QFrame*>(pSetPortHalden)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QGridLayout(pSetPortHalden);
     sDeviceHalden = list(int(hc::sDeviceHalden), "sDeviceHalden", pSetPortHalden);
+    sDeviceHalden->setAccessibleName(MeterTypeName(QString()));
     port->addWidget(sDeviceHalden, 0, 0, 1, 4);
     const int ids[4] = {hc::sSpeedHalden, hc::sBitHalden, hc::sStopBitHalden, hc::sParityHalden};
     const int captions[4] = {lSpeedHalden, lBitHalden, lStopBitHalden, lParityHalden};
@@ -143,8 +146,10 @@ void TFrameHalden::Build()
     const char* captionNames[4] = {"lSpeedHalden", "lBitHalden", "lStopBitHalden", "lParityHalden"};
     QComboBox* lists[4];
     for (int i = 0; i < 4; ++i) {
-        port->addWidget(label(captions[i], captionNames[i], pSetPortHalden), 1, i);
+        QLabel* head = label(captions[i], captionNames[i], pSetPortHalden);
+        port->addWidget(head, 1, i);
         lists[i] = list(ids[i], names[i], pSetPortHalden);
+        head->setBuddy(lists[i]);
         port->addWidget(lists[i], 2, i);
     }
     sSpeedHalden = lists[0];
@@ -220,12 +225,6 @@ void TFrameHalden::Refresh()
 
 bool TFrameHalden::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image3 && event->type() == QEvent::MouseButtonPress) {
-        // A disabled icon (a job running) takes no clicks.
-        if (Image3->isEnabled())
-            Image3Click();
-        return true;
-    }
     if (event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (!text.isEmpty()) {
@@ -269,7 +268,7 @@ void TFrameHalden::bWriteSetHaldenClick()
     WriteJob.Start(new TWriteConfHaldenThread(Host.App(), Logic));
 }
 
-void TFrameHalden::Image3Click() { PopupMenu3->popup(QCursor::pos()); }
+void TFrameHalden::Image3Click() { PopupBelow(PopupMenu3, Image3); }
 
 void TFrameHalden::miSaveNetworkSetHaldenClick()
 {

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QToolButton;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -38,7 +39,8 @@ public:
     // Controls, by their component names.
     QWidget* Control(int id) const { return m_widgets[id]; }
     QWidget *pHalden, *pNetworkSetHalden, *pSetPortHalden;
-    QLabel *Image3, *Label10, *Label9;
+    QToolButton* Image3;
+    QLabel *Label10, *Label9;
     QComboBox *cbModeHalden, *cbChannelHalden;
     QSpinBox* ePowerHalden;
     QLineEdit *eAccessKeyHalden, *eImeiHalden, *eVersionHalden;

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
@@ -193,6 +195,36 @@ void ReserveMarkedWidth(QLabel* l)
     const int width = QFontMetrics(bold).horizontalAdvance(l->text()) + m.left() + m.right() + 2 * l->margin() + 1;
     if (l->minimumWidth() != width)
         l->setMinimumWidth(width);
+}
+
+QString MeterTypeName(const QString& portCaption)
+{
+    static const QString kName = QStringLiteral("тип прибора учета");
+    if (portCaption.isEmpty())
+        return kName.at(0).toUpper() + kName.mid(1);
+    return portCaption + QStringLiteral(": ") + kName;
+}
+
+QToolButton* MakeMenuIcon(QWidget* parent, const char* name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(QIcon(MenuIcon()));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(20, 20);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
+                                    "QToolButton:focus { border: 1px dotted palette(highlight); }"));
+    b->setAccessibleName(QStringLiteral("Файл сетевых настроек"));
+    b->setToolTip(b->accessibleName());
+    return b;
+}
+
+void PopupBelow(QMenu* menu, QWidget* icon)
+{
+    menu->popup(icon->mapToGlobal(QPoint(0, icon->height())));
 }
 
 } // namespace orven

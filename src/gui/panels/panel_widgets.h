@@ -16,6 +16,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QAction;
+class QMenu;
+class QToolButton;
+class QWidget;
 
 namespace orven {
 struct TFieldRule;
@@ -92,6 +95,19 @@ void ShowComboState(QComboBox* c, const QStringList& items, int index);
 // so marking it moves no other control.
 void ShowMarkedCaption(QLabel* l, bool marked, const QColor& normalText);
 void ReserveMarkedWidth(QLabel* l);
+
+// What a screen reader announces for a meter-type list, which has no caption
+// of its own beside it: "Тип прибора учета", after the caption of its port
+// box when there is one ("Порт 1: тип прибора учета").
+QString MeterTypeName(const QString& portCaption);
+
+// The icon that opens a panel's settings-file menu: a tool button that the
+// keyboard reaches (Tab) and presses (Space), with a name a screen reader
+// announces. The caller connects its clicked() to the menu's handler.
+QToolButton* MakeMenuIcon(QWidget* parent, const char* name);
+// Opens `menu` below `icon` (wherever the mouse pointer is: the keyboard may
+// have pressed it).
+void PopupBelow(QMenu* menu, QWidget* icon);
 
 // A panel message (error, warning or information) in a modal box.
 template <class TMessage>

@@ -78,6 +78,7 @@ void TFrameQuill::Build()
         };
         c.sDeviceQuill = list(qlDevice, "sDevice", c.pSetPortQuill);
         c.sDeviceQuill->setMinimumContentsLength(22);
+        c.sDeviceQuill->setAccessibleName(MeterTypeName(s.Caption));
         box->addWidget(c.sDeviceQuill);
         c.pOtherSetPortQuill = new QFrame(c.pSetPortQuill);
         c.pOtherSetPortQuill->setObjectName(name("pOtherSetPort"));
@@ -99,6 +100,7 @@ void TFrameQuill::Build()
         int row = 0;
         for (auto [l, s2] : {std::pair{c.lSpeedQuill, c.sSpeedQuill}, std::pair{c.lBitQuill, c.sBitQuill},
                              std::pair{c.lStopBitQuill, c.sStopBitQuill}, std::pair{c.lParityQuill, c.sParityQuill}}) {
+            l->setBuddy(s2);
             grid->addWidget(l, row, 0);
             grid->addWidget(s2, row, 1);
             ++row;

@@ -1,6 +1,7 @@
 #include "main.h"
 #include "exchange_log_pane.h"
 #include "write_preview_dialog.h"
+#include "port_watch.h"
 #include "write_set_wait_unit.h"
 #include "line_codes.h"
 #include "panels/panel_widgets.h"
@@ -34,6 +35,7 @@ namespace orven {
 const char* const kAppTitle = "Программа по настройке устройств ООО «ORVEN» v3.4.7";
 QString TForm1::StateFile;
 bool TForm1::AskBeforeWriteByDefault = false;
+bool TForm1::DemoMode = false;
 const char* const TForm1::kCloseWaitText = "Дождитесь окончания записи настроек: программа закроется сама";
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
@@ -96,6 +98,17 @@ void TForm1::FormCreate()
     miAssv30 = AddDevice(QStringLiteral("Взлет АССВ030 Ядро"), 7, &TForm1::miAssv30Click);
     miAssv030Firmware = AddDevice(QStringLiteral("Взлет АССВ030 Прошивка"), 8, &TForm1::miAssv030FirmwareClick);
     miPultTibor = AddDevice(QStringLiteral("Пульт Tibor"), 9, &TForm1::miPultTiborClick);
+    if (DemoMode) {
+        miDevice->addSeparator()->setData(-1);
+        miDemoRestart = miDevice->addAction(QStringLiteral("Перезапустить устройство"));
+        miDemoRestart->setObjectName(QStringLiteral("miDemoRestart"));
+        miDemoRestart->setData(-1);
+        connect(miDemoRestart, &QAction::triggered, this, &TForm1::miDemoRestartClick);
+        // Only a simulated device can be restarted from here.
+        connect(miDevice, &QMenu::aboutToShow, this, [this] {
+            miDemoRestart->setEnabled(TPortRegistry::Instance().VirtualDevice(SelectedPort()) != nullptr);
+        });
+    }
 
     // Writes: the preview before one and the check after it.
     miOptions = menuBar()->addMenu(QStringLiteral("Запись"));
@@ -203,6 +216,7 @@ void TForm1::FormCreate()
     fHelpCable.SetMaker([this] { return new TfHelpCable(this); });
 #endif
     SetUpGuide();
+    PortWatch = new TPortWatch(*this);
 }
 
 void TForm1::FitToContent()
@@ -367,12 +381,8 @@ void TForm1::Timer1Timer()
 void TForm1::miComPortClick()
 {
     const QStringList names = TPortRegistry::Instance().Ports();
-    QString remembered;
-    for (QAction* a : miComPort->actions())
-        if (a->isChecked()) {
-            remembered = a->text();
-            break;
-        }
+    // The chosen port is checked again when it has come back after going.
+    const QString remembered = App_.Link.SelectedPort();
     const QList<QAction*> old = miComPort->actions();
     for (auto it = old.rbegin(); it != old.rend(); ++it) {
         miComPort->removeAction(*it);
@@ -410,6 +420,8 @@ void TForm1::MenuPortClick(QAction* item)
     miComPort->setTitle(QStringLiteral("Сом-порт: ") + item->text());
     App_.Link.SetSelectedPort(item->text());
     RememberChoice(QStringLiteral("Port"), item->text());
+    if (PortWatch)
+        PortWatch->Chosen();
     for (TDevicePanel* p : BuiltPanels())
         if (p != FrameTibor.Built())
             p->EnablePortControls();
@@ -463,6 +475,14 @@ void TForm1::miHaldenClick() { SwitchDevice(miHalden, 6, FrameHalden); }
 void TForm1::miAssv30Click() { SwitchDevice(miAssv30, 7, FrameAssv030); }
 void TForm1::miAssv030FirmwareClick() { SwitchDevice(miAssv030Firmware, 8, FrameSorel); }
 void TForm1::miPultTiborClick() { SwitchDevice(miPultTibor, 9, FrameTibor); }
+
+void TForm1::miDemoRestartClick()
+{
+    if (auto device = TPortRegistry::Instance().VirtualDevice(SelectedPort())) {
+        device->PowerCycle();
+        ShowStatusText(QStringLiteral("Устройство перезапущено"));
+    }
+}
 
 // ---- help ---------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@ namespace orven {
 class TfWriteSetWait;
 class TfExchangeLog;
 class TfWritePreview;
+class TPortWatch;
 
 // A window part built the first time something asks for it: the window builds
 // the device panel it starts with, each other panel when its device is first
@@ -118,8 +119,18 @@ public:
     TOnDemand<TfHelpSpeed> fHelpSpeed;
     TOnDemand<TfHelpSet> fHelpSet;
     TOnDemand<TfHelpCable> fHelpCable;
+    // Follows the ports coming and going while the window runs.
+    TPortWatch* PortWatch = nullptr;
     // Made when first opened: from then on every job's exchange is logged in it.
     TfExchangeLog* fExchangeLog = nullptr;
+
+    // Demo mode (simulated devices on virtual ports): the device menu has
+    // miDemoRestart, which restarts the simulated device on the chosen port
+    // as the engineer would switch a real one off and on. Set before the
+    // window is made.
+    static bool DemoMode;
+    QAction* miDemoRestart = nullptr;
+    void miDemoRestartClick();
 
     // Where the window keeps the last port and device between runs (an INI
     // file of its own); empty: nothing is remembered and the window starts

@@ -156,6 +156,7 @@ void TFrameSorel::Build()
     static_cast<QFrame*>(pSetPortSorel)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QVBoxLayout(pSetPortSorel);
     sDeviceSorel = list(sc::sDeviceSorel, "sDeviceSorel", pSetPortSorel);
+    sDeviceSorel->setAccessibleName(MeterTypeName(QString()));
     port->addWidget(sDeviceSorel);
     pOtherSetPortSorel = box(sc::pOtherSetPortSorel, "pOtherSetPortSorel", pSetPortSorel);
     auto* lists = new QGridLayout(pOtherSetPortSorel);
@@ -171,6 +172,7 @@ void TFrameSorel::Build()
     const QPair<QLabel*, QComboBox*> columns[] = {
         {lSpeedSorel, sSpeedSorel}, {lBitSorel, sBitSorel}, {lStopBitSorel, sStopBitSorel}, {lParitySorel, sParitySorel}};
     for (int i = 0; i < 4; ++i) {
+        columns[i].first->setBuddy(columns[i].second);
         lists->addWidget(columns[i].first, 0, i);
         lists->addWidget(columns[i].second, 1, i);
     }
@@ -180,6 +182,7 @@ void TFrameSorel::Build()
     lImeiSorel = label(sc::lImeiSorel, "lImeiSorel", pSorel);
     eImeiSorel = new QLineEdit(pSorel);
     reg(sc::eImeiSorel, eImeiSorel, "eImeiSorel");
+    lImeiSorel->setBuddy(eImeiSorel);
     eImeiSorel->setReadOnly(true);
     eImeiSorel->setMinimumWidth(200);
     ident->addWidget(lImeiSorel);
@@ -233,6 +236,7 @@ void TFrameSorel::Build()
     lIpAddressSorel = label(sc::lIpAddressSorel, "lIpAddressSorel", pSingalSorel);
     eIpAddressSorel = new QLineEdit(pSingalSorel);
     reg(sc::eIpAddressSorel, eIpAddressSorel, "eIpAddressSorel");
+    lIpAddressSorel->setBuddy(eIpAddressSorel);
     eIpAddressSorel->setReadOnly(true);
     bClearIpSorel = button(sc::bClearIpSorel, "bClearIpSorel", pSingalSorel, &TFrameSorel::bClearIpSorelClick);
     ip->addWidget(lIpAddressSorel);

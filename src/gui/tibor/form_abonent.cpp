@@ -43,6 +43,7 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
     int row = 0;
     auto add = [&](QLabel*& label, const char* caption, QWidget* field, QWidget* extra = nullptr) {
         label = new QLabel(QString::fromUtf8(caption), this);
+        label->setBuddy(field);
         grid->addWidget(label, row, 0);
         if (extra) {
             auto* h = new QHBoxLayout;
@@ -96,6 +97,7 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
     edtPassword->setMaxLength(16);
     MakeSecretEdit(edtPassword);
     selTypePassword = list({"HEX", "ASCII", "NONE"});
+    selTypePassword->setAccessibleName(QStringLiteral("Вид пароля администратора"));
     add(lblPassword, "Пароль администратора", edtPassword, selTypePassword);
     edtNetworkAddress = new QLineEdit(this);
     edtNetworkAddress->setMaxLength(15);

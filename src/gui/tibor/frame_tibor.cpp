@@ -175,6 +175,7 @@ void TFrameTibor::Build()
         label = new QLabel(QString::fromUtf8(caption), PanelMain);
         edit = new QLineEdit(PanelMain);
         edit->setReadOnly(true);
+        label->setBuddy(edit);
         top->addWidget(label, row, 0);
         top->addWidget(edit, row, 1);
     };
@@ -229,6 +230,8 @@ void TFrameTibor::Build()
     btnBrowseDriver = new QToolButton(PanelWriteDriver);
     btnBrowseDriver->setText(QStringLiteral("..."));
     btnWriteDriver = new QPushButton(QStringLiteral("Записать драйвер"), PanelWriteDriver);
+    lblNameDriver->setBuddy(edtNameDriver);
+    lblFileDriver->setBuddy(edtFileDriver);
     upload->addWidget(lblNameDriver, 0, 0);
     upload->addWidget(edtNameDriver, 0, 1, 1, 2);
     upload->addWidget(lblFileDriver, 1, 0);

@@ -17,6 +17,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QValidator>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orven {
@@ -89,16 +90,13 @@ void TFrameVanta::Build()
     auto* head3 = new QLabel(QStringLiteral("Настройки сетевого соединения"), pNetworkSetVanta);
     head3->setObjectName(QStringLiteral("Label3"));
     head3->setFont(PanelFont(16, true));
-    Image1 = new QLabel(pNetworkSetVanta);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(MenuIcon());
-    Image1->setFixedSize(20, 20);
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->installEventFilter(this);
+    Image1 = MakeMenuIcon(pNetworkSetVanta, "Image1");
+    connect(Image1, &QToolButton::clicked, this, &TFrameVanta::Image1Click);
     net->addWidget(Image1, 0, 0, Qt::AlignLeft);
     net->addWidget(head3, 0, 1, Qt::AlignLeft);
     int row = 1;
     auto netRow = [&](QWidget* control, QLabel* caption) {
+        caption->setBuddy(control);
         control->setFixedWidth(153);
         net->addWidget(control, row, 0);
         net->addWidget(caption, row, 1);
@@ -137,6 +135,7 @@ void TFrameVanta::Build()
         pair->addWidget(onOff);
         pin->setFixedWidth(71);
         MakeSecretEdit(pin);
+        caption->setBuddy(pin);
         pair->addWidget(pin);
         net->addLayout(pair, row, 0);
         net->addWidget(caption, row, 1);
@@ -170,6 +169,7 @@ void TFrameVanta::Build()
         QLabel* caption = label(one ? int(vc::lSetPort1Vanta) : int(vc::lSetPort2Vanta), one ? "lSetPort1Vanta" : "lSetPort2Vanta", p);
         v->addWidget(caption);
         QComboBox* device = list(one ? int(vc::sDevice1Vanta) : int(vc::sDevice2Vanta), one ? "sDevice1Vanta" : "sDevice2Vanta", p);
+        caption->setBuddy(device);
         v->addWidget(device);
         QWidget* other = reg(one ? int(vc::pOtherSetPort1Vanta) : int(vc::pOtherSetPort2Vanta), new QWidget(p),
                              one ? "pOtherSetPort1Vanta" : "pOtherSetPort2Vanta");
@@ -183,8 +183,10 @@ void TFrameVanta::Build()
                                    {"sSpeed2Vanta", "sBit2Vanta", "sStopBit2Vanta", "sParity2Vanta"}};
         QComboBox* lists[4];
         for (int i = 0; i < 4; ++i) {
-            g->addWidget(new QLabel(QString::fromUtf8(captions[i]), other), 0, i);
+            auto* head = new QLabel(QString::fromUtf8(captions[i]), other);
+            g->addWidget(head, 0, i);
             lists[i] = list(ids[i], names[one ? 0 : 1][i], other);
+            head->setBuddy(lists[i]);
             g->addWidget(lists[i], 1, i);
         }
         v->addWidget(other);
@@ -209,12 +211,16 @@ void TFrameVanta::Build()
     portBox(2);
     right->addWidget(pSetAllPortsVanta);
     auto* ident = new QGridLayout();
-    ident->addWidget(new QLabel(QStringLiteral("Считаный S/N:"), pVanta), 0, 0);
+    auto* imeiCaption = new QLabel(QStringLiteral("Считаный S/N:"), pVanta);
+    ident->addWidget(imeiCaption, 0, 0);
     eImeiVanta = edit(int(vc::eImeiVanta), "eImeiVanta", pVanta);
+    imeiCaption->setBuddy(eImeiVanta);
     eImeiVanta->setReadOnly(true);
     ident->addWidget(eImeiVanta, 0, 1);
-    ident->addWidget(new QLabel(QStringLiteral("Версия прошивки:"), pVanta), 1, 0);
+    auto* versionCaption = new QLabel(QStringLiteral("Версия прошивки:"), pVanta);
+    ident->addWidget(versionCaption, 1, 0);
     eVersionVanta = edit(int(vc::eVersionVanta), "eVersionVanta", pVanta);
+    versionCaption->setBuddy(eVersionVanta);
     eVersionVanta->setReadOnly(true);
     ident->addWidget(eVersionVanta, 1, 1);
     right->addLayout(ident);
@@ -299,12 +305,6 @@ QString TFrameVanta::ReasonOf(int id, const QString& text) const
 
 bool TFrameVanta::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
-        // A disabled icon (its box disabled, or a job running) takes no clicks.
-        if (Image1->isEnabled())
-            Image1Click();
-        return true;
-    }
     if ((watched == eApnVanta || watched == eKeepaliveVanta) && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         const int id = watched == eApnVanta ? int(vc::eApnVanta) : int(vc::eKeepaliveVanta);
@@ -355,7 +355,7 @@ void TFrameVanta::bWriteSetVantaClick()
     WriteJob.Start(new TWriteConfVantanewThread(Host.App(), Logic));
 }
 
-void TFrameVanta::Image1Click() { PopupMenu1->popup(QCursor::pos()); }
+void TFrameVanta::Image1Click() { PopupBelow(PopupMenu1, Image1); }
 
 void TFrameVanta::miSaveNetworkSetVantaClick()
 {

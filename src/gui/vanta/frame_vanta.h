@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QToolButton;
 class QLineEdit;
 class QPushButton;
 
@@ -42,7 +43,7 @@ public:
     // Controls, by their component names.
     QWidget* Control(int id) const { return m_widgets[id]; }
     QWidget *pVanta, *pNetworkSetVanta, *pSetAllPortsVanta;
-    QLabel* Image1;
+    QToolButton* Image1;
     QComboBox *cbDevmodeVanta, *cbActiveportVanta;
     QLineEdit *eApnVanta, *eServer1Vanta, *eTCPportVanta, *eLoginVanta, *ePasswordVanta, *eKeepaliveVanta,
         *eCTimeountVanta, *eWpwrupVanta, *eInittimeVanta, *ePwrdntimeVanta, *eSmspinVanta, *eSimpinVanta,

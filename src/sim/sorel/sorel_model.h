@@ -130,7 +130,7 @@ public:
     void SetBanner(const QByteArray& banner);
     // The user switches the adapter off and on: it boots (and sends its
     // banner) when the port is next opened, whatever the host does.
-    void PowerCycle();
+    void PowerCycle() override;
 
     QByteArray Banner() const override;
     // Once spoken to, the adapter keeps running. A host that opens the port
