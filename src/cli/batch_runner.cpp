@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "job/job.h"
 #include "job/job_slot.h"
+#include "shell_verbs.h"
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QJsonArray>
@@ -15,8 +16,6 @@ namespace orven::cli {
 
 namespace {
 
-// The status a line's read shows while it waits for the device's banner.
-const QString kRestartText = QStringLiteral("Установка связи с устройством...");
 const QString kOpeningText = QStringLiteral("Ожидание соединения с com портом...");
 // What a line's verb says as its write starts, before the first command goes
 // out: the list of changes, or (where the verb prints no list) the write
@@ -303,7 +302,7 @@ void TBatchRunner::OnText(int i, const QString& text)
     } else if (s.Phase != TLinePhase::Writing) {
         if (text == kOpeningText)
             s.Phase = TLinePhase::Opening;
-        else if (text == kRestartText)
+        else if (text == kBannerWaitText || text == kRestartPrompt)
             s.Phase = TLinePhase::Restart;
         else
             s.Phase = TLinePhase::Reading;

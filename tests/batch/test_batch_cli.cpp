@@ -154,6 +154,7 @@ private slots:
         // Not on a terminal: one line per event, naming the port.
         QVERIFY2(first.err.contains(ports[0] + " vanta: written"), qPrintable(first.err));
         QVERIFY(first.err.contains("restart"));
+        QVERIFY2(first.err.contains(ports[0] + " vanta: Перезагрузите устройство!!!"), qPrintable(first.err));
 
         const TRun again = Batch({path, "--report", m_dir.filePath("again.txt")});
         QVERIFY2(again.code == 0, qPrintable(again.err + again.out));
@@ -347,6 +348,10 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QString text = QString::fromUtf8(screen);
         QVERIFY2(text.contains("\x1b[2A"), qPrintable(text));  // the board goes back up over its two lines
+        // The restart notice comes with the board showing the device waiting for it.
+        QVERIFY2(text.contains(QRegularExpression("batch: waiting for the devices' restart.*\\n"
+                                                  + QRegularExpression::escape(vanta) + " +vanta +restart ")),
+                 qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(vanta) + " +vanta +written ")), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(quill) + " +quill +written ")), qPrintable(text));
         QVERIFY2(!text.contains(vanta + " vanta: "), "no event lines on a terminal");
