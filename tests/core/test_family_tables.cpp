@@ -208,6 +208,58 @@ private slots:
         }
     }
 
+    // A device against a settings file saved from it: equal (0), then, once
+    // the device holds another value, that field named with both values (1);
+    // a port that fails is 3, a file without the device's section 2.
+    void diffAgainstASavedFile_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("vanta") << "vanta" << "Apn" << "other.apn";
+        QTest::newRow("brill") << "brill" << "Keepalive" << "77";
+        QTest::newRow("halden") << "halden" << "Band" << "3";
+        QTest::newRow("assv030") << "assv030" << "Server" << "10.1.2.3";
+    }
+    void diffAgainstASavedFile()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, field);
+        QFETCH(QString, other);
+        if (!FindFamilyDevice(FamilyDevices(), device))
+            QSKIP("no settings table for this device");
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("saved.ini"));
+        TSimProcesses sims;
+        const QString port = sims.Start(m_bin, device);
+        QVERIFY(!port.isEmpty());
+        TCliRun r = RunCli(m_bin, {"read", "--device", device, "--port", port, "--save-ini", ini});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = RunCli(m_bin, {"diff", "--device", device, "--port", port, "--ini", ini});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        r = RunCli(m_bin, {"write", "--device", device, "--port", port, "--set", field + "=" + other});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = RunCli(m_bin, {"diff", "--device", device, "--port", port, "--ini", ini, "--json"});
+        QVERIFY2(r.code == 1, qPrintable(r.out + r.err));
+        const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject row = rows.first().toObject();
+        QCOMPARE(row.value(QStringLiteral("Field")).toString(), field);
+        QCOMPARE(row.value(QStringLiteral("Device")).toVariant().toString(), other);
+        QVERIFY(row.value(QStringLiteral("File")).toVariant().toString() != other);
+
+        r = RunCli(m_bin, {"diff", "--device", device, "--port", "/nonexistent/port", "--ini", ini});
+        QVERIFY2(r.code == 3, qPrintable(r.err));
+        const QString empty = dir.filePath(QStringLiteral("empty.ini"));
+        {
+            QFile f(empty);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Something else]\nKey=1\n");
+        }
+        r = RunCli(m_bin, {"diff", "--device", device, "--port", port, "--ini", empty});
+        QVERIFY2(r.code == 2, qPrintable(r.err));
+    }
+
     // A secret from standard input, in a dry run: the preview names the
     // field's caption, masks the value, and nothing is written.
     void secretFromStandardInputInADryRun_data() { AddDeviceRows(); }
