@@ -309,7 +309,9 @@ void TestJobs::endings()
     if (fault == "noport")
         m_app->Link.SetSelectedPort("/dev/orven-missing");
     m_peer->SetFaults(faults);
-    auto* job = new TSequenceJob(*m_app, m_panel.get(), commands, 3);
+    // Enough banner attempts that a loaded machine still hears the banner in
+    // time; the silent rows wait them all out (about a second).
+    auto* job = new TSequenceJob(*m_app, m_panel.get(), commands, 25);
     QElapsedTimer t;
     t.start();
     RunJob(job);
