@@ -191,7 +191,7 @@ bool GivenValue(const TArgs& a, const TSettingDesc& s, QString& value)
 void AbonentOptions(QStringList& flags, QStringList& values)
 {
     flags << "dry-run" << "verify" << "json";
-    values << "password-file";
+    values << "password-file" << "set-file";
     for (const TSettingDesc& s : TiborAbonentTable()) {
         if (!s.Writable)
             continue;
@@ -215,9 +215,9 @@ QString AbonentUsage()
                     .arg(OptionOf(s), s.Kind == TSettingKind::Flag ? QString() : QStringLiteral(" VALUE"),
                          QString::fromUtf8(s.Help));
         if (s.Secret)
-            text += QStringLiteral("            --%1-file FILE: the same from the file's first line (\"-\": standard "
-                                   "input), out of sight of the process list\n")
-                        .arg(OptionOf(s));
+            text += QStringLiteral("            --%1-file FILE (or --set-file %2=FILE): the same from the file's "
+                                   "first line (\"-\": standard input), out of sight of the process list\n")
+                        .arg(OptionOf(s), QLatin1String(s.Field));
     }
     text += QStringLiteral("          --dry-run: read the console, print the subscriber's items as held and as they "
                            "would be sent, and the commands\n"
@@ -375,6 +375,18 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
         values << "name" << "file";
     if (!ParseArgs(args.mid(1), flags, values, a, err))
         return UsageError(QStringLiteral("tibor"), err);
+    // "--set-file Password=FILE", the secret convention of the write verbs,
+    // is the same as --password-file.
+    for (const QString& pair : a.All(QStringLiteral("set-file"))) {
+        if (!pair.section(QLatin1Char('='), 0, 0).compare(QLatin1String("Password"), Qt::CaseInsensitive)
+            && pair.contains(QLatin1Char('=')) && !a.Has("password-file")) {
+            a.values.insert(QStringLiteral("password-file"), pair.section(QLatin1Char('='), 1));
+            continue;
+        }
+        err << "--set-file takes Password=FILE once (the subscriber's only secret)\n";
+        return UsageError(QStringLiteral("tibor"), err);
+    }
+    a.values.remove(QStringLiteral("set-file"));
     QStringList required{"port"};
     if (verb == "delete-abonent")
         required << "key";

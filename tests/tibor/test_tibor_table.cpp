@@ -110,6 +110,11 @@ private slots:
         QTest::newRow("password from standard input")
             << QStringList{"--password-file", "-", "--password-type", "NONE"} << QByteArray("Zq7x9w\n") << 0 << ""
             << "p=Zq7x9w;a=f";
+        QTest::newRow("password by the write verbs' secret option")
+            << QStringList{"--set-file", "Password=-", "--password-type", "NONE"} << QByteArray("Zq7x9w\n") << 0 << ""
+            << "p=Zq7x9w;a=f";
+        QTest::newRow("another field from a file") << QStringList{"--set-file", "Name=DIR/secret"} << QByteArray() << 2
+                                                   << "--set-file takes Password=FILE" << notWritten;
         QTest::newRow("password twice") << QStringList{"--password", "Zq7x9w", "--password-file", "DIR/secret"}
                                         << QByteArray() << 2 << "refused: --password and --password-file" << notWritten;
         QTest::newRow("password file missing") << QStringList{"--password-file", "DIR/none"} << QByteArray() << 2
