@@ -23,12 +23,6 @@ QString Piece(const QString& reply, int index) { return TDelimitedText(reply, QL
 
 // The read's queries: the command, the mark its reply must hold (empty: any
 // reply), and what the reply gives the record.
-struct TAssv30Query {
-    const char* Command;
-    const char* Mark;
-    void (*Take)(const QString& reply, TSettingsASSV30& s);
-};
-
 namespace {
 
 using R = TSettingsASSV30;
@@ -140,16 +134,6 @@ QList<TAssv30WrittenSetting> Assv30WrittenSettings(const TAssv30WriteInput& in)
     for (const TAssv30Written* w : WrittenEntries(PlanAssv30Write(in, refused)))
         out.append({QLatin1String(w->Field), QLatin1String(w->Value)});
     return out;
-}
-
-bool TReadConfAssv30Thread::Ask(const TAssv30Query& query, TSettingsASSV30& s, bool step)
-{
-    QString reply;
-    RunCommand(QLatin1String(query.Command), 1, true, false, 5000, step, 100, reply);
-    if (!reply.contains(QLatin1String(query.Mark)))
-        return false;
-    query.Take(reply, s);
-    return true;
 }
 
 TReadConfAssv30Thread::TReadConfAssv30Thread(TAppCore& app, std::shared_ptr<IAssv30PanelOps> panel)

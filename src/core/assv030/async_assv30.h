@@ -5,7 +5,7 @@
 
 namespace orven {
 
-struct TAssv30Query;
+using TAssv30Query = TReadQuery<TSettingsASSV30>;
 struct TAssv30WriteInput;
 struct TVerifyReport;
 
@@ -21,9 +21,6 @@ public:
 protected:
     void Execute() override;
     void Panel(const std::function<void(IAssv30PanelOps&)>& routine);
-    // One query of the read: its reply, when it holds the query's mark, goes
-    // into `s` (true). A failed query aborts (throws).
-    bool Ask(const TAssv30Query& query, TSettingsASSV30& s, bool step = true);
     // The panel, unless it is being destroyed.
     bool PanelAlive() const { return !Assv30Panel->Destroying(); }
 

@@ -27,12 +27,6 @@ QString Value(const QString& reply) { return TDelimitedText(reply, QLatin1Char('
 
 // The read's queries: the command, the mark its reply must hold, and what the
 // reply gives the record.
-struct THaldenQuery {
-    const char* Command;
-    const char* Mark;
-    void (*Take)(const QString& reply, TSettingsHalden& s);
-};
-
 namespace {
 
 const THaldenQuery kModemId{"AT$MDMID?", "MDMID:", [](const QString& r, TSettingsHalden& s) { s.ModemId = Value(r); }};
@@ -73,16 +67,6 @@ TSettingsHalden HaldenWrittenRecord(const TSettingsHalden& next, const QString& 
     if (!portString.isEmpty())
         TakeHaldenPort(portString, written);
     return written;
-}
-
-bool TReadConfHaldenThread::Ask(const THaldenQuery& query, TSettingsHalden& s, bool step)
-{
-    QString reply;
-    RunCommand(QLatin1String(query.Command), 1, true, false, 5000, step, 100, reply);
-    if (!reply.contains(QLatin1String(query.Mark)))
-        return false;
-    query.Take(reply, s);
-    return true;
 }
 
 TReadConfHaldenThread::TReadConfHaldenThread(TAppCore& app, std::shared_ptr<IHaldenPanelOps> panel)

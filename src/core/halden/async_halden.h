@@ -5,7 +5,7 @@
 
 namespace orven {
 
-struct THaldenQuery;
+using THaldenQuery = TReadQuery<TSettingsHalden>;
 struct TVerifyReport;
 
 // Reads a Halden radio modem after its start-up banner, hands the settings to
@@ -20,9 +20,6 @@ public:
 protected:
     void Execute() override;
     void Panel(const std::function<void(IHaldenPanelOps&)>& routine);
-    // One query of the read: its reply, when it holds the query's mark, goes
-    // into `s` (true). A failed query aborts (throws).
-    bool Ask(const THaldenQuery& query, TSettingsHalden& s, bool step = true);
     // The panel, unless it is being destroyed.
     bool PanelAlive() const { return !HaldenPanel->Destroying(); }
 

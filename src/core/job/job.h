@@ -29,6 +29,15 @@ public:
 
 // Base of every device job: runs on its own thread, reports through the
 // application core and reaches its panel only through synchronised calls.
+// A read's query of one setting: the command, the mark its reply line
+// carries, and how that line fills the record.
+template <class TRecord>
+struct TReadQuery {
+    const char* Command;
+    const char* Mark;
+    void (*Take)(const QString& reply, TRecord& record);
+};
+
 class TJob : public QThread {
     Q_OBJECT
 public:
@@ -56,6 +65,19 @@ public:
                     int timeoutMs, bool step, int pauseMs, QString& reply);
     // Line 1, 5000 ms, abort on failure, command not shown, one step, 100 ms pause.
     bool RunCommand(const QString& command, QString& reply);
+    // One query of a read, as RunCommand's default form (`step`: one progress
+    // step): its reply, when it holds the query's mark, goes into `record`
+    // (true). A failed query aborts (throws).
+    template <class TRecord>
+    bool Ask(const TReadQuery<TRecord>& query, TRecord& record, bool step = true)
+    {
+        QString reply;
+        RunCommand(QLatin1String(query.Command), 1, true, false, 5000, step, 100, reply);
+        if (!reply.contains(QLatin1String(query.Mark)))
+            return false;
+        query.Take(reply, record);
+        return true;
+    }
     void EndJob();
 
     // Runs a routine on the user-interface thread and waits for it.
