@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Time from start to the first mapped window, for orven-config and for a
-minimal Qt widgets window, alternating, in one X server run.
+"""Time from start to the first mapped window, for orven-config, for a
+minimal Qt widgets window and for a small Qt window with text (menu bar,
+caption, edit, status text: what any window with text pays for fonts), in turn,
+in one X server run.
 
-Usage: first_window.py [--runs N] BIN_DIR
+Usage: first_window.py [--runs N] [--also NAME=PROGRAM ...] BIN_DIR
 
 Starts its own Xvfb. xev stays connected for the whole run and reports every
 top-level window that is mapped: an X server resets whenever its last client
 leaves, and a reset would be timed with each program otherwise. Prints each
-program's median and the ratio of the two; exits with 1 when a program shows
-no window within 20 s.
+program's median and its ratio to the minimal window's (--also adds programs,
+e.g. an older build for a before-and-after in the same run); exits with 1 when
+a program shows no window within 20 s.
 """
 import argparse
 import os
@@ -59,6 +62,8 @@ def time_once(xev, command, env):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--also", action="append", default=[], metavar="NAME=PROGRAM",
+                        help="time this program too, alternating with the others")
     parser.add_argument("bin_dir")
     args = parser.parse_args()
     display = ":%d" % (90 + os.getpid() % 100)
@@ -77,7 +82,13 @@ def main():
         programs = {
             "orven-config": [os.path.join(args.bin_dir, "orven-config")],
             "minimal Qt window": [os.path.join(args.bin_dir, "orven-bench-minimal-window")],
+            "Qt window with text": [os.path.join(args.bin_dir, "orven-bench-minimal-window"), "--text"],
         }
+        for also in args.also:
+            name, _, program = also.partition("=")
+            if not program:
+                parser.error("--also takes NAME=PROGRAM")
+            programs[name] = [program]
         times = {name: [] for name in programs}
         for _ in range(args.runs):
             for name, command in programs.items():
@@ -87,10 +98,15 @@ def main():
                     return 1
                 times[name].append(ms)
         for name, values in times.items():
-            print("%-18s median %6.1f ms  (min %6.1f, max %6.1f, %d runs)"
+            print("%-20s median %6.1f ms  (min %6.1f, max %6.1f, %d runs)"
                   % (name, statistics.median(values), min(values), max(values), len(values)))
-        ratio = statistics.median(times["orven-config"]) / statistics.median(times["minimal Qt window"])
-        print("first-window ratio %.2f" % ratio)
+        minimal = statistics.median(times["minimal Qt window"])
+        print("first-window ratio %.2f" % (statistics.median(times["orven-config"]) / minimal))
+        for name in programs:
+            if name not in ("orven-config", "minimal Qt window"):
+                print("%s: ratio %.2f" % (name, statistics.median(times[name]) / minimal))
+        print("orven-config / Qt window with text: %.2f"
+              % (statistics.median(times["orven-config"]) / statistics.median(times["Qt window with text"])))
         return 0
     finally:
         if xev:

@@ -2,6 +2,7 @@
 #include "models.h"
 #include "shell/main.h"
 #include "shell/quiet_start.h"
+#include "shell/window_icon.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
@@ -18,7 +19,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(ORVEN_VERSION));
     // Installed, the window takes the icon and the desktop entry of the package.
     QApplication::setDesktopFileName(QStringLiteral("orven-config"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orven-config")));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("ORVEN device configurator."));
     p.addHelpOption();
@@ -45,6 +45,7 @@ int main(int argc, char** argv)
 
     TForm1 window;
     window.show();
+    SetIconOnceShown(window, QStringLiteral("orven-config"));
     if (p.isSet("screenshot")) {
         const QString file = p.value("screenshot");
         QTimer::singleShot(500, &window, [&window, file] {

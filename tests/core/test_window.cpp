@@ -7,11 +7,17 @@
 #include "pty_server.h"
 #include "settings_model.h"
 #include "shell/main.h"
+#include "shell/window_icon.h"
 #include "shell/write_set_wait_unit.h"
 #include "vanta/frame_vanta.h"
 #include "vanta/vanta_model.h"
 #include "window_placement.h"
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -45,6 +51,7 @@ private slots:
     void countdownRestarts();
     void helpMenu();
     void mainWindowStartsCentred();
+    void iconTakenOnceShown();
     void windowsOpenInsideScreen_data();
     void windowsOpenInsideScreen();
     void closeDuringReadStopsIt_data();
@@ -430,6 +437,36 @@ void TestWindow::mainWindowStartsCentred()
     const QRect screen = ScreenOf(&fresh)->geometry();
     QCOMPARE(fresh.pos(), QPoint(screen.left() + (screen.width() - fresh.width()) / 2,
                                  screen.top() + (screen.height() - fresh.height()) / 2));
+}
+
+void TestWindow::iconTakenOnceShown()
+{
+    // The icon comes from the icon theme after the window's first expose, not
+    // before it is shown.
+    QTemporaryDir themes;
+    QVERIFY(QDir(themes.path()).mkpath(QStringLiteral("hicolor/16x16/apps")));
+    QFile index(themes.filePath(QStringLiteral("hicolor/index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=hicolor\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(themes.filePath(QStringLiteral("hicolor/16x16/apps/orven-test-icon.png"))));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    TForm1 fresh;
+    fresh.show();
+    SetIconOnceShown(fresh, QStringLiteral("orven-test-icon"));
+    QVERIFY(fresh.windowIcon().isNull());
+    QTRY_VERIFY(!fresh.windowIcon().isNull());
+    QCOMPARE(fresh.windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+
+    QApplication::setWindowIcon(QIcon());
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(theme);
 }
 
 void TestWindow::windowsOpenInsideScreen_data()
