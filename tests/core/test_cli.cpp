@@ -43,6 +43,8 @@ private slots:
     void hostileValues();
     void sameWriteTwice_data();
     void sameWriteTwice();
+    void refusalsInRussian_data();
+    void refusalsInRussian();
 
 private:
     using TRun = orven::test::TCliRun;
@@ -567,6 +569,84 @@ void TestCli::sameWriteTwice()
     QCOMPARE(again.out, QString());
     QVERIFY(!sim.Model->Received().isEmpty());  // it was read
     QCOMPARE(sim.Writes(), QStringList());
+}
+
+void TestCli::refusalsInRussian_data()
+{
+    QTest::addColumn<QStringList>("args");  // {port}: a simulated Vanta; "@": the test's folder
+    QTest::addColumn<QByteArray>("plan");   // written to @/plan.csv when not empty
+    QTest::addColumn<QString>("message");   // the first line of standard error ("…" at the end: its start)
+    const QStringList write{"write", "--device", "vanta", "--port", "{port}"};
+    QTest::newRow("a value too long") << write + QStringList{"--set", "SimPin=12345"} << QByteArray()
+                                      << "не записано: SimPin: не более 4 символов";
+    QTest::newRow("a character the device cannot take") << write + QStringList{"--set", "Login=логин"} << QByteArray()
+                                                        << "не записано: Login: символ «л» не передаётся устройству";
+    QTest::newRow("a box of 1 or 0") << write + QStringList{"--set", "Monitor=2"} << QByteArray()
+                                     << "не записано: Monitor: только 1 или 0";
+    QTest::newRow("an unknown field") << write + QStringList{"--set", "Colour=red"} << QByteArray()
+                                      << "не записано: неизвестное поле Colour (поля: Port1Meter, Port1, …";
+    QTest::newRow("a pair without a value") << write + QStringList{"--set", "Apn"} << QByteArray()
+                                            << "--set задаётся как FIELD=VALUE";
+    QTest::newRow("an unknown option") << QStringList{"detect", "--port", "{port}", "--speed", "9600"} << QByteArray()
+                                       << "неизвестный параметр --speed";
+    QTest::newRow("a flag given a value") << QStringList{"read", "--device", "vanta", "--port", "{port}", "--json=1"}
+                                          << QByteArray() << "параметр --json не принимает значения";
+    QTest::newRow("a required option") << QStringList{"detect"} << QByteArray() << "нужен параметр --port";
+    QTest::newRow("an unknown device") << QStringList{"write", "--device", "toaster", "--port", "{port}"} << QByteArray()
+                                       << "неизвестное устройство toaster (устройства: vanta|vanta-lite|brill|…";
+    QTest::newRow("an unknown verb") << QStringList{"frobnicate"} << QByteArray() << "неизвестная команда: frobnicate";
+    QTest::newRow("a console verb missing") << QStringList{"tibor"} << QByteArray()
+                                            << "нужна команда (read|log|abonent|delete-abonent|delete-driver|upload)";
+    QTest::newRow("a plan's quote left open") << QStringList{"batch", "@/plan.csv"}
+                                              << QByteArray("port,device,set\n{port},vanta,\"Apn=a\n")
+                                              << "@/plan.csv: строка 2: кавычки не закрыты";
+    QTest::newRow("a plan's port twice") << QStringList{"batch", "@/plan.csv"}
+                                         << QByteArray("port,device\n{port},vanta\n{port},halden\n")
+                                         << "@/plan.csv: строка 3 ({port}): этот порт уже указан в строке 2";
+    QTest::newRow("a plan's unknown field") << QStringList{"batch", "@/plan.csv"}
+                                            << QByteArray("port,device,set\n{port},vanta,Colour=red\n")
+                                            << "@/plan.csv: строка 2 ({port}): неизвестное поле Colour (поля: …";
+}
+
+// Refused command lines, end to end in a locale that is not UTF-8: the
+// refusal is one Russian line in UTF-8 with none of the command line's older
+// English words, nothing is sent, and the usage (which stays as it is) may follow.
+void TestCli::refusalsInRussian()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, plan);
+    QFETCH(QString, message);
+    TVantaSim sim;
+    QVERIFY(sim.Server.Start());
+    auto fill = [&](QString text) { return Here(text.replace(QLatin1String("{port}"), sim.Server.Path())); };
+    for (QString& a : args)
+        a = fill(a);
+    if (!plan.isEmpty())
+        QVERIFY(!WriteFile("plan.csv", fill(QString::fromUtf8(plan)).toUtf8()).isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    env.insert("LANG", "C");
+    env.remove("LANGUAGE");
+    const TRun r = Cli(args, 60000, env);
+    QCOMPARE(r.code, 2);
+    QStringList said;  // the lines before the usage
+    for (const QString& line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("usage: ")))
+            break;
+        said << line;
+    }
+    QVERIFY2(!said.isEmpty(), qPrintable(r.err));
+    const QString expected = fill(message);
+    if (expected.endsWith(QChar(0x2026)))
+        QVERIFY2(said.first().startsWith(expected.chopped(1)), qPrintable(said.first()));
+    else
+        QCOMPARE(said.first(), expected);
+    for (const char* word : {"not written", "unknown", "line ", "refused", "nothing", "cannot", "takes", "required",
+                             "fields", "devices", "option", "verb", "changed", "given"})
+        QVERIFY2(!said.join('\n').contains(QLatin1String(word)), qPrintable(QString(word) + ": " + said.join('\n')));
+    if (args.first() == "batch")
+        QCOMPARE(said.last(), QStringLiteral("ничего не отправлено"));
+    QCOMPARE(sim.Model->Received(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
