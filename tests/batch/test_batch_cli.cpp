@@ -167,6 +167,20 @@ private slots:
         QFile report(m_dir.filePath("again.txt"));
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(report.readAll()), again.out);
+
+        // The JSON keeps the words scripts read, whatever the text table says.
+        const TRun json = Batch({path, "--json"});
+        QVERIFY2(json.code == 0, qPrintable(json.err + json.out));
+        const QHash<QString, QJsonObject> held = Results(json);
+        int fixedBlocks = 0;
+        for (const QString& port : ports) {
+            const QJsonObject line = held[port];
+            const bool fixedBlock = line["Result"] == "written";
+            QVERIFY2(fixedBlock || line["Result"] == "nothing to write", qPrintable(port + ": " + json.out));
+            QCOMPARE(line["Changed"].toArray(), fixedBlock ? QJsonArray{"the fixed block only"} : QJsonArray{});
+            fixedBlocks += fixedBlock;
+        }
+        QVERIFY2(fixedBlocks > 0, qPrintable(json.out));
     }
 
     // A silent, a flooding, a refusing and an unplugged device fail their own
