@@ -21,9 +21,9 @@ const QString kOpeningText = QStringLiteral("Ожидание соединени
 // What a line's verb says as its write starts, before the first command goes
 // out: the list of changes, or (where the verb prints no list) the write
 // job's first status.
-bool StartsWrite(const QString& text)
+bool StartsWrite(const QString& line)
 {
-    return text.startsWith(text::kChanged) || text == QStringLiteral("Запись настроек...");
+    return line.startsWith(text::kChanged) || line == QStringLiteral("Запись настроек...");
 }
 
 // Thrown from a job's next command once its line is stopped, before the

@@ -48,7 +48,7 @@ void cli::TCliView::ShowStatusText(const QString& text)
     if (text == QStringLiteral("Соединение с COM портом не удалось")) {
         const QString why = TSerialTransport::OpenFailure(m_port);
         if (!why.isEmpty())
-            m_err << text::PortFault(m_port, why) << Qt::endl;
+            m_err << cli::text::PortFault(m_port, why) << Qt::endl;
     }
 }
 
