@@ -1,5 +1,7 @@
 #include "batch_plan.h"
+#include "cli_texts.h"
 #include "cli_verbs.h"
+#include "family_cli.h"
 #include "job/family_device.h"
 #include "shell/settings_ini.h"
 #include <QDir>
@@ -18,6 +20,7 @@ namespace {
 
 const QStringList kColumns{QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("settings"),
                            QStringLiteral("set")};
+const QString kEmptyPlan = QStringLiteral("план пуст");
 
 // One record of a CSV text and the line it starts on.
 struct TRecord {
@@ -115,37 +118,36 @@ void ReadCsv(const QString& text, const QDir& base, QList<TPlanLine>& lines, QSt
     QList<TRecord> records;
     int open = 0;
     if (!SplitCsv(text, sep, records, open)) {
-        errors << QStringLiteral("line %1: a quoted field is not closed").arg(open);
+        errors << text::PlanLine(open, QStringLiteral("кавычки не закрыты"));
         return;
     }
     if (records.isEmpty()) {
-        errors << QStringLiteral("the plan is empty");
+        errors << kEmptyPlan;
         return;
     }
     QList<int> column;  // plan column -> index in kColumns
     for (const QString& name : records.first().Fields) {
         const int k = int(kColumns.indexOf(name.trimmed().toLower()));
         if (k < 0 || column.contains(k)) {
-            errors << QStringLiteral("line %1: the header takes the columns %2, each once (found \"%3\")")
-                          .arg(records.first().Number)
-                          .arg(kColumns.join(QLatin1Char(',')), name.trimmed());
+            errors << text::PlanLine(records.first().Number,
+                                     QStringLiteral("в заголовке допустимы столбцы %1, каждый один раз (найден «%2»)")
+                                         .arg(kColumns.join(QLatin1Char(',')), name.trimmed()));
             return;
         }
         column << k;
     }
     if (!column.contains(0) || !column.contains(1)) {
-        errors << QStringLiteral("line %1: the header needs the columns port and device").arg(records.first().Number);
+        errors << text::PlanLine(records.first().Number, QStringLiteral("в заголовке нужны столбцы port и device"));
         return;
     }
     if (records.size() == 1)
-        errors << QStringLiteral("the plan has no line after its header");
+        errors << QStringLiteral("в плане нет строк после заголовка");
     for (qsizetype r = 1; r < records.size(); ++r) {
         const TRecord& rec = records[r];
         if (rec.Fields.size() > column.size()) {
-            errors << QStringLiteral("line %1: %2 columns, the header has %3")
-                          .arg(rec.Number)
-                          .arg(rec.Fields.size())
-                          .arg(column.size());
+            errors << text::PlanLine(rec.Number, QStringLiteral("столбцов %1, а в заголовке %2")
+                                                     .arg(rec.Fields.size())
+                                                     .arg(column.size()));
             continue;
         }
         TPlanLine line;
@@ -174,9 +176,10 @@ void ReadJsonLines(const QString& text, const QDir& base, QList<TPlanLine>& line
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(row.toUtf8(), &pe);
         if (!doc.isObject()) {
-            errors << QStringLiteral("line %1: not a JSON object%2")
-                          .arg(number)
-                          .arg(pe.error == QJsonParseError::NoError ? QString() : QStringLiteral(" (") + pe.errorString() + QLatin1Char(')'));
+            errors << text::PlanLine(number, QStringLiteral("не объект JSON")
+                                                 + (pe.error == QJsonParseError::NoError
+                                                        ? QString()
+                                                        : QStringLiteral(" (") + pe.errorString() + QLatin1Char(')')));
             continue;
         }
         const QJsonObject o = doc.object();
@@ -187,19 +190,20 @@ void ReadJsonLines(const QString& text, const QDir& base, QList<TPlanLine>& line
             const int k = int(kColumns.indexOf(it.key().toLower()));
             const QJsonValue v = it.value();
             if (k < 0) {
-                errors << QStringLiteral("line %1: unknown key \"%2\" (keys: %3)").arg(number).arg(it.key(), kColumns.join(QStringLiteral(", ")));
+                errors << text::PlanLine(number, QStringLiteral("неизвестный ключ «%1» (ключи: %2)")
+                                                     .arg(it.key(), kColumns.join(QStringLiteral(", "))));
                 good = false;
             } else if (k == 3 && v.isArray()) {
                 for (const QJsonValue& p : v.toArray()) {
                     if (!p.isString()) {
-                        errors << QStringLiteral("line %1: set holds \"FIELD=VALUE\" strings").arg(number);
+                        errors << text::PlanLine(number, QStringLiteral("set содержит строки «FIELD=VALUE»"));
                         good = false;
                         break;
                     }
                     line.Sets << p.toString();
                 }
             } else if (!v.isString()) {
-                errors << QStringLiteral("line %1: %2 takes a string").arg(number).arg(it.key());
+                errors << text::PlanLine(number, QStringLiteral("значение %1 должно быть строкой").arg(it.key()));
                 good = false;
             } else if (k == 0) {
                 line.Port = v.toString().trimmed();
@@ -215,7 +219,7 @@ void ReadJsonLines(const QString& text, const QDir& base, QList<TPlanLine>& line
             lines << line;
     }
     if (lines.isEmpty() && errors.isEmpty())
-        errors << QStringLiteral("the plan is empty");
+        errors << kEmptyPlan;
 }
 
 // The family's write verb on a port that cannot exist: it judges its values
@@ -235,8 +239,8 @@ QString ProbeVerb(const TPlanLine& line)
         return QString();
     for (const QString& l : errText.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         if (!l.startsWith(QLatin1String("usage:")))
-            return l.startsWith(QLatin1String("not written: ")) ? l.mid(13) : l;
-    return QStringLiteral("refused by the write verb");
+            return l.startsWith(text::kNotWritten) ? l.mid(text::kNotWritten.size()) : l;
+    return QStringLiteral("отказано командой write");
 }
 
 // The checks the family's settings table allows; messages without the line.
@@ -248,11 +252,10 @@ QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line,
         const QString name = pair.left(eq);
         const TSettingDesc* s = eq > 0 ? FindSetting(family.Table, name) : nullptr;
         if (eq <= 0)
-            why << QStringLiteral("the set column takes FIELD=VALUE pairs separated by \";\"");
+            why << QStringLiteral("столбец set содержит пары FIELD=VALUE через «;»");
         else if (!s || !s->Writable)
-            why << QStringLiteral("unknown field %1 (fields: %2)")
-                       .arg(name, SettingFields(family.Table, true).join(QStringLiteral(", ")));
-        else if (const QString bad = CheckSettingValue(*s, pair.mid(eq + 1)); !bad.isEmpty())
+            why << text::UnknownField(name, SettingFields(family.Table, true));
+        else if (const QString bad = SettingValueRefusal(*s, pair.mid(eq + 1)); !bad.isEmpty())
             why << bad;
         else if (QString reason; family.Check && !family.Check(QLatin1String(s->Field), pair.mid(eq + 1), reason))
             why << reason;
@@ -267,15 +270,16 @@ QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line,
         TSettingsIniFile ini;
         QString error;
         if (device->IniSection().isEmpty())
-            why << QStringLiteral("this device has no settings file");
+            why << text::kNoSettingsFile;
         else if (!ini.Open(line.Settings, true, error) || !ini.CheckSection(device->IniSection(), error))
-            why << QStringLiteral("settings file %1: %2").arg(line.Settings, error);
+            why << text::SettingsFileFault(line.Settings, error);
         else if (!ini.HasSection(device->IniSection()))
-            why << QStringLiteral("settings file %1: no section [%2]").arg(line.Settings, device->IniSection());
+            why << text::SettingsFileFault(line.Settings,
+                                           QStringLiteral("нет раздела [%1]").arg(device->IniSection()));
     }
     if (verify)
         if (const QString cannot = device->CannotVerify(); !cannot.isEmpty())
-            why << QStringLiteral("cannot verify: ") + cannot;
+            why << text::CannotVerify(cannot);
     return why;
 }
 
@@ -292,7 +296,7 @@ bool ReadPlan(const QString& path, QList<TPlanLine>& lines, QStringList& errors)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        errors << QStringLiteral("cannot read the plan %1: %2").arg(path, file.errorString());
+        errors << text::CannotRead(QStringLiteral("план ") + path, file.errorString());
         return false;
     }
     QByteArray bytes = file.readAll();
@@ -300,7 +304,7 @@ bool ReadPlan(const QString& path, QList<TPlanLine>& lines, QStringList& errors)
         bytes.remove(0, 3);
     const QString text = QString::fromUtf8(bytes);
     if (text.contains(QChar::ReplacementCharacter)) {
-        errors << QStringLiteral("the plan %1 is not UTF-8 text").arg(path);
+        errors << QStringLiteral("план %1 записан не в кодировке UTF-8").arg(path);
         return false;
     }
     const QDir base = QFileInfo(path).absoluteDir();
@@ -320,20 +324,20 @@ QStringList CheckPlan(const QList<TPlanLine>& lines, bool verify)
     for (const TPlanLine& line : lines) {
         QStringList why;
         if (line.Port.isEmpty()) {
-            why << QStringLiteral("no port");
+            why << QStringLiteral("не указан порт");
         } else {
             const QString key = PortKey(line.Port);
             if (ports.contains(key))
-                why << QStringLiteral("the port is also on line %1").arg(ports.value(key));
+                why << QStringLiteral("этот порт уже указан в строке %1").arg(ports.value(key));
             else
                 ports.insert(key, line.Number);
         }
         const TFamilyVerbs* family = FindFamily(families, line.Device);
         if (!family) {
-            why << (line.Device.isEmpty() ? QStringLiteral("no device")
-                                          : QStringLiteral("unknown device %1 (devices: %2)").arg(line.Device, DeviceChoice()));
+            why << (line.Device.isEmpty() ? QStringLiteral("не указано устройство")
+                                          : text::UnknownDevice(line.Device, DeviceChoice()));
         } else if (!line.Settings.isEmpty() && !QFileInfo(line.Settings).isReadable()) {
-            why << QStringLiteral("cannot read the settings file %1").arg(line.Settings);
+            why << QStringLiteral("не удалось прочитать файл настроек %1").arg(line.Settings);
         } else {
             const TFamilyDeviceInfo* table = FindFamilyDevice(tables, line.Device);
             if (table)
@@ -345,7 +349,7 @@ QStringList CheckPlan(const QList<TPlanLine>& lines, bool verify)
                     why << refused;
         }
         for (const QString& w : why)
-            errors << QStringLiteral("line %1 (%2): %3").arg(line.Number).arg(line.Port.isEmpty() ? QStringLiteral("-") : line.Port, w);
+            errors << text::PlanLine(line.Number, line.Port.isEmpty() ? QStringLiteral("-") : line.Port, w);
     }
     return errors;
 }

@@ -1,4 +1,5 @@
 #include "batch_runner.h"
+#include "cli_texts.h"
 #include "clock.h"
 #include "job/job.h"
 #include "job/job_slot.h"
@@ -20,9 +21,9 @@ const QString kOpeningText = QStringLiteral("Ожидание соединени
 // What a line's verb says as its write starts, before the first command goes
 // out: the list of changes, or (where the verb prints no list) the write
 // job's first status.
-bool StartsWrite(const QString& text)
+bool StartsWrite(const QString& line)
 {
-    return text.startsWith(QLatin1String("changed:")) || text == QStringLiteral("Запись настроек...");
+    return line.startsWith(text::kChanged) || line == QStringLiteral("Запись настроек...");
 }
 
 // Thrown from a job's next command once its line is stopped, before the
@@ -179,15 +180,29 @@ QString ResultName(TLineResult r)
     return QString();
 }
 
-QString PhaseName(TLinePhase p)
+QString ResultText(TLineResult r)
+{
+    switch (r) {
+    case TLineResult::Waiting: return QStringLiteral("ожидание");
+    case TLineResult::Written: return QStringLiteral("записано");
+    case TLineResult::NothingToWrite: return QStringLiteral("нечего записывать");
+    case TLineResult::DryRun: return QStringLiteral("пробный запуск");
+    case TLineResult::Refused: return QStringLiteral("отказано");
+    case TLineResult::Failed: return QStringLiteral("ошибка");
+    case TLineResult::Stopped: return QStringLiteral("остановлено");
+    }
+    return QString();
+}
+
+QString PhaseText(TLinePhase p)
 {
     switch (p) {
-    case TLinePhase::Waiting: return QStringLiteral("waiting");
-    case TLinePhase::Opening: return QStringLiteral("opening");
-    case TLinePhase::Restart: return QStringLiteral("restart");
-    case TLinePhase::Reading: return QStringLiteral("reading");
-    case TLinePhase::Writing: return QStringLiteral("writing");
-    case TLinePhase::Done: return QStringLiteral("done");
+    case TLinePhase::Waiting: return QStringLiteral("ожидание");
+    case TLinePhase::Opening: return QStringLiteral("открытие порта");
+    case TLinePhase::Restart: return QStringLiteral("перезагрузка");
+    case TLinePhase::Reading: return QStringLiteral("чтение");
+    case TLinePhase::Writing: return QStringLiteral("запись");
+    case TLinePhase::Done: return QStringLiteral("готово");
     }
     return QString();
 }
@@ -284,7 +299,7 @@ void TBatchRunner::Stop()
     for (int i = m_next; i < int(m_lines.size()); ++i) {
         m_lines[i].Result = TLineResult::Stopped;
         m_lines[i].Phase = TLinePhase::Done;
-        m_lines[i].Reason = QStringLiteral("not started: the batch was stopped");
+        m_lines[i].Reason = QStringLiteral("не запущено: пакет остановлен");
         if (m_display)
             m_display->Ended(i);
     }
@@ -310,8 +325,8 @@ void TBatchRunner::OnText(int i, const QString& text)
     if (s.Phase == TLinePhase::Restart && !m_restartNoted) {
         m_restartNoted = true;
         if (m_display)
-            m_display->Notice(QStringLiteral(
-                "waiting for the devices' restart banners on every port at once: restart (power-cycle) them all now"));
+            m_display->Notice(QStringLiteral("ожидание перезагрузки устройств на всех портах сразу: перезагрузите "
+                                             "(выключите и включите) их все сейчас"));
     }
     if (m_display)
         m_display->Event(i, text);
@@ -330,11 +345,11 @@ QStringList PreviewFields(const QString& out)
 }
 
 // The first line that starts with `prefix`, without it; null when none does.
-QString After(const QStringList& lines, const char* prefix)
+QString After(const QStringList& lines, const QString& prefix)
 {
     for (const QString& l : lines)
-        if (l.startsWith(QLatin1String(prefix)))
-            return l.mid(qstrlen(prefix));
+        if (l.startsWith(prefix))
+            return l.mid(prefix.size());
     return QString();
 }
 
@@ -356,13 +371,13 @@ void TBatchRunner::OnFinished(int i)
     s.Phase = TLinePhase::Done;
     const QStringList err = thread->Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList out = thread->Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QString changed = After(err, "changed: ");
-    if (changed.startsWith(QLatin1Char('(')) && changed.endsWith(QLatin1Char(')')))
-        s.Changed = QStringList{changed.mid(1, changed.size() - 2)};  // what the verb says for a fixed block
+    const QString changed = After(err, text::kChanged);
+    if (changed == QLatin1Char('(') + text::kFixedBlockOnly + QLatin1Char(')'))
+        s.FixedBlockOnly = true;
     else if (!changed.isNull())
         s.Changed = changed.split(QStringLiteral(", "), Qt::SkipEmptyParts);
     if (thread->Code == 0) {
-        if (!After(err, "nothing to write").isNull()) {
+        if (err.contains(text::kNothingToWrite)) {
             s.Result = TLineResult::NothingToWrite;
         } else if (m_options.DryRun) {
             s.Result = TLineResult::DryRun;
@@ -372,15 +387,15 @@ void TBatchRunner::OnFinished(int i)
         }
     } else if (stopped) {
         s.Result = TLineResult::Stopped;
-        s.Reason = QStringLiteral("stopped by the user");
+        s.Reason = QStringLiteral("остановлено пользователем");
     } else if (thread->Code == 2) {
         s.Result = TLineResult::Refused;
-        const QString why = After(err, "not written: ");
+        const QString why = After(err, text::kNotWritten);
         s.Reason = !why.isNull() ? why : err.value(0);
     } else {
         s.Result = TLineResult::Failed;
         // A write whose check found a difference prints the check last.
-        const bool checkFailed = !changed.isNull() && !err.isEmpty() && err.last().startsWith(QLatin1String("changed: "));
+        const bool checkFailed = !changed.isNull() && !err.isEmpty() && err.last().startsWith(text::kChanged);
         s.Reason = checkFailed && !out.isEmpty() ? out.last() : err.value(err.size() - 1);
     }
     --m_running;

@@ -15,12 +15,17 @@
 namespace orven::cli {
 
 enum class TLineResult { Waiting, Written, NothingToWrite, DryRun, Refused, Failed, Stopped };
-// "written", "nothing to write", "dry run", "refused", "failed", "stopped" ("waiting" while it runs).
+// The JSON summary's words, which scripts read: "written", "nothing to write",
+// "dry run", "refused", "failed", "stopped" ("waiting" while it runs).
 QString ResultName(TLineResult r);
+// The same in the text summary and on the terminal: "записано", "нечего
+// записывать", "пробный запуск", "отказано", "ошибка", "остановлено", "ожидание".
+QString ResultText(TLineResult r);
 
 // Where a running line is, as its status texts tell.
 enum class TLinePhase { Waiting, Opening, Restart, Reading, Writing, Done };
-QString PhaseName(TLinePhase p);
+// As the terminal's board shows it.
+QString PhaseText(TLinePhase p);
 
 // One line as it runs and as it ended. The runner owns these; the display
 // reads them on the runner's thread.
@@ -30,6 +35,7 @@ struct TLineState {
     TLineResult Result = TLineResult::Waiting;
     QString Last;          // the last status text
     QStringList Changed;   // the fields the write changed (or would change, in a dry run)
+    bool FixedBlockOnly = false;  // the write sent its fixed block and changed no field
     QString Reason;        // why it was refused, failed or stopped
     int Commands = 0;      // commands sent so far
     qint64 ElapsedMs = 0;  // run time so far, then the whole

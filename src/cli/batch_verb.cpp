@@ -1,6 +1,7 @@
 // orven-cli batch: one plan, many devices on many ports, written in parallel.
 #include "batch_verb.h"
 #include "batch_runner.h"
+#include "cli_texts.h"
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,25 +17,31 @@ namespace orven::cli {
 
 namespace {
 
-QString Seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s"); }
+QString Seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" с"); }
 
 QString Who(const TLineState& s) { return s.Line.Port + QLatin1Char(' ') + s.Line.Device; }
+
+// The changed fields as the text outputs show them.
+QString ChangedText(const TLineState& s)
+{
+    return s.FixedBlockOnly ? text::kFixedBlockOnly : s.Changed.join(QStringLiteral(", "));
+}
 
 // The changed fields and the reason of an ended line.
 QString Detail(const TLineState& s)
 {
     QString text;
-    if (!s.Changed.isEmpty())
-        text += QStringLiteral("(") + s.Changed.join(QStringLiteral(", ")) + QStringLiteral(") ");
+    if (const QString changed = ChangedText(s); !changed.isEmpty())
+        text += QStringLiteral("(") + changed + QStringLiteral(") ");
     return text + s.Reason;
 }
 
 // How a line ended, in one line: result, fields, time and reason.
 QString Outcome(const TLineState& s)
 {
-    QString text = ResultName(s.Result);
-    if (!s.Changed.isEmpty())
-        text += QStringLiteral(" (") + s.Changed.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QString text = ResultText(s.Result);
+    if (const QString changed = ChangedText(s); !changed.isEmpty())
+        text += QStringLiteral(" (") + changed + QLatin1Char(')');
     text += QStringLiteral(", ") + Seconds(s.ElapsedMs);
     if (!s.Reason.isEmpty())
         text += QStringLiteral(": ") + s.Reason;
@@ -45,7 +52,7 @@ QString Outcome(const TLineState& s)
 class TEventDisplay : public IBatchDisplay {
 public:
     TEventDisplay(const TBatchRunner& runner, QTextStream& err) : m_runner(runner), m_err(err) {}
-    void Started(int i) override { m_err << Who(Line(i)) << ": started" << Qt::endl; }
+    void Started(int i) override { m_err << Who(Line(i)) << QStringLiteral(": запущено") << Qt::endl; }
     void Event(int i, const QString& text) override { m_err << Who(Line(i)) << ": " << text << Qt::endl; }
     void Ended(int i) override { m_err << Who(Line(i)) << ": " << Outcome(Line(i)) << Qt::endl; }
     void Notice(const QString& text) override { m_err << "batch: " << text << Qt::endl; }
@@ -93,8 +100,8 @@ private:
         for (const TLineState& s : m_runner.Lines()) {
             const bool ended = s.Result != TLineResult::Waiting;
             QString row = s.Line.Port.leftJustified(m_portWidth + 1) + s.Line.Device.leftJustified(11)
-                          + (ended ? ResultName(s.Result) : PhaseName(s.Phase)).leftJustified(17)
-                          + QStringLiteral("%1 cmd ").arg(s.Commands, 4) + Seconds(s.ElapsedMs).rightJustified(8)
+                          + (ended ? ResultText(s.Result) : PhaseText(s.Phase)).leftJustified(17)
+                          + QStringLiteral("%1 ком. ").arg(s.Commands, 4) + Seconds(s.ElapsedMs).rightJustified(8)
                           + QStringLiteral("  ") + (ended ? Detail(s) : s.Last);
             m_err << row.left(width - 1) << "\n";
             ++m_drawn;
@@ -112,11 +119,11 @@ private:
 // The summary: one row per line, columns aligned.
 QString SummaryTable(const std::vector<TLineState>& lines)
 {
-    QList<QStringList> rows{{QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("result"),
-                             QStringLiteral("changed"), QStringLiteral("time"), QStringLiteral("reason")}};
+    QList<QStringList> rows{{QStringLiteral("порт"), QStringLiteral("устройство"), QStringLiteral("результат"),
+                             QStringLiteral("изменено"), QStringLiteral("время"), QStringLiteral("причина")}};
     for (const TLineState& s : lines)
-        rows << QStringList{s.Line.Port, s.Line.Device, ResultName(s.Result), s.Changed.join(QStringLiteral(", ")),
-                            Seconds(s.ElapsedMs), s.Reason};
+        rows << QStringList{s.Line.Port, s.Line.Device, ResultText(s.Result), ChangedText(s), Seconds(s.ElapsedMs),
+                            s.Reason};
     QList<qsizetype> width(rows.first().size(), 0);
     for (const QStringList& r : rows)
         for (qsizetype c = 0; c < r.size(); ++c)
@@ -139,7 +146,11 @@ QString SummaryJson(const std::vector<TLineState>& lines)
                                  {QStringLiteral("Port"), s.Line.Port},
                                  {QStringLiteral("Device"), s.Line.Device},
                                  {QStringLiteral("Result"), ResultName(s.Result)},
-                                 {QStringLiteral("Changed"), QJsonArray::fromStringList(s.Changed)},
+                                 // A write of the fixed block alone, as scripts have always read it.
+                                 {QStringLiteral("Changed"),
+                                  QJsonArray::fromStringList(s.FixedBlockOnly
+                                                                 ? QStringList{QStringLiteral("the fixed block only")}
+                                                                 : s.Changed)},
                                  {QStringLiteral("Seconds"), double(s.ElapsedMs) / 1000.0},
                                  {QStringLiteral("Reason"), s.Reason}});
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
@@ -207,13 +218,13 @@ bool TakePlan(QStringList& args, QString& plan, QTextStream& err)
         if (args[i].startsWith(QLatin1String("--")))
             continue;
         if (!plan.isEmpty()) {
-            err << "one plan only: " << args[i] << "\n";
+            err << QStringLiteral("можно указать только один план (лишний: %1)\n").arg(args[i]);
             return false;
         }
         plan = args.takeAt(i--);
     }
     if (plan.isEmpty()) {
-        err << "the plan file is required\n";
+        err << QStringLiteral("нужен файл плана\n");
         return false;
     }
     return true;
@@ -238,13 +249,13 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
         bool ok = false;
         options.Jobs = a.Value("jobs").toInt(&ok);
         if (!ok || options.Jobs < 1) {
-            err << "--jobs takes a number from 1 on\n";
+            err << text::WholeNumberFromOne(QStringLiteral("--jobs")) << "\n";
             return UsageError(QStringLiteral("batch"), err);
         }
     }
     const QString report = a.Value("report");
     if (!report.isEmpty() && !QFileInfo(QFileInfo(report).absolutePath()).isWritable()) {
-        err << "cannot write the report " << report << "\n";
+        err << QStringLiteral("не удалось записать отчёт %1\n").arg(report);
         return 2;
     }
     // The whole plan is judged before any port opens.
@@ -255,7 +266,7 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
     if (!errors.isEmpty()) {
         for (const QString& e : errors)
             err << planPath << ": " << e << "\n";
-        err << "nothing was sent" << Qt::endl;
+        err << QStringLiteral("ничего не отправлено") << Qt::endl;
         return 2;
     }
 
@@ -272,8 +283,8 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
         display = std::make_unique<TEventDisplay>(runner, err);
     runner.SetDisplay(display.get());
     TStopSignals stopSignals([&] {
-        display->Notice(QStringLiteral("stopping: every line ends at its next command, a write under way is "
-                                       "finished (Ctrl-C again ends at once)"));
+        display->Notice(QStringLiteral("остановка: каждая строка завершится на следующей команде, начатая запись "
+                                       "будет закончена (повторное Ctrl-C завершает сразу)"));
         runner.Stop();
     });
     runner.Run();
@@ -290,7 +301,7 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
     if (!report.isEmpty()) {
         QSaveFile file(report);
         if (!file.open(QIODevice::WriteOnly) || file.write(summary.toUtf8()) < 0 || !file.commit()) {
-            err << "cannot write the report " << report << ": " << file.errorString() << Qt::endl;
+            err << text::CannotWrite(QStringLiteral("отчёт ") + report, file.errorString()) << Qt::endl;
             return 1;
         }
     }

@@ -1,5 +1,6 @@
 // orven-cli: the configurator's jobs without a window, for scripts and batches.
 #include "cli_host.h"
+#include "cli_texts.h"
 #include "cli_verbs.h"
 #include "shell_verbs.h"
 #include "link/exchange_log.h"
@@ -47,7 +48,7 @@ void cli::TCliView::ShowStatusText(const QString& text)
     if (text == QStringLiteral("Соединение с COM портом не удалось")) {
         const QString why = TSerialTransport::OpenFailure(m_port);
         if (!why.isEmpty())
-            m_err << "port " << m_port << ": " << why << Qt::endl;
+            m_err << cli::text::PortFault(m_port, why) << Qt::endl;
     }
 }
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     if (verb == QLatin1String("help")) {
         const cli::TVerbEntry* v = cli::FindVerb(verbs, args.first());
         if (!v || args.size() > 1) {
-            err << "unknown verb: " << args.join(QLatin1Char(' ')) << "\n";
+            err << cli::text::UnknownVerb(args.join(QLatin1Char(' '))) << "\n";
             Usage(verbs, err);
             return 2;
         }
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
     }
     const cli::TVerbEntry* v = cli::FindVerb(verbs, verb);
     if (!v) {
-        err << "unknown verb: " << verb << "\n";
+        err << cli::text::UnknownVerb(verb) << "\n";
         Usage(verbs, err);
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "cli_verbs.h"
 #include "cli_host.h"
+#include "cli_texts.h"
 #include "job/detect_job.h"
 #include "job/job_slot.h"
 #include "link/exchange_log.h"
@@ -22,21 +23,21 @@ bool ParseArgs(const QStringList& args, const QStringList& flagNames, const QStr
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (!a.startsWith(QLatin1String("--")) || a.size() == 2) {
-            err << "unexpected argument: " << a << "\n";
+            err << text::UnexpectedArgument(a) << "\n";
             return false;
         }
         const qsizetype eq = a.indexOf(QLatin1Char('='));
         const QString name = a.mid(2, eq < 0 ? -1 : eq - 2);
         if (flagNames.contains(name)) {
             if (eq >= 0) {
-                err << "--" << name << " takes no value\n";
+                err << text::OptionWithoutValue(QStringLiteral("--") + name) << "\n";
                 return false;
             }
             parsed.flags << name;
             continue;
         }
         if (!valueNames.contains(name)) {
-            err << "unknown option: --" << name << "\n";
+            err << text::UnknownOption(QStringLiteral("--") + name) << "\n";
             return false;
         }
         if (eq >= 0) {
@@ -44,7 +45,7 @@ bool ParseArgs(const QStringList& args, const QStringList& flagNames, const QStr
             continue;
         }
         if (i + 1 >= args.size()) {
-            err << "missing value for " << a << "\n";
+            err << text::MissingValue(a) << "\n";
             return false;
         }
         parsed.values.insert(name, args[++i]);
@@ -90,7 +91,7 @@ std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err)
             args.removeAt(i);
         } else if (a == QLatin1String("--trace")) {
             if (i + 1 >= args.size()) {
-                err << "missing value for --trace\n";
+                err << text::MissingValue(a) << "\n";
                 return 2;
             }
             trace = true;
@@ -105,19 +106,19 @@ std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err)
         }
     }
     if (hex && !trace) {
-        err << "--trace-hex needs --trace FILE\n";
+        err << QStringLiteral("--trace-hex задаётся только вместе с --trace FILE\n");
         return 2;
     }
     if (!trace)
         return std::nullopt;
     if (path.isEmpty()) {
-        err << "--trace needs a file name (\"-\" for standard error)\n";
+        err << QStringLiteral("--trace: нужно имя файла («-»: стандартный поток ошибок)\n");
         return 2;
     }
     QString why;
     auto sink = TFileExchangeSink::Open(path, hex, &why);
     if (!sink) {
-        err << "cannot write the trace to " << path << ": " << why << "\n";
+        err << text::CannotWrite(QStringLiteral("протокол обмена в ") + path, why) << "\n";
         return 2;
     }
     SetDefaultExchangeSink(std::move(sink));
@@ -152,7 +153,7 @@ int UsageError(const QString& verb, QTextStream& err)
 int RunPorts(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (!args.isEmpty()) {
-        err << "unexpected argument: " << args.first() << "\n";
+        err << text::UnexpectedArgument(args.first()) << "\n";
         return UsageError(QStringLiteral("ports"), err);
     }
     for (const QString& p : TPortRegistry::Instance().Ports())
@@ -166,13 +167,13 @@ int RunDetect(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!ParseArgs(args, {}, {"port", "attempts"}, a, err))
         return UsageError(QStringLiteral("detect"), err);
     if (!a.Has("port")) {
-        err << "--port is required\n";
+        err << text::OptionRequired(QStringLiteral("--port")) << "\n";
         return UsageError(QStringLiteral("detect"), err);
     }
     bool ok = true;
     const int attempts = a.Has("attempts") ? a.Value("attempts").toInt(&ok) : 145;
     if (!ok || attempts < 1) {
-        err << "--attempts takes a whole number of 1 or more\n";
+        err << text::WholeNumberFromOne(QStringLiteral("--attempts")) << "\n";
         return 2;
     }
     TAppCore app;

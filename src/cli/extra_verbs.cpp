@@ -1,4 +1,5 @@
 #include "batch_verb.h"
+#include "cli_texts.h"
 #include "cli_verbs.h"
 #include "settings_verbs.h"
 #include "shell_verbs.h"
@@ -40,13 +41,13 @@ int RunFamilyVerb(const QString& verb, const QStringList& args, QTextStream& out
 {
     QString device;
     if (!DeviceArgument(args, device)) {
-        err << "--device is required\n";
+        err << text::OptionRequired(QStringLiteral("--device")) << "\n";
         return UsageError(verb, err);
     }
     const std::vector<TFamilyVerbs> families = Families();
     const TFamilyVerbs* family = FindFamily(families, device);
     if (!family) {
-        err << "unknown device: " << device << " (devices: " << DeviceChoice() << ")\n";
+        err << text::UnknownDevice(device, DeviceChoice()) << "\n";
         return UsageError(verb, err);
     }
     const bool read = verb == QLatin1String("read");
@@ -57,7 +58,7 @@ int RunFamilyVerb(const QString& verb, const QStringList& args, QTextStream& out
     const std::vector<TFamilyDeviceInfo> devices = FamilyDevices();
     const TFamilyDeviceInfo* table = FindFamilyDevice(devices, device);
     if (!table) {
-        err << "no " << verb << " for device " << device << "\n";
+        err << QStringLiteral("у устройства %1 нет команды %2").arg(device, verb) << "\n";
         return UsageError(verb, err);
     }
     return read ? RunTableRead(*table, args, out, err) : RunTableWrite(*table, args, out, err);

@@ -1,6 +1,7 @@
 // Command-line verbs of the Quill port switch: read its four ports and write
 // the ones that change, the way its settings panel does, through the verbs
 // every family with a settings table shares.
+#include "cli_texts.h"
 #include "family_cli.h"
 #include "quill/quill_device.h"
 #include "quill/quill_session.h"
@@ -26,18 +27,20 @@ int RunQuillWrite(const QStringList& args, QTextStream& out, QTextStream& err)
     QList<int> byHand;
     for (const QString& s : a.All(QStringLiteral("set"))) {
         if (!s.contains(QLatin1Char('='))) {
-            err << "--set takes FIELD=VALUE\n";
+            err << text::PairRequired(QStringLiteral("--set"), QStringLiteral("FIELD=VALUE")) << "\n";
             return UsageError(QStringLiteral("write"), err);
         }
         const QString field = s.section(QLatin1Char('='), 0, 0);
         const QString value = s.section(QLatin1Char('='), 1);
+        if (const TSettingDesc* known = FindSetting(QuillSettingTable(), field); !known || !known->Writable)
+            return NotWritten(text::UnknownField(field, SettingFields(QuillSettingTable(), true)), err);
         QString reason;
         if (!CheckQuillField(judge, field, value, reason))
             return NotWritten(reason, err);
         bool meter = false;
         const int port = QuillFieldPort(field, meter);
         if (meter ? meters.contains(port) : byHand.contains(port))
-            return NotWritten(QStringLiteral("%1 is given twice").arg(field), err);
+            return NotWritten(QStringLiteral("%1 задано дважды").arg(field), err);
         if (meter)
             meters.insert(port, value);
         else
@@ -46,8 +49,8 @@ int RunQuillWrite(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     for (int port : byHand)
         if (meters.contains(port) && meters.value(port).toInt() != judge.AdvancedIndex())
-            return NotWritten(QStringLiteral("Port%1 is set by hand only with the last meter type (%2), not with "
-                                             "Port%1Meter=%3")
+            return NotWritten(QStringLiteral("Port%1 задаётся вручную только с последним типом прибора учёта (%2), "
+                                             "а не с Port%1Meter=%3")
                                   .arg(port)
                                   .arg(judge.AdvancedIndex())
                                   .arg(meters.value(port)),

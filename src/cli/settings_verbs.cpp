@@ -3,6 +3,7 @@
 // family's read.
 #include "settings_verbs.h"
 #include "cli_host.h"
+#include "cli_texts.h"
 #include "family_cli.h"
 #include "job/family_device.h"
 #include "shell/settings_ini.h"
@@ -34,7 +35,7 @@ const TFamilyDeviceInfo* FamilyOf(const std::vector<TFamilyDeviceInfo>& families
         QStringList names;
         for (const TFamilyDeviceInfo& f : families)
             names += f.Devices;
-        err << "unknown device: " << device << " (devices: " << names.join(QLatin1Char('|')) << ")\n";
+        err << text::UnknownDevice(device, names.join(QLatin1Char('|'))) << "\n";
         UsageError(verb, err);
     }
     return family;
@@ -45,13 +46,13 @@ const TFamilyDeviceInfo* FamilyOf(const std::vector<TFamilyDeviceInfo>& families
 bool CheckIniFile(IFamilyDevice& device, const QString& path, QTextStream& err)
 {
     if (device.IniSection().isEmpty()) {
-        err << "this device has no settings file\n";
+        err << text::kNoSettingsFile << "\n";
         return false;
     }
     TSettingsIniFile ini;
     QString error;
     if (!ini.Open(path, true, error) || !ini.CheckSection(device.IniSection(), error)) {
-        err << "settings file " << path << ": " << error << "\n";
+        err << text::SettingsFileFault(path, error) << "\n";
         return false;
     }
     return true;
@@ -60,19 +61,19 @@ bool CheckIniFile(IFamilyDevice& device, const QString& path, QTextStream& err)
 int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty() || args.first() != QLatin1String("show")) {
-        err << "ini takes the verb show\n";
+        err << QStringLiteral("ini: нужна команда show\n");
         return UsageError(QStringLiteral("ini"), err);
     }
     QStringList rest = args.mid(1);
     if (rest.isEmpty() || rest.first().startsWith(QLatin1String("--"))) {
-        err << "ini show needs the settings file\n";
+        err << QStringLiteral("ini show: нужен файл настроек\n");
         return UsageError(QStringLiteral("ini"), err);
     }
     const QString path = rest.takeFirst();
     TArgs a;
     if (!ParseArgs(rest, {"json", "show-secrets"}, {"device"}, a, err) || !a.Has("device")) {
         if (!a.Has("device"))
-            err << "--device is required\n";
+            err << text::OptionRequired(QStringLiteral("--device")) << "\n";
         return UsageError(QStringLiteral("ini"), err);
     }
     const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
@@ -117,7 +118,7 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!PrepareFamilyArgs(args, {"json", "show-secrets"}, {"device", "port", "ini"}, QStringLiteral("diff"), a, err))
         return 2;
     if (!a.Has("ini")) {
-        err << "--ini is required\n";
+        err << text::OptionRequired(QStringLiteral("--ini")) << "\n";
         return UsageError(QStringLiteral("diff"), err);
     }
     const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
@@ -176,7 +177,7 @@ int RunSchema(const QStringList& args, QTextStream& out, QTextStream& err)
     TArgs a;
     if (!ParseArgs(args, {}, {"device", "all"}, a, err) || a.Has("device") == a.Has("all")) {
         if (a.Has("device") == a.Has("all"))
-            err << "give --device or --all\n";
+            err << QStringLiteral("нужен один из параметров --device и --all\n");
         return UsageError(QStringLiteral("schema"), err);
     }
     const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
@@ -187,7 +188,7 @@ int RunSchema(const QStringList& args, QTextStream& out, QTextStream& err)
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly)
                 || file.write(QJsonDocument(FamilySchema(f)).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-                err << "cannot write " << path << ": " << file.errorString() << "\n";
+                err << text::CannotWrite(path, file.errorString()) << "\n";
                 return 1;
             }
             out << path << "\n";

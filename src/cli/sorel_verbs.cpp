@@ -2,6 +2,7 @@
 // Sorel modem or an ASSV030 adapter with its alternative firmware the way
 // their settings panel does, and run the GSM signal test.
 #include "cli_host.h"
+#include "cli_texts.h"
 #include "cli_verbs.h"
 #include "family_cli.h"
 #include "job/app_core.h"
@@ -19,7 +20,8 @@ namespace orven::cli {
 
 namespace {
 
-const char* const kEitherValue = "give either --meter INDEX or --line SPEED,BITS,PARITY,STOP (or --set FIELD=VALUE)";
+const QString kEitherValue =
+    QStringLiteral("нужен один из параметров --meter INDEX и --line SPEED,BITS,PARITY,STOP (или --set FIELD=VALUE)");
 
 // The family's entry, the window's restart prompts and information boxes
 // written to stderr.
@@ -66,7 +68,7 @@ bool ParseLine(const QString& text, TSorelPortChoice& c, QString& reason)
     const QStringList speeds{"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4) {
-        reason = QStringLiteral("--line takes SPEED,BITS,PARITY,STOP such as 9600,8,N,1");
+        reason = QStringLiteral("--line задаётся как SPEED,BITS,PARITY,STOP, например 9600,8,N,1");
         return false;
     }
     c.Speed = int(speeds.indexOf(parts[0].trimmed()));
@@ -74,13 +76,13 @@ bool ParseLine(const QString& text, TSorelPortChoice& c, QString& reason)
     c.Parity = int(QStringList{"N", "O", "E"}.indexOf(parts[2].trimmed().toUpper()));
     c.StopBits = int(QStringList{"1", "2"}.indexOf(parts[3].trimmed()));
     if (c.Speed < 0)
-        reason = QStringLiteral("--line: the speed is one of ") + speeds.join(QLatin1Char(' '));
+        reason = QStringLiteral("--line: скорость одна из ") + speeds.join(QLatin1Char(' '));
     else if (c.DataBits < 0)
-        reason = QStringLiteral("--line: data bits are 7 or 8");
+        reason = QStringLiteral("--line: битов данных 7 или 8");
     else if (c.Parity < 0)
-        reason = QStringLiteral("--line: parity is N, O or E");
+        reason = QStringLiteral("--line: чётность N, O или E");
     else if (c.StopBits < 0)
-        reason = QStringLiteral("--line: stop bits are 1 or 2");
+        reason = QStringLiteral("--line: стоповых битов 1 или 2");
     return reason.isEmpty();
 }
 
@@ -108,8 +110,7 @@ bool Prepare(const QStringList& args, const QStringList& flags, const QStringLis
         return false;
     menu = SorelDeviceMenu(a.Value("device"));
     if (menu < 0) {
-        err << "unknown device: " << a.Value("device") << " (devices: "
-            << SorelFamilyDevice().Devices.join(QLatin1Char('|')) << ")\n";
+        err << text::UnknownDevice(a.Value("device"), SorelFamilyDevice().Devices.join(QLatin1Char('|'))) << "\n";
         UsageError(verb, err);
         return false;
     }
@@ -120,7 +121,7 @@ int RunSorelRead(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QStringList rest = args;
     if (!OptionValues(rest, QStringLiteral("save-ini"), false).isEmpty()) {
-        err << "this device has no settings file\n";
+        err << text::kNoSettingsFile << "\n";
         return UsageError(QStringLiteral("read"), err);
     }
     return RunTableRead(CliFamily(err), args, out, err);
@@ -152,7 +153,7 @@ int RunSorelWrite(const QStringList& given, QTextStream& out, QTextStream& err)
         bool ok = false;
         const int n = meter[0].toInt(&ok);
         if (!ok || n < 1 || n > last)
-            return NotWritten(QStringLiteral("--meter takes the number of a meter type, 1 to %1").arg(last), err);
+            return NotWritten(QStringLiteral("--meter: номер типа прибора учёта от 1 до %1").arg(last), err);
         const TStructSetDevice& e = app.Meters.MeterTable[n];
         choice = {int(SpeedToIndex(e.Speed)), e.DataBitsIndex, e.StopBitsIndex, e.ParityIndex};
         args << QStringLiteral("--set") << QStringLiteral("Meter=%1").arg(n);
@@ -230,7 +231,7 @@ int RunSorelSignal(const QStringList& args, QTextStream& out, QTextStream& err)
         bool ok = false;
         count = a.Value("count").toInt(&ok);
         if (!ok || count < 1) {
-            err << "--count takes a whole number of 1 or more\n";
+            err << text::WholeNumberFromOne(QStringLiteral("--count")) << "\n";
             return 2;
         }
     }
@@ -240,7 +241,8 @@ int RunSorelSignal(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!cli.Device->Read())
         return 1;
     if (!p.CanTestSignal()) {
-        err << "the signal test needs a configured modem: write it first" << Qt::endl;
+        err << QStringLiteral("тест сигнала возможен только на настроенном модеме: сначала запишите его настройки")
+            << Qt::endl;
         return 1;
     }
 
@@ -254,7 +256,7 @@ int RunSorelSignal(const QStringList& args, QTextStream& out, QTextStream& err)
         }
     };
     if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        err << "cannot watch for interrupts\n";
+        err << QStringLiteral("не удалось следить за сигналами прерывания\n");
         return 1;
     }
     QSocketNotifier notifier(g_stopPipe[0], QSocketNotifier::Read);

@@ -1,6 +1,7 @@
 // The read and write verbs of every family with a settings table.
 #include "table_verbs.h"
 #include "cli_host.h"
+#include "cli_texts.h"
 #include "family_cli.h"
 #include "shell/settings_ini.h"
 #include <QFile>
@@ -57,17 +58,20 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
                               QTextStream& err)
 {
     const TSettingTable table = family.Table;
-    const QString fields = SettingFields(table, true).join(QStringLiteral(", "));
+    const QStringList fields = SettingFields(table, true);
     auto split = [&](const QString& pair, const char* option, TGiven& g) -> std::optional<int> {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            err << "--" << option << " takes FIELD=" << (qstrcmp(option, "set") == 0 ? "VALUE" : "FILE") << "\n";
+            err << text::PairRequired(QStringLiteral("--") + QLatin1String(option),
+                                      qstrcmp(option, "set") == 0 ? QStringLiteral("FIELD=VALUE")
+                                                                  : QStringLiteral("FIELD=FILE"))
+                << "\n";
             return UsageError(QStringLiteral("write"), err);
         }
         const QString name = pair.left(eq);
         g.Setting = FindSetting(table, name);
         if (!g.Setting || !g.Setting->Writable)
-            return NotWritten(QStringLiteral("unknown field %1 (fields: %2)").arg(name, fields), err);
+            return NotWritten(text::UnknownField(name, fields), err);
         g.Value = pair.mid(eq + 1);
         return std::nullopt;
     };
@@ -83,12 +87,12 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
         if (auto code = split(pair, "set-file", g))
             return code;
         if (!g.Setting->Secret)
-            return NotWritten(QStringLiteral("--set-file takes only a secret field; give %1 with --set")
+            return NotWritten(QStringLiteral("--set-file задаёт только секретные поля; %1 задаётся через --set")
                                   .arg(QLatin1String(g.Setting->Field)),
                               err);
         if (g.Value == QLatin1String("-")) {
             if (stdinTaken)
-                return NotWritten(QStringLiteral("standard input can give only one secret"), err);
+                return NotWritten(QStringLiteral("из стандартного ввода читается только один секрет"), err);
             stdinTaken = true;
         }
         QString reason;
@@ -97,7 +101,7 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
         given << g;
     }
     for (const TGiven& g : given) {
-        const QString why = CheckSettingValue(*g.Setting, g.Value);
+        const QString why = SettingValueRefusal(*g.Setting, g.Value);
         if (!why.isEmpty())
             return NotWritten(why, err);
         QString reason;
@@ -115,15 +119,14 @@ bool ReadSecretFile(const QString& path, QString& value, QString& reason)
     const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                     : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened) {
-        reason = QStringLiteral("cannot read %1: %2").arg(path == QLatin1String("-") ? QStringLiteral("standard input") : path,
-                                                       file.errorString());
+        reason = text::CannotRead(path == QLatin1String("-") ? text::kStdin : path, file.errorString());
         return false;
     }
     // A secret is one short line; more than this is not a secret file.
     constexpr qint64 kMost = 4096;
     QByteArray line = file.readLine(kMost + 1);
     if (line.size() > kMost) {
-        reason = QStringLiteral("the secret's line is longer than %1 bytes").arg(kMost);
+        reason = QStringLiteral("строка секрета длиннее %1 байт").arg(kMost);
         return false;
     }
     if (line.endsWith('\n'))
@@ -191,7 +194,7 @@ int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QText
             err << why << Qt::endl;
             return 2;
         }
-        err << "saved: " << a.Value("save-ini") << Qt::endl;
+        err << text::kSaved << a.Value("save-ini") << Qt::endl;
     }
     return 0;
 }
@@ -216,14 +219,14 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
         TSettingsIniFile ini;
         QString error;
         if (dev.IniSection().isEmpty())
-            return NotWritten(QStringLiteral("this device has no settings file"), err);
+            return NotWritten(text::kNoSettingsFile, err);
         if (!ini.Open(a.Value("load-ini"), true, error) || !ini.CheckSection(dev.IniSection(), error))
-            return NotWritten(QStringLiteral("settings file %1: %2").arg(a.Value("load-ini"), error), err);
+            return NotWritten(text::SettingsFileFault(a.Value("load-ini"), error), err);
     }
     if (verify && !dryRun) {
         const QString cannot = dev.CannotVerify();
         if (!cannot.isEmpty()) {
-            err << "cannot verify: " << cannot << Qt::endl;
+            err << text::CannotVerify(cannot) << Qt::endl;
             return 2;
         }
     }
@@ -248,7 +251,7 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
         return refuse(refusal);
     if (dev.NothingToWrite()) {
         cli.Quiet();
-        err << "nothing to write: the device already holds these settings" << Qt::endl;
+        err << text::kNothingToWrite << Qt::endl;
         if (dryRun && json)
             PrintJson(QJsonArray(), out);
         return 0;
@@ -260,13 +263,15 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
             PrintJson(PreviewJson(preview), out);
         else
             out << PreviewText(preview) << Qt::flush;
-        err << "dry run: nothing was written" << Qt::endl;
+        err << text::kDryRun << Qt::endl;
         return 0;
     }
     QStringList changed;
     for (const TPreviewRow& r : preview.Rows)
         changed << r.Field;
-    err << "changed: " << (changed.isEmpty() ? QStringLiteral("(the fixed block only)") : changed.join(QStringLiteral(", ")))
+    err << text::kChanged
+        << (changed.isEmpty() ? QLatin1Char('(') + text::kFixedBlockOnly + QLatin1Char(')')
+                              : changed.join(QStringLiteral(", ")))
         << Qt::endl;
     // The read job keeps the link alive until the write takes over; its end
     // is not news here.

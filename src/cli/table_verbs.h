@@ -19,7 +19,7 @@ int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QText
 // read, load the file, apply the values, and either print the preview
 // (--dry-run, exit 0) or write, print the final status once, and with
 // --verify the check (exit 1 when the device holds something else).
-// Before writing, one line "changed: Field, Field" goes to stderr.
+// Before writing, one line "изменено: Field, Field" goes to stderr.
 int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err);
 
 // A family whose TFamilyVerbs leaves `read` or `write` empty gets these

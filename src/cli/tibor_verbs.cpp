@@ -2,6 +2,7 @@
 // add, edit and delete subscribers, delete and upload drivers, the way its
 // panel does.
 #include "cli_host.h"
+#include "cli_texts.h"
 #include "cli_verbs.h"
 #include "clock.h"
 #include "tibor/async_tibor.h"
@@ -37,7 +38,7 @@ public:
         if (UploadSize < 0 || !m_tty || s.Maximum != xmodem::BlockCount(UploadSize) + 4)
             return;
         const int blocks = int((UploadSize + xmodem::kBlockSize - 1) / xmodem::kBlockSize);
-        m_err << "\rblock " << qBound(0, s.Position - 2, blocks) << " of " << blocks << "   ";
+        m_err << QStringLiteral("\rблок %1 из %2   ").arg(qBound(0, s.Position - 2, blocks)).arg(blocks);
         m_err.flush();
         m_shown = true;
     }
@@ -82,7 +83,7 @@ struct TCliTibor {
 
 int Refused(const QString& reason, QTextStream& err)
 {
-    err << "refused: " << reason << Qt::endl;
+    err << text::kRefused << reason << Qt::endl;
     return 2;
 }
 
@@ -133,7 +134,7 @@ bool IntOption(const TArgs& a, const char* name, int low, int high, int fallback
     bool ok = false;
     value = a.Value(QLatin1String(name)).toInt(&ok, 10);
     if (!ok || value < low || value > high) {
-        reason = QStringLiteral("--%1 takes a whole number from %2 to %3").arg(QLatin1String(name)).arg(low).arg(high);
+        reason = text::WholeNumberBetween(QStringLiteral("--") + QLatin1String(name), low, high);
         return false;
     }
     return true;
@@ -144,8 +145,8 @@ bool LineOption(const QString& text, TPortSettings& port, QString& reason)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     static const QStringList speeds{"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-    reason = QStringLiteral("--line takes SPEED,BITS,PARITY,STOP such as 9600,8,N,1 (speeds %1; bits 7 or 8; "
-                            "parity N, O or E; stop bits 1 or 2)")
+    reason = QStringLiteral("--line задаётся как SPEED,BITS,PARITY,STOP, например 9600,8,N,1 (скорости %1; битов "
+                            "данных 7 или 8; чётность N, O или E; стоповых битов 1 или 2)")
                  .arg(speeds.join(QLatin1Char(' ')));
     if (parts.size() != 4 || !speeds.contains(parts[0]) || (parts[1] != "7" && parts[1] != "8") ||
         (parts[3] != "1" && parts[3] != "2"))
@@ -233,11 +234,11 @@ bool CheckGiven(const TSettingDesc& s, const QString& value, QString& reason)
     if (s.Kind == TSettingKind::Number) {
         int n = 0;
         if (!WholeNumberText(value, n) || n < s.Min || n > s.Max) {
-            reason = QStringLiteral("--%1 takes a whole number from %2 to %3").arg(OptionOf(s)).arg(s.Min).arg(s.Max);
+            reason = text::WholeNumberBetween(QStringLiteral("--") + OptionOf(s), s.Min, s.Max);
             return false;
         }
     } else if (s.Kind == TSettingKind::Text && s.Rule.MaxLength > 0 && value.size() > s.Rule.MaxLength) {
-        reason = QStringLiteral("--%1 takes at most %2 characters").arg(OptionOf(s)).arg(s.Rule.MaxLength);
+        reason = QStringLiteral("--%1: %2").arg(OptionOf(s), FieldValueReason(s.Rule, value, s.Secret));
         return false;
     }
     return true;
@@ -250,7 +251,7 @@ bool AbonentForm(const TArgs& a, TAbonentForm& f, QString& reason)
     f.Port.Timeout = 1000;
     f.Params.ViewPeriod = 0;
     if (a.Has("password") && a.Has("password-file")) {
-        reason = QStringLiteral("--password and --password-file cannot both be given");
+        reason = QStringLiteral("--password и --password-file вместе не задаются");
         return false;
     }
     for (const TSettingDesc& s : TiborAbonentTable()) {
@@ -290,7 +291,7 @@ bool AbonentForm(const TArgs& a, TAbonentForm& f, QString& reason)
         else if (field == QLatin1String("PasswordType")) {
             f.Params.PasswordType = value.toUpper();
             if (f.Params.PasswordType != "HEX" && f.Params.PasswordType != "ASCII" && f.Params.PasswordType != "NONE") {
-                reason = QStringLiteral("--password-type takes hex, ascii or none");
+                reason = QStringLiteral("--password-type: hex, ascii или none");
                 return false;
             }
         } else if (field == QLatin1String("Address"))
@@ -322,7 +323,7 @@ int Abonent(const TArgs& a, QTextStream& out, QTextStream& err)
             return 1;
         const TAbonent* held = FindAbonent(cli.Panel->Config(), built.Key);
         if (held && *held == built) {
-            err << "nothing to write: the device already holds these settings" << Qt::endl;
+            err << text::kNothingToWrite << Qt::endl;
             if (json)
                 out << "[]" << Qt::endl;
             return 0;
@@ -332,7 +333,7 @@ int Abonent(const TArgs& a, QTextStream& out, QTextStream& err)
             out << QJsonDocument(PreviewJson(preview)).toJson(QJsonDocument::Compact) << Qt::endl;
         else
             out << PreviewText(preview) << Qt::flush;
-        err << "dry run: nothing was written" << Qt::endl;
+        err << text::kDryRun << Qt::endl;
         return 0;
     }
     const bool verify = a.flags.contains("verify");
@@ -349,7 +350,7 @@ int Abonent(const TArgs& a, QTextStream& out, QTextStream& err)
     }
     if (cli.App.StatusText() != QString::fromUtf8(TAddEditAbonentThread::kUnchanged))
         return 1;
-    err << "nothing to write: the device already holds these settings" << Qt::endl;
+    err << text::kNothingToWrite << Qt::endl;
     return 0;
 }
 
@@ -358,7 +359,7 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
     const QString verb = args.value(0);
     static const QStringList verbs{"read", "log", "abonent", "delete-abonent", "delete-driver", "upload"};
     if (!verbs.contains(verb)) {
-        err << (verb.isEmpty() ? QStringLiteral("a verb is required") : QStringLiteral("unknown verb: ") + verb)
+        err << (verb.isEmpty() ? text::kVerbRequired : text::UnknownVerb(verb))
             << " (" << verbs.join(QLatin1Char('|')) << ")\n";
         return UsageError(QStringLiteral("tibor"), err);
     }
@@ -383,7 +384,7 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
             a.values.insert(QStringLiteral("password-file"), pair.section(QLatin1Char('='), 1));
             continue;
         }
-        err << "--set-file takes Password=FILE once (the subscriber's only secret)\n";
+        err << QStringLiteral("--set-file задаётся один раз как Password=FILE (единственный секрет абонента)\n");
         return UsageError(QStringLiteral("tibor"), err);
     }
     a.values.remove(QStringLiteral("set-file"));
@@ -396,7 +397,7 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
         required << "file";
     for (const QString& r : required)
         if (!a.Has(r)) {
-            err << "--" << r << " is required\n";
+            err << text::OptionRequired(QStringLiteral("--") + r) << "\n";
             return UsageError(QStringLiteral("tibor"), err);
         }
 
@@ -414,9 +415,9 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (verb == "delete-driver") {
         const QString name = a.Value("name");
-        const QString reason = CheckFieldValue(TFieldRule{}, name);
+        const QString reason = FieldValueReason(TFieldRule{}, name);
         if (name.isEmpty() || !reason.isEmpty())
-            return Refused(QStringLiteral("--name ") + (name.isEmpty() ? QStringLiteral("is empty") : reason), err);
+            return Refused(QStringLiteral("--name: ") + (name.isEmpty() ? QStringLiteral("пустое имя") : reason), err);
         TCliTibor cli(err, a.Value("port"));
         cli.Panel->DeleteDriverName = name;
         cli.Panel->StartDeleteDriver();
@@ -428,7 +429,7 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
             return Refused(refused, err);
         QFile file(a.Value("file"));
         if (!file.open(QIODevice::ReadOnly))
-            return Refused(QStringLiteral("cannot read the driver file %1: %2").arg(a.Value("file"), file.errorString()), err);
+            return Refused(text::CannotRead(QStringLiteral("файл драйвера ") + a.Value("file"), file.errorString()), err);
         const qint64 size = file.size();
         file.close();
         const QString unfit = TWriteDriverThread::CheckDriverFile(a.Value("file"));
@@ -471,7 +472,8 @@ int RunTiborRead(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int RunTiborWrite(const QStringList&, QTextStream&, QTextStream& err)
 {
-    err << "the console has no settings to write: use orven-cli tibor abonent|delete-abonent|delete-driver|upload\n";
+    err << QStringLiteral("у консоли нет настроек для записи: используйте orven-cli tibor "
+                          "abonent|delete-abonent|delete-driver|upload\n");
     return UsageError(QStringLiteral("tibor"), err);
 }
 

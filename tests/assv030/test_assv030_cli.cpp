@@ -45,14 +45,14 @@ private slots:
         QTest::newRow("read, password shown") << "assv030" << L{"read", "--json", "--show-secrets"} << QByteArray() << 0
                                               << "\"Password\":\"mts-pass\"" << "" << L{};
         QTest::newRow("read, save settings") << "assv030" << L{"read", "--save-ini", "{ini}"} << QByteArray() << 0
-                                             << "Abonent: +7(000)111-22-33" << "saved: " << L{};
+                                             << "Abonent: +7(000)111-22-33" << "сохранено: " << L{};
         QTest::newRow("a Halden is refused") << "halden" << L{"read"} << QByteArray() << 1 << ""
                                              << "Выбрано некорректное устройство" << L{};
         QTest::newRow("write many")
             << "assv030"
             << L{"write", "--set", "apn=a.ru", "--set", "Password=s3cret", "--set", "Abonent=9161234567", "--set",
                  "AbonServer=010000000001", "--set", "SimPinOn=1", "--set", "SimPin=2468", "--set", "Meter=14"}
-            << QByteArray() << 0 << ok << "changed: Apn, Login, Password, SimPin, Port, Meter, Abonent, AbonServer"
+            << QByteArray() << 0 << ok << "изменено: Apn, Login, Password, SimPin, Port, Meter, Abonent, AbonServer"
             << L{"Apn=a.ru", "Login=mts", "Password=s3cret", "Abonent=+7(916)123-45-67", "AbonServer=010.000.000.001",
                  "SimPinState=ENABLED", "MeterIndex=14", "Profile=14", "Speed=19200"};
         QTest::newRow("write free port") << "assv030" << L{"write", "--set", "Port=19200,8,E,2"} << QByteArray() << 0
@@ -60,21 +60,22 @@ private slots:
         QTest::newRow("empty the dispatcher") << "assv030" << L{"write", "--set", "Abonent=", "--set", "AbonServer="}
                                               << QByteArray() << 0 << ok << "" << L{"Abonent=", "AbonServer="};
         QTest::newRow("nothing to write") << "assv030" << L{"write", "--set", "Apn=internet.mts.ru"} << QByteArray() << 0
-                                          << "" << "nothing to write" << L{"Apn=internet.mts.ru"};
+                                          << "" << "нечего записывать: настройки не изменены" << L{"Apn=internet.mts.ru"};
         QTest::newRow("call time 31 refused") << "assv030" << L{"write", "--set", "AbonTime=31"} << QByteArray() << 2 << ""
-                                              << "AbonTime takes a whole number from 2 to 30" << L{"AbonTime=10"};
+                                              << "не записано: AbonTime: целое число от 2 до 30" << L{"AbonTime=10"};
         QTest::newRow("partly typed phone refused") << "assv030" << L{"write", "--set", "Abonent=916"} << QByteArray()
                                                     << 2 << "" << "Abonent is partly typed"
                                                     << L{"Abonent=+7(000)111-22-33"};
         QTest::newRow("phone with +7 refused") << "assv030" << L{"write", "--set", "Abonent=+79161234567"} << QByteArray()
                                                << 2 << "" << "Abonent takes up to 10 digits" << L{};
         QTest::newRow("ESC in APN refused") << "assv030" << L{"write", "--set", "Apn=a\x1b[2Jb"} << QByteArray() << 2
-                                            << "" << "Apn " << L{"Apn=internet.mts.ru"};
+                                            << "" << "не записано: Apn: управляющий символ не передаётся устройству"
+                                            << L{"Apn=internet.mts.ru"};
         QTest::newRow("PIN 7394 refused") << "assv030" << L{"write", "--set", "SimPinOn=1", "--set", "SimPin=7394"}
                                           << QByteArray() << 2 << "" << "SimPin is not 4 characters"
                                           << L{"SimPinState=DISABLED"};
         QTest::newRow("unknown field") << "assv030" << L{"write", "--set", "Phone=1"} << QByteArray() << 2 << ""
-                                       << "unknown field Phone" << L{};
+                                       << "не записано: неизвестное поле Phone (поля: " << L{};
         QTest::newRow("settings file") << "assv030" << L{"write", "--load-ini", "{ini}"}
             << QByteArray("[Network setting ASSV030]\nApn=from.file\nServer=10.0.0.9\nPassword=filepw\nLogin=fl\n"
                           "Keepalive=120\nTimeout=15\nAbonent=+7(916)000-11-22\nAbonentTime=20\n"
@@ -156,12 +157,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("err");
-        QTest::newRow("no port") << QStringList{"read", "--device", "assv030"} << "--port is required";
+        QTest::newRow("no port") << QStringList{"read", "--device", "assv030"} << "нужен параметр --port";
         QTest::newRow("set without =") << QStringList{"write", "--device", "ASSV030", "--port", "/dev/null", "--set", "Apn"}
-                                       << "--set takes FIELD=VALUE";
+                                       << "--set задаётся как FIELD=VALUE";
         QTest::newRow("missing settings file")
             << QStringList{"write", "--device", "assv030", "--port", "/dev/null", "--load-ini", "/nonexistent/x.ini"}
-            << "not written: settings file";
+            << "не записано: файл настроек /nonexistent/x.ini";
     }
 
     void usage()

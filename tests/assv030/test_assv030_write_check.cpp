@@ -106,7 +106,7 @@ private slots:
         QVERIFY(r.out.contains("APN (имя точки доступа): «internet.mts.ru» -> «new.apn»"));
         QVERIFY(r.out.contains("Пароль для доступа к GPRS: «****» -> «****»"));
         QVERIFY(r.out.contains("  AT$PASSW=****\n"));
-        QVERIFY(r.err.contains("dry run: nothing was written"));
+        QVERIFY(r.err.contains("пробный запуск: ничего не записано"));
         QVERIFY(!r.err.contains("Запись настроек") && !(r.out + r.err).contains("newpw"));
     }
 

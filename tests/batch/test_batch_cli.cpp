@@ -152,8 +152,8 @@ private slots:
         QVERIFY(Received(ports[0]).contains("AT$APN=batch.apn"));
         QVERIFY(Received(ports[4]).contains("AT$MODE=RS485"));
         // Not on a terminal: one line per event, naming the port.
-        QVERIFY2(first.err.contains(ports[0] + " vanta: written"), qPrintable(first.err));
-        QVERIFY(first.err.contains("restart"));
+        QVERIFY2(first.err.contains(ports[0] + " vanta: записано"), qPrintable(first.err));
+        QVERIFY(first.err.contains("batch: ожидание перезагрузки устройств"));
         QVERIFY2(first.err.contains(ports[0] + " vanta: Перезагрузите устройство!!!"), qPrintable(first.err));
 
         const TRun again = Batch({path, "--report", m_dir.filePath("again.txt")});
@@ -162,11 +162,25 @@ private slots:
         // every write; the others send nothing the device already holds.
         for (const QString& port : ports)
             QVERIFY2(again.out.contains(QRegularExpression("\n" + QRegularExpression::escape(port)
-                                                           + " +\\S+ +(nothing to write |written +the fixed block only )")),
+                                                           + " +\\S+ +(нечего записывать |записано +только постоянный блок )")),
                      qPrintable(again.out));
         QFile report(m_dir.filePath("again.txt"));
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(report.readAll()), again.out);
+
+        // The JSON keeps the words scripts read, whatever the text table says.
+        const TRun json = Batch({path, "--json"});
+        QVERIFY2(json.code == 0, qPrintable(json.err + json.out));
+        const QHash<QString, QJsonObject> held = Results(json);
+        int fixedBlocks = 0;
+        for (const QString& port : ports) {
+            const QJsonObject line = held[port];
+            const bool fixedBlock = line["Result"] == "written";
+            QVERIFY2(fixedBlock || line["Result"] == "nothing to write", qPrintable(port + ": " + json.out));
+            QCOMPARE(line["Changed"].toArray(), fixedBlock ? QJsonArray{"the fixed block only"} : QJsonArray{});
+            fixedBlocks += fixedBlock;
+        }
+        QVERIFY2(fixedBlocks > 0, qPrintable(json.out));
     }
 
     // A silent, a flooding, a refusing and an unplugged device fail their own
@@ -220,38 +234,40 @@ private slots:
         QTest::addColumn<QByteArray>("plan");  // {port} and {ini} stand for a device and a settings file
         QTest::addColumn<QString>("err");
         QTest::newRow("unknown device") << QByteArray("port,device,set\n{port},vanta,Apn=a\n/dev/null,toaster,\n")
-                                        << "line 3 (/dev/null): unknown device toaster";
+                                        << "строка 3 (/dev/null): неизвестное устройство toaster (устройства: ";
         QTest::newRow("unknown field") << QByteArray("port,device,set\n{port},halden,Channel=2\n")
-                                       << "line 2 ({port}): unknown field Channel";
+                                       << "строка 2 ({port}): неизвестное поле Channel (поля: ";
         QTest::newRow("refused value") << QByteArray("port,device,set\n{port},halden,Band=4\n")
-                                       << "line 2 ({port}): Band takes";
+                                       << "строка 2 ({port}): Band: целое число от 1 до 3";
         QTest::newRow("value the device's own check refuses") << QByteArray("port,device,set\n{port},halden,Mode=FAST\n")
-                                                              << "line 2 ({port}): Mode takes one of";
+                                                              << "строка 2 ({port}): Mode takes one of";
         QTest::newRow("a device without settings to write") << QByteArray("port,device,set\n{port},tibor,\n")
-                                                            << "line 2 ({port}): the console has no settings to write";
-        QTest::newRow("not a pair") << QByteArray("port,device,set\n{port},vanta,Apn\n") << "line 2 ({port}): ";
+                                                            << "строка 2 ({port}): у консоли нет настроек для записи";
+        QTest::newRow("not a pair") << QByteArray("port,device,set\n{port},vanta,Apn\n")
+                                    << "строка 2 ({port}): столбец set содержит пары FIELD=VALUE через «;»";
         QTest::newRow("duplicate port") << QByteArray("port,device\n{port},vanta\n{port},halden\n")
-                                        << "line 3 ({port}): the port is also on line 2";
-        QTest::newRow("no port") << QByteArray("port,device\n,vanta\n") << "line 2 (-): no port";
+                                        << "строка 3 ({port}): этот порт уже указан в строке 2";
+        QTest::newRow("no port") << QByteArray("port,device\n,vanta\n") << "строка 2 (-): не указан порт";
         QTest::newRow("settings file missing")
-            << QByteArray("port,device,settings\n{port},vanta,missing.ini\n") << "line 2 ({port}): cannot read the settings file";
+            << QByteArray("port,device,settings\n{port},vanta,missing.ini\n")
+            << "строка 2 ({port}): не удалось прочитать файл настроек";
         QTest::newRow("settings file without the section")
             << QByteArray("port,device,settings\n{port},vanta,{ini}\n")
-            << "line 2 ({port}): settings file {ini}: no section [Network setting Vanta]";
+            << "строка 2 ({port}): файл настроек {ini}: нет раздела [Network setting Vanta]";
         QTest::newRow("field that only a read shows") << QByteArray("port,device,set\n{port},assv030,Version=1\n")
-                                                      << "line 2 ({port}): unknown field Version";
+                                                      << "строка 2 ({port}): неизвестное поле Version (поля: ";
         QTest::newRow("header without device") << QByteArray("port,set\n{port},Apn=a\n")
-                                               << "line 1: the header needs the columns port and device";
+                                               << "строка 1: в заголовке нужны столбцы port и device";
         QTest::newRow("unknown column") << QByteArray("port,device,speed\n{port},vanta,1\n")
-                                        << "line 1: the header takes the columns";
+                                        << "строка 1: в заголовке допустимы столбцы port,device,settings,set";
         QTest::newRow("quote not closed") << QByteArray("port,device,set\n{port},vanta,\"Apn=a\n")
-                                          << "line 2: a quoted field is not closed";
-        QTest::newRow("only a header") << QByteArray("port,device,set\r\n") << "the plan has no line after its header";
+                                          << "строка 2: кавычки не закрыты";
+        QTest::newRow("only a header") << QByteArray("port,device,set\r\n") << "в плане нет строк после заголовка";
         QTest::newRow("JSON line with an unknown key")
             << QByteArray("{\"port\":\"{port}\",\"device\":\"vanta\"}\n\n{\"port\":\"x\",\"model\":\"vanta\"}\n")
-            << "line 3: unknown key \"model\"";
+            << "строка 3: неизвестный ключ «model»";
         QTest::newRow("JSON line not an object") << QByteArray("{\"port\":\"{port}\",\"device\":\"vanta\"}\n[1]\n")
-                                                 << "line 2: not a JSON object";
+                                                 << "строка 2: не объект JSON";
     }
     void planErrors()
     {
@@ -266,8 +282,8 @@ private slots:
         const TRun r = Batch({path});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(path + ": " + err), qPrintable(r.err));
-        QVERIFY(r.err.contains("nothing was sent"));
-        QVERIFY(!r.err.contains("started"));
+        QVERIFY(r.err.contains("ничего не отправлено"));
+        QVERIFY(!r.err.contains("запущено"));
         QVERIFY(r.out.isEmpty());
         QVERIFY2(Received(port).isEmpty(), qPrintable(Received(port).join(' ')));
     }
@@ -349,14 +365,14 @@ private slots:
         const QString text = QString::fromUtf8(screen);
         QVERIFY2(text.contains("\x1b[2A"), qPrintable(text));  // the board goes back up over its two lines
         // The restart notice comes with the board showing the device waiting for it.
-        QVERIFY2(text.contains(QRegularExpression("batch: waiting for the devices' restart.*\\n"
-                                                  + QRegularExpression::escape(vanta) + " +vanta +restart ")),
+        QVERIFY2(text.contains(QRegularExpression("batch: ожидание перезагрузки устройств.*\\n"
+                                                  + QRegularExpression::escape(vanta) + " +vanta +перезагрузка ")),
                  qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(vanta) + " +vanta +written ")), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(quill) + " +quill +written ")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(vanta) + " +vanta +записано ")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(quill) + " +quill +записано ")), qPrintable(text));
         QVERIFY2(!text.contains(vanta + " vanta: "), "no event lines on a terminal");
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(out.startsWith("port ") && out.contains(vanta) && out.contains(quill), qPrintable(out));
+        QVERIFY2(out.startsWith("порт ") && out.contains(vanta) && out.contains(quill), qPrintable(out));
     }
 
     // Ctrl-C: a write under way finishes, a device being read or waited for
@@ -383,7 +399,7 @@ private slots:
         QVERIFY(p.waitForStarted());
         QString err;
         const QRegularExpression writeStarted(QRegularExpression::escape(writing)
-                                              + " halden: (changed:|Запись настроек\\.\\.\\.)");
+                                              + " halden: (изменено:|Запись настроек\\.\\.\\.)");
         QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromUtf8(p.readAllStandardError()),
                                    err.contains(writeStarted) || p.state() != QProcess::Running),
                                   qPrintable(err), 60000);
@@ -393,7 +409,7 @@ private slots:
         err += QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY2(err.contains("stopping"), qPrintable(err));
+        QVERIFY2(err.contains("batch: остановка: "), qPrintable(err));
         const TRun r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err};
         const QHash<QString, QJsonObject> results = Results(r);
         QVERIFY2(results[writing]["Result"] == "written", qPrintable(r.out));

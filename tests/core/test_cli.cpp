@@ -43,6 +43,8 @@ private slots:
     void hostileValues();
     void sameWriteTwice_data();
     void sameWriteTwice();
+    void refusalsInRussian_data();
+    void refusalsInRussian();
 
 private:
     using TRun = orven::test::TCliRun;
@@ -273,24 +275,24 @@ void TestCli::optionWithValueAfterEquals_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("err");
     QTest::newRow("detect") << QStringList{"detect", "--port=@/none", "--attempts=1"} << 1
-                            << "port @/none: no such file";
+                            << "порт @/none: no such file";
     QTest::newRow("detect attempts") << QStringList{"detect", "--port=@/none", "--attempts=0"} << 2
-                                     << "--attempts takes";
+                                     << "--attempts: целое число не меньше 1";
     QTest::newRow("read") << QStringList{"read", "--device=brill", "--port=@/none", "--save-ini=@/s.ini", "--json"}
-                          << 1 << "port @/none: no such file";
+                          << 1 << "порт @/none: no such file";
     QTest::newRow("write") << QStringList{"write", "--device=vanta", "--port=@/none", "--set=Apn=m2m.example"} << 1
-                           << "port @/none: no such file";
+                           << "порт @/none: no such file";
     QTest::newRow("write judges the value") << QStringList{"write", "--device=vanta", "--port=@/none",
                                                            "--set=Apn=интернет"}
-                                            << 2 << "not written: Apn";
+                                            << 2 << "не записано: Apn: только латинские буквы";
     QTest::newRow("write settings file") << QStringList{"write", "--device=vanta", "--port=@/none",
                                                         "--load-ini=@/none.ini"}
-                                         << 2 << "not written: settings file @/none.ini";
+                                         << 2 << "не записано: файл настроек @/none.ini";
     QTest::newRow("cable") << QStringList{"cable", "--device=Vanta", "--interface=RS232 порт1", "--meter=СПТ-941",
                                           "--svg=@/c.svg"}
                            << 0 << "";
     QTest::newRow("flag with a value") << QStringList{"read", "--device=vanta", "--port=@/none", "--json=1"} << 2
-                                       << "--json takes no value";
+                                       << "параметр --json не принимает значения";
 }
 
 void TestCli::optionWithValueAfterEquals()
@@ -336,7 +338,8 @@ void TestCli::deviceNames()
     const TRun r = Cli(args);
     if (!known) {
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains("unknown device"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(verb == "cable" ? "unknown device" : "неизвестное устройство " + device + " ("),
+                 qPrintable(r.err));
     } else if (verb == "cable") {
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains("cable: wrote"), qPrintable(r.out + r.err));
@@ -440,7 +443,7 @@ void TestCli::portFailureSaysWhy()
     if (r.code == 99 && asNobody)
         QSKIP("cannot become user nobody here");
     QVERIFY2(r.code == 1, qPrintable(QStringLiteral("code %1: %2").arg(r.code).arg(r.err)));
-    const QString expected = "Соединение с COM портом не удалось\nport " + port + ": " + reason;
+    const QString expected = "Соединение с COM портом не удалось\nпорт " + port + ": " + reason;
     QVERIFY2(r.err.contains(expected), qPrintable(r.err));
 }
 
@@ -448,21 +451,21 @@ void TestCli::writeRefusedBeforeOpening_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("err");
-    QTest::newRow("unknown field") << QStringList{"--set", "Colour=red"} << "unknown field Colour";
-    QTest::newRow("box takes 1 or 0") << QStringList{"--set", "Monitor=2"} << "Monitor takes 1 or 0";
-    QTest::newRow("port format") << QStringList{"--set", "port1=fast"} << "Port1 takes speed";
-    QTest::newRow("list number") << QStringList{"--set", "DevMode=x"} << "DevMode takes a whole number";
-    QTest::newRow("no value") << QStringList{"--set", "Apn"} << "--set takes FIELD=VALUE";
+    QTest::newRow("unknown field") << QStringList{"--set", "Colour=red"} << "не записано: неизвестное поле Colour (поля: ";
+    QTest::newRow("box takes 1 or 0") << QStringList{"--set", "Monitor=2"} << "Monitor: только 1 или 0";
+    QTest::newRow("port format") << QStringList{"--set", "port1=fast"} << "Port1: скорость,биты данных";
+    QTest::newRow("list number") << QStringList{"--set", "DevMode=x"} << "DevMode: целое число от 0 до 3";
+    QTest::newRow("no value") << QStringList{"--set", "Apn"} << "--set задаётся как FIELD=VALUE";
     QTest::newRow("good field, then a bad one") << QStringList{"--set", "Apn=ok.apn", "--set", "SimPin=12345"}
-                                                << "SimPin takes at most 4 characters";
-    QTest::newRow("missing settings file") << QStringList{"--load-ini", "@/none.ini"} << "settings file @/none.ini";
-    QTest::newRow("settings file is a folder") << QStringList{"--load-ini", "@"} << "settings file @";
+                                                << "не записано: SimPin: не более 4 символов";
+    QTest::newRow("missing settings file") << QStringList{"--load-ini", "@/none.ini"} << "файл настроек @/none.ini";
+    QTest::newRow("settings file is a folder") << QStringList{"--load-ini", "@"} << "файл настроек @";
     QTest::newRow("settings file is not text") << QStringList{"--load-ini", "@/binary.ini"}
-                                               << "settings file @/binary.ini: Значение «Apn» содержит недопустимые "
+                                               << "файл настроек @/binary.ini: Значение «Apn» содержит недопустимые "
                                                   "символы";
     QTest::newRow("settings file in Windows-1251")
         << QStringList{"--load-ini", "@/cp1251.ini"}
-        << "settings file @/cp1251.ini: Значение «Apn» записано не в кодировке UTF-8";
+        << "файл настроек @/cp1251.ini: Значение «Apn» записано не в кодировке UTF-8";
 }
 
 void TestCli::writeRefusedBeforeOpening()
@@ -524,7 +527,7 @@ void TestCli::hostileValues()
         args << "--load-ini" << SettingsFile(iniKey, value);
     const TRun r = Cli(args);
     QCOMPARE(r.code, 2);
-    QVERIFY2(r.err.contains("not written: ") && r.err.contains(field), qPrintable(r.err.left(2000)));
+    QVERIFY2(r.err.contains("не записано: ") && r.err.contains(field), qPrintable(r.err.left(2000)));
     QVERIFY2(!r.err.contains(value), "the refusal repeats the value");
     QCOMPARE(sim.Writes(), QStringList());
     if (path == "set")  // judged before the port was opened
@@ -562,10 +565,88 @@ void TestCli::sameWriteTwice()
     sim.Model->ClearReceived();
     const TRun again = Cli(write);
     QCOMPARE(again.code, 0);
-    QVERIFY2(again.err.contains("nothing to write: the device already holds these settings"), qPrintable(again.err));
+    QVERIFY2(again.err.contains("нечего записывать: настройки не изменены"), qPrintable(again.err));
     QCOMPARE(again.out, QString());
     QVERIFY(!sim.Model->Received().isEmpty());  // it was read
     QCOMPARE(sim.Writes(), QStringList());
+}
+
+void TestCli::refusalsInRussian_data()
+{
+    QTest::addColumn<QStringList>("args");  // {port}: a simulated Vanta; "@": the test's folder
+    QTest::addColumn<QByteArray>("plan");   // written to @/plan.csv when not empty
+    QTest::addColumn<QString>("message");   // the first line of standard error ("…" at the end: its start)
+    const QStringList write{"write", "--device", "vanta", "--port", "{port}"};
+    QTest::newRow("a value too long") << write + QStringList{"--set", "SimPin=12345"} << QByteArray()
+                                      << "не записано: SimPin: не более 4 символов";
+    QTest::newRow("a character the device cannot take") << write + QStringList{"--set", "Login=логин"} << QByteArray()
+                                                        << "не записано: Login: символ «л» не передаётся устройству";
+    QTest::newRow("a box of 1 or 0") << write + QStringList{"--set", "Monitor=2"} << QByteArray()
+                                     << "не записано: Monitor: только 1 или 0";
+    QTest::newRow("an unknown field") << write + QStringList{"--set", "Colour=red"} << QByteArray()
+                                      << "не записано: неизвестное поле Colour (поля: Port1Meter, Port1, …";
+    QTest::newRow("a pair without a value") << write + QStringList{"--set", "Apn"} << QByteArray()
+                                            << "--set задаётся как FIELD=VALUE";
+    QTest::newRow("an unknown option") << QStringList{"detect", "--port", "{port}", "--speed", "9600"} << QByteArray()
+                                       << "неизвестный параметр --speed";
+    QTest::newRow("a flag given a value") << QStringList{"read", "--device", "vanta", "--port", "{port}", "--json=1"}
+                                          << QByteArray() << "параметр --json не принимает значения";
+    QTest::newRow("a required option") << QStringList{"detect"} << QByteArray() << "нужен параметр --port";
+    QTest::newRow("an unknown device") << QStringList{"write", "--device", "toaster", "--port", "{port}"} << QByteArray()
+                                       << "неизвестное устройство toaster (устройства: vanta|vanta-lite|brill|…";
+    QTest::newRow("an unknown verb") << QStringList{"frobnicate"} << QByteArray() << "неизвестная команда: frobnicate";
+    QTest::newRow("a console verb missing") << QStringList{"tibor"} << QByteArray()
+                                            << "нужна команда (read|log|abonent|delete-abonent|delete-driver|upload)";
+    QTest::newRow("a plan's quote left open") << QStringList{"batch", "@/plan.csv"}
+                                              << QByteArray("port,device,set\n{port},vanta,\"Apn=a\n")
+                                              << "@/plan.csv: строка 2: кавычки не закрыты";
+    QTest::newRow("a plan's port twice") << QStringList{"batch", "@/plan.csv"}
+                                         << QByteArray("port,device\n{port},vanta\n{port},halden\n")
+                                         << "@/plan.csv: строка 3 ({port}): этот порт уже указан в строке 2";
+    QTest::newRow("a plan's unknown field") << QStringList{"batch", "@/plan.csv"}
+                                            << QByteArray("port,device,set\n{port},vanta,Colour=red\n")
+                                            << "@/plan.csv: строка 2 ({port}): неизвестное поле Colour (поля: …";
+}
+
+// Refused command lines, end to end in a locale that is not UTF-8: the
+// refusal is one Russian line in UTF-8 with none of the command line's older
+// English words, nothing is sent, and the usage (which stays as it is) may follow.
+void TestCli::refusalsInRussian()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, plan);
+    QFETCH(QString, message);
+    TVantaSim sim;
+    QVERIFY(sim.Server.Start());
+    auto fill = [&](QString text) { return Here(text.replace(QLatin1String("{port}"), sim.Server.Path())); };
+    for (QString& a : args)
+        a = fill(a);
+    if (!plan.isEmpty())
+        QVERIFY(!WriteFile("plan.csv", fill(QString::fromUtf8(plan)).toUtf8()).isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    env.insert("LANG", "C");
+    env.remove("LANGUAGE");
+    const TRun r = Cli(args, 60000, env);
+    QCOMPARE(r.code, 2);
+    QStringList said;  // the lines before the usage
+    for (const QString& line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("usage: ")))
+            break;
+        said << line;
+    }
+    QVERIFY2(!said.isEmpty(), qPrintable(r.err));
+    const QString expected = fill(message);
+    if (expected.endsWith(QChar(0x2026)))
+        QVERIFY2(said.first().startsWith(expected.chopped(1)), qPrintable(said.first()));
+    else
+        QCOMPARE(said.first(), expected);
+    for (const char* word : {"not written", "unknown", "line ", "refused", "nothing", "cannot", "takes", "required",
+                             "fields", "devices", "option", "verb", "changed", "given"})
+        QVERIFY2(!said.join('\n').contains(QLatin1String(word)), qPrintable(QString(word) + ": " + said.join('\n')));
+    if (args.first() == "batch")
+        QCOMPARE(said.last(), QStringLiteral("ничего не отправлено"));
+    QCOMPARE(sim.Model->Received(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -296,7 +296,7 @@ private slots:
             if (row.toObject().value(QStringLiteral("Field")).toString() == QLatin1String(secret->Field))
                 named = row.toObject().value(QStringLiteral("New")).toString() == QLatin1String("****");
         QVERIFY2(named, qPrintable(out));
-        QVERIFY(err.contains(QLatin1String("nothing was written")));
+        QVERIFY(err.contains(QStringLiteral("пробный запуск: ничего не записано")));
     }
 };
 

@@ -489,13 +489,13 @@ void TestExchangeLog::traceOptions_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("error");
     QTest::newRow("hex without a file") << QStringList{"detect", "--port", "NOPORT", "--trace-hex"} << 2
-                                        << "--trace-hex needs --trace FILE";
+                                        << "--trace-hex задаётся только вместе с --trace FILE";
     QTest::newRow("no file name") << QStringList{"detect", "--port", "NOPORT", "--trace"} << 2
-                                  << "missing value for --trace";
+                                  << "нет значения параметра --trace";
     QTest::newRow("unwritable file") << QStringList{"detect", "--port", "NOPORT", "--trace", "/nonexistent/dir/x.log"}
-                                     << 2 << "cannot write the trace to /nonexistent/dir/x.log";
+                                     << 2 << "не удалось записать протокол обмена в /nonexistent/dir/x.log";
     QTest::newRow("a verb without a device") << QStringList{"ports", "--trace", "x.log"} << 2
-                                             << "unexpected argument: --trace";
+                                             << "лишний аргумент: --trace";
     QTest::newRow("standard error") << QStringList{"detect", "--port", "/nonexistent/port", "--attempts", "1",
                                                    "--trace", "-"}
                                     << 1 << "-- порт /nonexistent/port не открылся";

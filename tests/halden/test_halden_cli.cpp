@@ -44,25 +44,25 @@ private slots:
         QTest::newRow("read, other banner, key shown") << "halden-b" << L{"read", "--json", "--show-secrets"} << QByteArray()
                                                        << 0 << "\"NetKey\":\"orven-net.01\"" << "" << L{};
         QTest::newRow("read, save settings") << "halden" << L{"read", "--save-ini", "{ini}"} << QByteArray() << 0
-                                             << "Mode: ROUTER" << "saved: " << L{};
+                                             << "Mode: ROUTER" << "сохранено: " << L{};
         QTest::newRow("a Vanta is refused") << "vanta" << L{"read"} << QByteArray() << 1 << ""
                                             << "Выбрано некорректное устройство" << L{};
         QTest::newRow("write all") << "halden"
             << L{"write", "--set", "Mode=RS485", "--set", "band=3", "--set", "Power=-16", "--set", "NetKey=New.key",
                  "--set", "Port=19200,8,E,2"}
-            << QByteArray() << 0 << ok << "changed: Mode, Band, Power, NetKey, Port"
+            << QByteArray() << 0 << ok << "изменено: Mode, Band, Power, NetKey, Port"
             << L{"Mode=RS485", "Band=3", "Power=-16", "NetKey=New.key", "Speed=19200", "Parity=E", "StopBits=2",
                  "Port=19200,8,E,2"};
         QTest::newRow("write a meter type") << "halden" << L{"write", "--set", "Meter=8"} << QByteArray() << 0 << ok << ""
                                             << L{"Speed=2400", "DataBits=8", "Parity=N"};
         QTest::newRow("nothing to write") << "halden" << L{"write", "--set", "Mode=ROUTER", "--set", "Power=10"}
-                                          << QByteArray() << 0 << "" << "nothing to write" << L{"Mode=ROUTER"};
+                                          << QByteArray() << 0 << "" << "нечего записывать: настройки не изменены" << L{"Mode=ROUTER"};
         QTest::newRow("band 4 refused") << "halden" << L{"write", "--set", "Band=4"} << QByteArray() << 2 << ""
-                                        << "Band takes a whole number from 1 to 3" << L{"Band=2"};
+                                        << "не записано: Band: целое число от 1 до 3" << L{"Band=2"};
         QTest::newRow("key with a blank refused") << "halden" << L{"write", "--set", "NetKey=a b"} << QByteArray() << 2 << ""
-                                                  << "NetKey takes Latin letters" << L{"NetKey=orven-net.01"};
+                                                  << "не записано: NetKey: только латинские буквы" << L{"NetKey=orven-net.01"};
         QTest::newRow("unknown field") << "halden" << L{"write", "--set", "Channel=1"} << QByteArray() << 2 << ""
-                                       << "unknown field Channel" << L{};
+                                       << "не записано: неизвестное поле Channel (поля: " << L{};
         QTest::newRow("settings file") << "halden" << L{"write", "--load-ini", "{ini}"}
             << QByteArray("[Network setting Halden]\nMode=MONITOR\nBand=1) 864-865МГц\nPower=-2\nAccessKey=from.file\n")
             << 0 << ok << "" << L{"Mode=MONITOR", "Band=1", "Power=-2", "NetKey=from.file"};

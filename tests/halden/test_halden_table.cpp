@@ -60,8 +60,8 @@ private slots:
         QTest::newRow("mode in lower case") << "Mode=router" << "Mode takes one of ROUTER, CANPROXY, RS485, MONITOR";
         QTest::newRow("empty key") << "NetKey=" << "NetKey may not be empty";
         QTest::newRow("speed above the list") << "Port=230400,8,N,1" << "Port takes a speed of at most 115200";
-        QTest::newRow("band 4") << "Band=4" << "Band takes a whole number from 1 to 3";
-        QTest::newRow("the serial number is read only") << "ModemId=1" << "unknown field ModemId";
+        QTest::newRow("band 4") << "Band=4" << "не записано: Band: целое число от 1 до 3";
+        QTest::newRow("the serial number is read only") << "ModemId=1" << "не записано: неизвестное поле ModemId (поля: ";
     }
     void refusedBeforeThePort()
     {

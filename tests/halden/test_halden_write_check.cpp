@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].toObject(), (QJsonObject{{"Field", "Mode"}, {"Device", "ROUTER"}, {"New", "RS485"}}));
         QCOMPARE(rows[1].toObject(), (QJsonObject{{"Field", "NetKey"}, {"Device", "****"}, {"New", "****"}}));
-        QVERIFY(r.err.contains("dry run: nothing was written"));
+        QVERIFY(r.err.contains("пробный запуск: ничего не записано"));
         QVERIFY(!r.err.contains("Запись настроек") && !r.out.contains("New.key") && !r.err.contains("New.key"));
     }
 

@@ -70,23 +70,24 @@ private slots:
         const QByteArray asMade("\x07\x09\x04\x0d");
         QTest::newRow("by hand and by meter type")
             << QStringList{"--set", "Port2=14400,7,O,2", "--set", "port4meter=8"} << none << 0
-            << "Настройка завершена.\n" << "changed: Port2, Port4" << 2
+            << "Настройка завершена.\n" << "изменено: Port2, Port4" << 2
             << QByteArray("\x07\x08\x04\x04");
         QTest::newRow("nothing to write") << QStringList{"--set", "Port1=9600,8,N,1", "--set", "Port3Meter=52"}
-                                          << none << 0 << "" << "nothing to write: the device already holds these settings"
+                                          << none << 0 << "" << "нечего записывать: настройки не изменены"
                                           << 1 << asMade;
         QTest::newRow("no --set at all") << QStringList{} << none << 0 << ""
-                                         << "nothing to write: the device already holds these settings" << 1 << asMade;
+                                         << "нечего записывать: настройки не изменены" << 1 << asMade;
         QTest::newRow("speed outside the list") << QStringList{"--set", "Port1=110,8,N,1"} << none << 2 << ""
-                                                << "not written: Port1: the speed is one of" << 0 << asMade;
+                                                << "не записано: Port1: the speed is one of" << 0 << asMade;
         QTest::newRow("port 5") << QStringList{"--set", "Port5=9600,8,N,1"} << none << 2 << ""
-                                << "not written: unknown field Port5" << 0 << asMade;
+                                << "не записано: неизвестное поле Port5 (поля: Port1, Port1Meter, Port2" << 0 << asMade;
         QTest::newRow("meter 53") << QStringList{"--set", "Port2Meter=53"} << none << 2 << ""
-                                  << "not written: Port2Meter takes the number of a meter type, 1 to 52" << 0
+                                  << "не записано: Port2Meter takes the number of a meter type, 1 to 52" << 0
                                   << asMade;
         QTest::newRow("meter type and values by hand")
             << QStringList{"--set", "Port2Meter=8", "--set", "Port2=9600,8,N,1"} << none << 2 << ""
-            << "not written: Port2 is set by hand only with the last meter type" << 0 << asMade;
+            << "не записано: Port2 задаётся вручную только с последним типом прибора учёта (52), а не с Port2Meter=8"
+            << 0 << asMade;
         QTest::newRow("refused port")
             << QStringList{"--set", "Port2=14400,7,O,2", "--set", "Port4Meter=8"}
             << onWrite([](TQuillFaults& f) { f.RefusePort = 4; }) << 1 << "" << "Неверные настройки: 4-го порта" << 2

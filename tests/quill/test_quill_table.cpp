@@ -87,29 +87,29 @@ private slots:
         QTest::addColumn<int>("requests");     // packets the switch received
         QTest::addColumn<int>("port2Speed");   // port 2's speed code afterwards (19 200 as made)
         QTest::newRow("field in any letter case") << QStringList{"--set", "pORT2=1800,8,N,1"} << 0
-                                                  << "changed: Port2" << 2 << 3;
+                                                  << "изменено: Port2" << 2 << 3;
         QTest::newRow("one of the switch's own speeds") << QStringList{"--set=Port2=28800,8,N,1"} << 0
-                                                        << "changed: Port2" << 2 << 10;
+                                                        << "изменено: Port2" << 2 << 10;
         QTest::newRow("meter type after the lines by hand are the same")
-            << QStringList{"--set", "Port2=300,8,N,1", "--set", "Port2Meter=52"} << 0 << "changed: Port2" << 2 << 0;
+            << QStringList{"--set", "Port2=300,8,N,1", "--set", "Port2Meter=52"} << 0 << "изменено: Port2" << 2 << 0;
         QTest::newRow("a command after the line")
-            << QStringList{"--set", "Port2=9600,8,N,1;rm -rf"} << 2 << "not written: Port2" << 0 << 9;
-        QTest::newRow("a line end inside") << QStringList{"--set", "Port2=9600,8,N\n,1"} << 2 << "not written: Port2"
+            << QStringList{"--set", "Port2=9600,8,N,1;rm -rf"} << 2 << "не записано: Port2" << 0 << 9;
+        QTest::newRow("a line end inside") << QStringList{"--set", "Port2=9600,8,N\n,1"} << 2 << "не записано: Port2"
                                            << 0 << 9;
         QTest::newRow("longer than any line") << QStringList{"--set", "Port2=0000009600,8,N,1"} << 2
-                                              << "not written: Port2" << 0 << 9;
+                                              << "не записано: Port2" << 0 << 9;
         QTest::newRow("blank around the speed") << QStringList{"--set", "Port2= 9600,8,N,1"} << 2
-                                                << "not written: Port2: the speed is one of" << 0 << 9;
+                                                << "не записано: Port2: the speed is one of" << 0 << 9;
         QTest::newRow("meter type 0") << QStringList{"--set", "Port2Meter=0"} << 2
-                                      << "not written: Port2Meter takes the number of a meter type" << 0 << 9;
+                                      << "не записано: Port2Meter takes the number of a meter type" << 0 << 9;
         QTest::newRow("meter type with a sign") << QStringList{"--set", "Port2Meter=+5"} << 2
-                                                << "not written: Port2Meter takes the number of a meter type" << 0 << 9;
+                                                << "не записано: Port2Meter takes the number of a meter type" << 0 << 9;
         QTest::newRow("a port from a file") << QStringList{"--set-file", "Port2=/dev/null"} << 2
-                                            << "--set-file takes only a secret field" << 0 << 9;
+                                            << "не записано: --set-file задаёт только секретные поля; Port2 задаётся через --set" << 0 << 9;
         QTest::newRow("a settings file") << QStringList{"--load-ini", "/dev/null"} << 2
-                                         << "this device has no settings file" << 0 << 9;
+                                         << "не записано: у этого устройства нет файла настроек" << 0 << 9;
         QTest::newRow("the same port twice")
-            << QStringList{"--set", "Port2=300,8,N,1", "--set", "port2=600,8,N,1"} << 2 << "is given twice" << 0 << 9;
+            << QStringList{"--set", "Port2=300,8,N,1", "--set", "port2=600,8,N,1"} << 2 << "не записано: port2 задано дважды" << 0 << 9;
     }
     void setValues()
     {
@@ -141,7 +141,7 @@ private slots:
         const QStringList write{"write", "--device", "quill", "--port", server.Path()};
         const TRun dry = Cli(write + sets + QStringList{"--dry-run"});
         QCOMPARE(dry.code, 0);
-        QVERIFY(dry.err.contains(QStringLiteral("dry run: nothing was written")));
+        QVERIFY(dry.err.contains(QStringLiteral("пробный запуск: ничего не записано")));
         QCOMPARE(device->Requests().size(), 1);
         QVERIFY2(dry.out.startsWith(QStringLiteral("2-й порт: «19200,8,E,1» -> «4800,7,O,2»\n"
                                                    "4-й порт: «115200,8,N,2» -> «")),

@@ -207,39 +207,44 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("err");
         QTest::newRow("no format fits") << QStringList{"write", "--device", "sorel", "--line", "9600,7,E,2"}
-                                        << "not written: the modem has no character format";
+                                        << "не записано: the modem has no character format";
         QTest::newRow("8E2 neither") << QStringList{"write", "--device", "enfora", "--line", "9600,8,E,2"}
-                                     << "not written: the modem has no character format";
-        QTest::newRow("meter 0") << QStringList{"write", "--device", "sorel", "--meter", "0"} << "--meter takes";
+                                     << "не записано: the modem has no character format";
+        QTest::newRow("meter 0") << QStringList{"write", "--device", "sorel", "--meter", "0"}
+                                 << "не записано: --meter: номер типа прибора учёта от 1 до 52";
         QTest::newRow("meter past the list") << QStringList{"write", "--device", "sorel", "--meter", "99"}
-                                             << "--meter takes";
+                                             << "не записано: --meter: номер типа прибора учёта от 1 до 52";
         QTest::newRow("meter and line") << QStringList{"write", "--device", "sorel", "--meter", "8", "--line",
                                                        "9600,8,N,1"}
-                                        << "either --meter";
-        QTest::newRow("neither") << QStringList{"write", "--device", "sorel"} << "either --meter";
+                                        << "нужен один из параметров --meter INDEX и --line";
+        QTest::newRow("neither") << QStringList{"write", "--device", "sorel"}
+                                 << "нужен один из параметров --meter INDEX и --line";
         QTest::newRow("odd speed") << QStringList{"write", "--device", "sorel", "--line", "9601,8,N,1"}
-                                   << "the speed is one of";
+                                   << "не записано: --line: скорость одна из 300 600";
         QTest::newRow("parity") << QStringList{"write", "--device", "sorel", "--line", "9600,8,X,1"}
-                                << "parity is N, O or E";
+                                << "не записано: --line: чётность N, O или E";
         QTest::newRow("set speed of no list") << QStringList{"write", "--device", "sorel", "--set", "Baud=9601"}
-                                              << "not written: Baud takes";
+                                              << "не записано: Baud takes";
         QTest::newRow("set parity X") << QStringList{"write", "--device", "enfora", "--set", "Parity=X"}
-                                      << "not written: Parity takes N, O or E";
+                                      << "не записано: Parity takes N, O or E";
         QTest::newRow("set a read-only value") << QStringList{"write", "--device", "sorel", "--set", "Imei=1"}
-                                               << "unknown field Imei";
+                                               << "не записано: неизвестное поле Imei (поля: ";
         QTest::newRow("set meter past the list") << QStringList{"write", "--device", "sorel", "--set", "Meter=53"}
-                                                 << "Meter takes a whole number from 1 to 52";
+                                                 << "не записано: Meter: целое число от 1 до 52";
         QTest::newRow("set a format without +ICF")
             << QStringList{"write", "--device", "sorel", "--set", "DataBits=7", "--line", "9600,7,O,2"}
-            << "not written: the modem has no character format";
+            << "не записано: the modem has no character format";
         QTest::newRow("no settings file") << QStringList{"write", "--device", "assv030-fw", "--set", "Baud=9600",
                                                          "--load-ini", "/dev/null"}
-                                          << "this device has no settings file";
+                                          << "не записано: у этого устройства нет файла настроек";
         QTest::newRow("read into a settings file") << QStringList{"read", "--device", "enfora", "--save-ini", "x.ini"}
-                                                   << "this device has no settings file";
-        QTest::newRow("count 0") << QStringList{"signal", "--device", "sorel", "--count", "0"} << "--count takes";
-        QTest::newRow("signal of a Vanta") << QStringList{"signal", "--device", "vanta"} << "unknown device";
-        QTest::newRow("unknown device") << QStringList{"read", "--device", "sorel2"} << "unknown device";
+                                                   << "у этого устройства нет файла настроек";
+        QTest::newRow("count 0") << QStringList{"signal", "--device", "sorel", "--count", "0"}
+                                 << "--count: целое число не меньше 1";
+        QTest::newRow("signal of a Vanta") << QStringList{"signal", "--device", "vanta"}
+                                           << "неизвестное устройство vanta (устройства: sorel|enfora|assv030-fw)";
+        QTest::newRow("unknown device") << QStringList{"read", "--device", "sorel2"}
+                                        << "неизвестное устройство sorel2 (устройства: ";
     }
 
     void refusedBeforeOpening()
@@ -285,7 +290,7 @@ private slots:
         const TRun r = Cli({"write", "--device", model, "--port", server.Path(), "--line", "19200,8,E,1",
                             "--dry-run", "--json"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QVERIFY(r.err.contains("dry run: nothing was written"));
+        QVERIFY(r.err.contains("пробный запуск: ничего не записано"));
         const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].toObject().value("Field").toString(), QStringLiteral("Baud"));
@@ -379,7 +384,7 @@ private slots:
         const TRun r = Cli({"write", "--device", "enfora", "--meter", "8", "--port", server.Path()});
         qunsetenv("ORVEN_PROFILE");
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains("not written: the network profile holds a value the modem cannot take (" + name + ")"),
+        QVERIFY2(r.err.contains("не записано: the network profile holds a value the modem cannot take (" + name + ")"),
                  qPrintable(r.err));
         QVERIFY2(!r.err.contains("Ожидание соединения с com портом..."), qPrintable(r.err));
         QVERIFY(!r.err.contains(value));

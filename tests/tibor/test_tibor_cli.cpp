@@ -100,7 +100,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("commands");
         const QStringList read{"AT$ABONENT=1", "AT$ABLOAD", "AT$ABVIEW"};
-        QTest::newRow("the same subscriber") << "17" << 0 << "nothing to write: the device already holds these settings"
+        QTest::newRow("the same subscriber") << "17" << 0 << "нечего записывать: настройки не изменены"
                                              << read + QStringList{"AT$EXIT"};
         QTest::newRow("another device number") << "18" << 0 << "Добавление абонента завершено успешно"
                                                << read + QStringList{QString::fromLatin1("AT$ABNAME=" + Cp1251("Котельная №1")),
@@ -139,29 +139,29 @@ private slots:
                                             "AT$ABDRIVER=m23x", "AT$ABDEVID=9", "AT$ABPORT=9600,8,E,1,10,1000",
                                             "AT$ABPARAMS=p=123456h;n=3;a=f;t=20", "AT$ABSAVE"};
         QTest::newRow("short m23x password") << base + QStringList{"--line", "9600,8,N,1", "--password", "12345"} << 2
-                                             << "refused: Некорректный пароль" << QStringList{};
-        QTest::newRow("no line settings") << base << 2 << "refused: Не выбраны настройки порта" << QStringList{};
+                                             << "отказано: Некорректный пароль" << QStringList{};
+        QTest::newRow("no line settings") << base << 2 << "отказано: Не выбраны настройки порта" << QStringList{};
         QTest::newRow("no key") << QStringList{"tibor", "abonent", "--port", "PORT", "--devid", "1"} << 2
-                                << "refused: Не введён ключ" << QStringList{};
-        QTest::newRow("bad line") << base + QStringList{"--line", "9600,9,N,1"} << 2 << "refused: --line takes" << QStringList{};
+                                << "отказано: Не введён ключ" << QStringList{};
+        QTest::newRow("bad line") << base + QStringList{"--line", "9600,9,N,1"} << 2 << "отказано: --line задаётся как SPEED,BITS,PARITY,STOP" << QStringList{};
         QTest::newRow("name outside Windows-1251") << base + QStringList{"--line", "9600,8,N,1", "--name", "ΩΩ"} << 2
-                                                   << "refused: Символ «Ω» названия нельзя передать пульту" << QStringList{};
+                                                   << "отказано: Символ «Ω» названия нельзя передать пульту" << QStringList{};
         QTest::newRow("control character in the address") << base + QStringList{"--line", "9600,8,N,1", "--address", "1\r\nAT$ABDEL=1"} << 2
-                                           << "refused: Поле «Сетевой адрес» содержит управляющий символ" << QStringList{};
+                                           << "отказано: Поле «Сетевой адрес» содержит управляющий символ" << QStringList{};
         QTest::newRow("control character in the password") << base + QStringList{"--line", "9600,8,N,1", "--password", "12\t456"} << 2
-                                                           << "refused: Поле «Пароль администратора» содержит управляющий символ"
+                                                           << "отказано: Поле «Пароль администратора» содержит управляющий символ"
                                                            << QStringList{};
         QTest::newRow("; and = in the password") << base + QStringList{"--line", "9600,8,N,1", "--password", "12;4=6",
                                                                        "--password-type", "ascii"}
-                                                 << 2 << "refused: Поле «Пароль администратора» не может содержать знаки «;» и «=»"
+                                                 << 2 << "отказано: Поле «Пароль администратора» не может содержать знаки «;» и «=»"
                                                  << QStringList{};
         QTest::newRow("; and = in the address") << base + QStringList{"--line", "9600,8,N,1", "--address", "7;x=1"} << 2
-                                                << "refused: Поле «Сетевой адрес» не может содержать знаки «;» и «=»"
+                                                << "отказано: Поле «Сетевой адрес» не может содержать знаки «;» и «=»"
                                                 << QStringList{};
         QTest::newRow("escape in name") << base + QStringList{"--line", "9600,8,N,1", "--name", "a\x1b"} << 2
-                                        << "refused: Поле «Название» содержит управляющий символ" << QStringList{};
+                                        << "отказано: Поле «Название» содержит управляющий символ" << QStringList{};
         QTest::newRow("interval out of range") << base + QStringList{"--line", "9600,8,N,1", "--interval", "5"} << 2
-                                               << "refused: --interval takes a whole number from 10 to 200" << QStringList{};
+                                               << "отказано: --interval: целое число от 10 до 200" << QStringList{};
         QTest::newRow("delete subscriber") << QStringList{"tibor", "delete-abonent", "--port", "PORT", "--key", "2"} << 0
                                            << "Удаление абонента завершено успешно" << QStringList{"AT$ABDEL=2", "AT$ABLIST"};
         QTest::newRow("delete missing subscriber") << QStringList{"tibor", "delete-abonent", "--port", "PORT", "--key", "99"}
@@ -172,21 +172,21 @@ private slots:
         QTest::newRow("upload") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/drv.bin"}
                                 << 0 << "Запись файла завершилась успешно" << QStringList{"AT$UPLOAD=nd", "AT$EXIT"};
         QTest::newRow("upload, no file") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/none.bin"}
-                                         << 2 << "refused: cannot read the driver file" << QStringList{};
+                                         << 2 << "отказано: не удалось прочитать файл драйвера" << QStringList{};
         QTest::newRow("upload, endless device") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "/dev/zero"}
-                                                << 2 << "refused: /dev/zero не является обычным файлом" << QStringList{};
+                                                << 2 << "отказано: /dev/zero не является обычным файлом" << QStringList{};
         QTest::newRow("upload, file too large") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/huge.bin"}
-                                                << 2 << "refused: Файл драйвера DIR/huge.bin (16777217 байт) больше, чем может вместить пульт"
+                                                << 2 << "отказано: Файл драйвера DIR/huge.bin (16777217 байт) больше, чем может вместить пульт"
                                                 << QStringList{};
         QTest::newRow("upload, name too long") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "abcdefghi", "--file",
                                                               "DIR/drv.bin"}
-                                               << 2 << "refused: Имя драйвера" << QStringList{};
+                                               << 2 << "отказано: Имя драйвера" << QStringList{};
         QTest::newRow("log") << QStringList{"tibor", "log", "--port", "PORT"} << 0 << "Чтение системного журнала завершено успешно"
                              << QStringList{"AT$SYSLOG", "AT$EXIT"};
-        QTest::newRow("unknown verb") << QStringList{"tibor", "format", "--port", "PORT"} << 2 << "unknown verb: format"
+        QTest::newRow("unknown verb") << QStringList{"tibor", "format", "--port", "PORT"} << 2 << "неизвестная команда: format"
                                       << QStringList{};
         QTest::newRow("write has nothing to write") << QStringList{"write", "--device", "tibor", "--port", "PORT"} << 2
-                                                    << "the console has no settings to write" << QStringList{};
+                                                    << "у консоли нет настроек для записи" << QStringList{};
     }
     void verbs()
     {

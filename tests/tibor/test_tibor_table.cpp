@@ -114,26 +114,26 @@ private slots:
             << QStringList{"--set-file", "Password=-", "--password-type", "NONE"} << QByteArray("Zq7x9w\n") << 0 << ""
             << "p=Zq7x9w;a=f";
         QTest::newRow("another field from a file") << QStringList{"--set-file", "Name=DIR/secret"} << QByteArray() << 2
-                                                   << "--set-file takes Password=FILE" << notWritten;
+                                                   << "--set-file задаётся один раз как Password=FILE" << notWritten;
         QTest::newRow("password twice") << QStringList{"--password", "Zq7x9w", "--password-file", "DIR/secret"}
-                                        << QByteArray() << 2 << "refused: --password and --password-file" << notWritten;
+                                        << QByteArray() << 2 << "отказано: --password и --password-file вместе не задаются" << notWritten;
         QTest::newRow("password file missing") << QStringList{"--password-file", "DIR/none"} << QByteArray() << 2
-                                               << "refused: --password-file: cannot read" << notWritten;
+                                               << "отказано: --password-file: не удалось прочитать " << notWritten;
         QTest::newRow("key too large") << QStringList{"--key", "16777216"} << QByteArray() << 2
-                                       << "refused: --key takes a whole number from 0 to 16777215" << notWritten;
+                                       << "отказано: --key: целое число от 0 до 16777215" << notWritten;
         QTest::newRow("key with a sign") << QStringList{"--key", "-42"} << QByteArray() << 2
-                                         << "refused: --key takes a whole number" << notWritten;
+                                         << "отказано: --key: целое число от" << notWritten;
         QTest::newRow("view period beyond") << QStringList{"--view-period", "601"} << QByteArray() << 2
-                                            << "refused: --view-period takes a whole number from 0 to 600" << notWritten;
+                                            << "отказано: --view-period: целое число от 0 до 600" << notWritten;
         QTest::newRow("name too long") << QStringList{"--name", QString(17, QChar(0x416))} << QByteArray() << 2
-                                       << "refused: --name takes at most 16 characters" << notWritten;
+                                       << "отказано: --name: не более 16 символов" << notWritten;
         QTest::newRow("a command in the address") << QStringList{"--address", "5;p=1"} << QByteArray() << 2
-                                                  << "refused: Поле «Сетевой адрес» не может содержать знаки" << notWritten;
+                                                  << "отказано: Поле «Сетевой адрес» не может содержать знаки" << notWritten;
         QTest::newRow("a line end in the password")
             << QStringList{"--password", "12\n3456"} << QByteArray() << 2
-            << "refused: Поле «Пароль администратора» содержит управляющий символ" << notWritten;
+            << "отказано: Поле «Пароль администратора» содержит управляющий символ" << notWritten;
         QTest::newRow("password type") << QStringList{"--password-type", "rot13"} << QByteArray() << 2
-                                       << "refused: --password-type takes hex, ascii or none" << notWritten;
+                                       << "отказано: --password-type: hex, ascii или none" << notWritten;
     }
     void values()
     {
@@ -161,7 +161,7 @@ private slots:
         const QStringList args = NewSubscriber() + QStringList{"--password-file", "-"};
         const TRun dry = Cli(args + QStringList{"--dry-run"}, "Zq7x9w\n");
         QCOMPARE(dry.code, 0);
-        QVERIFY(dry.err.contains("dry run: nothing was written"));
+        QVERIFY(dry.err.contains("пробный запуск: ничего не записано"));
         QVERIFY(!dry.out.contains("Zq7x9w"));
         QVERIFY2(dry.out.startsWith("Ключ: «» -> «42»\nНазвание: «» -> «Склад»\n"), qPrintable(dry.out));
         QVERIFY(dry.out.contains("Параметры: «» -> «p=****;a=f»\n"));

@@ -70,7 +70,7 @@ private slots:
         QVERIFY(ended);
         QCOMPARE(p.exitCode(), 0);
         QList<int> counted;
-        const QRegularExpression progress(QStringLiteral("block (\\d+) of (\\d+)"));
+        const QRegularExpression progress(QStringLiteral("блок (\\d+) из (\\d+)"));
         for (auto m = progress.globalMatch(QString::fromUtf8(shown)); m.hasNext();) {
             const auto one = m.next();
             QVERIFY2(one.captured(2).toInt() == blocks, shown.constData());
