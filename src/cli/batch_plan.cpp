@@ -255,7 +255,7 @@ QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line,
             why << QStringLiteral("столбец set содержит пары FIELD=VALUE через «;»");
         else if (!s || !s->Writable)
             why << text::UnknownField(name, SettingFields(family.Table, true));
-        else if (const QString bad = SettingValueRefusal(*s, pair.mid(eq + 1)); !bad.isEmpty())
+        else if (const QString bad = CheckSettingValue(*s, pair.mid(eq + 1)); !bad.isEmpty())
             why << bad;
         else if (QString reason; family.Check && !family.Check(QLatin1String(s->Field), pair.mid(eq + 1), reason))
             why << reason;

@@ -7,6 +7,8 @@
 // "команда", device "устройство", settings file "файл настроек", plan "план",
 // line N "строка N", port "порт", refused "отказано", written "записано",
 // failed "ошибка", stopped "остановлено".
+// The reasons a value is refused are the core's (shell/refusal_texts.h).
+#include "shell/refusal_texts.h"
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ inline const QString kDryRun = QStringLiteral("пробный запуск: ни
 // A console job refused before anything was sent: kRefused + the reason.
 inline const QString kRefused = QStringLiteral("отказано: ");
 inline const QString kSaved = QStringLiteral("сохранено: ");
-inline const QString kNoSettingsFile = QStringLiteral("у этого устройства нет файла настроек");
+inline const QString kNoSettingsFile = reason::NoSettingsFile();
 inline const QString kVerbRequired = QStringLiteral("нужна команда");
 inline const QString kStdin = QStringLiteral("стандартный ввод");
 
@@ -35,7 +37,7 @@ inline QString UnknownDevice(const QString& device, const QString& devices)
 }
 inline QString UnknownField(const QString& field, const QStringList& fields)
 {
-    return QStringLiteral("неизвестное поле %1 (поля: %2)").arg(field, fields.join(QStringLiteral(", ")));
+    return reason::UnknownField(field, fields);
 }
 inline QString UnexpectedArgument(const QString& word) { return QStringLiteral("лишний аргумент: %1").arg(word); }
 // `option` with its dashes ("--port").
@@ -51,8 +53,9 @@ inline QString WholeNumberFromOne(const QString& option)
 }
 inline QString WholeNumberBetween(const QString& option, int low, int high)
 {
-    return QStringLiteral("%1: целое число от %2 до %3").arg(option).arg(low).arg(high);
+    return reason::Of(option, reason::WholeNumberBetween(low, high));
 }
+inline QString OptionTwice(const QString& option) { return QStringLiteral("параметр %1 указан дважды").arg(option); }
 // "--set" and "--set-file" take FIELD=VALUE and FIELD=FILE, as their usage names them.
 inline QString PairRequired(const QString& option, const QString& pair)
 {

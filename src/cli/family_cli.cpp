@@ -36,26 +36,6 @@ int NotWritten(const QString& reason, QTextStream& err)
     return 2;
 }
 
-QString SettingValueRefusal(const TSettingDesc& s, const QString& value)
-{
-    if (CheckSettingValue(s, value).isEmpty())
-        return QString();
-    const QString name = QLatin1String(s.Field);
-    if (!s.Writable)
-        return QStringLiteral("%1 читается из устройства и не задаётся").arg(name);
-    switch (s.Kind) {
-    case TSettingKind::Text: return QStringLiteral("%1: %2").arg(name, FieldValueReason(s.Rule, value, s.Secret));
-    case TSettingKind::Number:
-    case TSettingKind::Choice:
-        return s.Max > s.Min ? QStringLiteral("%1: целое число от %2 до %3").arg(name).arg(s.Min).arg(s.Max)
-                             : QStringLiteral("%1: только целое число").arg(name);
-    case TSettingKind::Flag: return QStringLiteral("%1: только 1 или 0").arg(name);
-    case TSettingKind::Line:
-        return QStringLiteral("%1: скорость,биты данных,чётность,стоповые биты, например 19200,8,E,2").arg(name);
-    }
-    return CheckSettingValue(s, value);
-}
-
 QString ShownSecret(const QString& secret, bool showSecrets)
 {
     return secret.isEmpty() || showSecrets ? secret : QStringLiteral("****");

@@ -21,11 +21,6 @@ bool PrepareFamilyArgs(const QStringList& args, const QStringList& flags, const 
 // A write refused before anything was sent: the reason on stderr; returns 2.
 int NotWritten(const QString& reason, QTextStream& err);
 
-// Why `value` cannot be given for the table's field `s` (empty when it can):
-// the table's own judgement (CheckSettingValue), in the words the window
-// gives the guard's reasons ("Apn: не более 32 символов").
-QString SettingValueRefusal(const TSettingDesc& s, const QString& value);
-
 // A secret as a read prints it: stars unless it is empty or secrets are shown.
 QString ShownSecret(const QString& secret, bool showSecrets);
 

@@ -75,14 +75,15 @@ bool ParseLine(const QString& text, TSorelPortChoice& c, QString& reason)
     c.DataBits = int(QStringList{"7", "8"}.indexOf(parts[1].trimmed()));
     c.Parity = int(QStringList{"N", "O", "E"}.indexOf(parts[2].trimmed().toUpper()));
     c.StopBits = int(QStringList{"1", "2"}.indexOf(parts[3].trimmed()));
+    const QString option = QStringLiteral("--line");
     if (c.Speed < 0)
-        reason = QStringLiteral("--line: скорость одна из ") + speeds.join(QLatin1Char(' '));
+        reason = reason::Of(option, reason::SpeedOneOf(speeds));
     else if (c.DataBits < 0)
-        reason = QStringLiteral("--line: битов данных 7 или 8");
+        reason = reason::Of(option, reason::DataBitsSevenOrEight());
     else if (c.Parity < 0)
-        reason = QStringLiteral("--line: чётность N, O или E");
+        reason = reason::Of(option, reason::ParityNOE());
     else if (c.StopBits < 0)
-        reason = QStringLiteral("--line: стоповых битов 1 или 2");
+        reason = reason::Of(option, reason::StopBitsOneOrTwo());
     return reason.isEmpty();
 }
 
@@ -153,7 +154,7 @@ int RunSorelWrite(const QStringList& given, QTextStream& out, QTextStream& err)
         bool ok = false;
         const int n = meter[0].toInt(&ok);
         if (!ok || n < 1 || n > last)
-            return NotWritten(QStringLiteral("--meter: номер типа прибора учёта от 1 до %1").arg(last), err);
+            return NotWritten(reason::Of(QStringLiteral("--meter"), reason::MeterNumber(1, last)), err);
         const TStructSetDevice& e = app.Meters.MeterTable[n];
         choice = {int(SpeedToIndex(e.Speed)), e.DataBitsIndex, e.StopBitsIndex, e.ParityIndex};
         args << QStringLiteral("--set") << QStringLiteral("Meter=%1").arg(n);

@@ -101,7 +101,7 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
         given << g;
     }
     for (const TGiven& g : given) {
-        const QString why = SettingValueRefusal(*g.Setting, g.Value);
+        const QString why = CheckSettingValue(*g.Setting, g.Value);
         if (!why.isEmpty())
             return NotWritten(why, err);
         QString reason;

@@ -64,15 +64,15 @@ private slots:
         QTest::newRow("call time 31 refused") << "assv030" << L{"write", "--set", "AbonTime=31"} << QByteArray() << 2 << ""
                                               << "не записано: AbonTime: целое число от 2 до 30" << L{"AbonTime=10"};
         QTest::newRow("partly typed phone refused") << "assv030" << L{"write", "--set", "Abonent=916"} << QByteArray()
-                                                    << 2 << "" << "Abonent is partly typed"
+                                                    << 2 << "" << "не записано: неверные значения: Abonent: номер набран не полностью"
                                                     << L{"Abonent=+7(000)111-22-33"};
         QTest::newRow("phone with +7 refused") << "assv030" << L{"write", "--set", "Abonent=+79161234567"} << QByteArray()
-                                               << 2 << "" << "Abonent takes up to 10 digits" << L{};
+                                               << 2 << "" << "не записано: Abonent: не более 10 цифр, как в маске ввода, или пусто" << L{};
         QTest::newRow("ESC in APN refused") << "assv030" << L{"write", "--set", "Apn=a\x1b[2Jb"} << QByteArray() << 2
                                             << "" << "не записано: Apn: управляющий символ не передаётся устройству"
                                             << L{"Apn=internet.mts.ru"};
         QTest::newRow("PIN 7394 refused") << "assv030" << L{"write", "--set", "SimPinOn=1", "--set", "SimPin=7394"}
-                                          << QByteArray() << 2 << "" << "SimPin is not 4 characters"
+                                          << QByteArray() << 2 << "" << "не записано: неверные значения: SimPin: этот код не допускается"
                                           << L{"SimPinState=DISABLED"};
         QTest::newRow("unknown field") << "assv030" << L{"write", "--set", "Phone=1"} << QByteArray() << 2 << ""
                                        << "не записано: неизвестное поле Phone (поля: " << L{};

@@ -62,9 +62,9 @@ private slots:
     {
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("phone with +7") << "Abonent=+79161234567" << "Abonent takes up to 10 digits";
-        QTest::newRow("address of 13 digits") << "AbonServer=1234567890123" << "AbonServer takes up to 12 digits";
-        QTest::newRow("speed above the list") << "Port=230400,8,N,1" << "Port takes a speed of at most 115200";
+        QTest::newRow("phone with +7") << "Abonent=+79161234567" << "не записано: Abonent: не более 10 цифр, как в маске ввода, или пусто";
+        QTest::newRow("address of 13 digits") << "AbonServer=1234567890123" << "не записано: AbonServer: не более 12 цифр, как в маске ввода, или пусто";
+        QTest::newRow("speed above the list") << "Port=230400,8,N,1" << "не записано: Port: скорость не более 115200";
         QTest::newRow("call time 31") << "AbonTime=31" << "не записано: AbonTime: целое число от 2 до 30";
         QTest::newRow("the version is read only") << "Version=1" << "не записано: неизвестное поле Version (поля: ";
     }

@@ -240,7 +240,7 @@ private slots:
         QTest::newRow("refused value") << QByteArray("port,device,set\n{port},halden,Band=4\n")
                                        << "строка 2 ({port}): Band: целое число от 1 до 3";
         QTest::newRow("value the device's own check refuses") << QByteArray("port,device,set\n{port},halden,Mode=FAST\n")
-                                                              << "строка 2 ({port}): Mode takes one of";
+                                                              << "строка 2 ({port}): Mode: только одно из: ROUTER, CANPROXY, RS485, MONITOR";
         QTest::newRow("a device without settings to write") << QByteArray("port,device,set\n{port},tibor,\n")
                                                             << "строка 2 ({port}): у консоли нет настроек для записи";
         QTest::newRow("not a pair") << QByteArray("port,device,set\n{port},vanta,Apn\n")

@@ -68,7 +68,7 @@ private slots:
             << 0 << ok << "" << L{"Mode=MONITOR", "Band=1", "Power=-2", "NetKey=from.file"};
         QTest::newRow("settings file, band of no item") << "halden" << L{"write", "--load-ini", "{ini}"}
             << QByteArray("[Network setting Halden]\nMode=ROUTER\nBand=9) 900МГц\nPower=10\nAccessKey=k\n") << 2 << ""
-            << "invalid value: Band matches no band" << L{"Band=2", "NetKey=orven-net.01"};
+            << "не записано: неверные значения: Band: нет такого диапазона" << L{"Band=2", "NetKey=orven-net.01"};
         QTest::newRow("settings file without the section") << "halden" << L{"write", "--load-ini", "{ini}"}
             << QByteArray("[Network setting Vanta]\nApn=x\n") << 2 << "" << "В файле конфигурации не обнаружены настройки"
             << L{};

@@ -277,21 +277,21 @@ private slots:
         QTest::addColumn<QString>("assignment");
         QTest::addColumn<QString>("reason");  // empty: taken
         QTest::newRow("mode") << "mode=CANPROXY" << "";
-        QTest::newRow("mode lower case") << "Mode=router" << "Mode takes one of";
+        QTest::newRow("mode lower case") << "Mode=router" << "Mode: только одно из: ROUTER, CANPROXY, RS485, MONITOR";
         QTest::newRow("band 3") << "Band=3" << "";
-        QTest::newRow("band 0") << "Band=0" << "Band takes";
+        QTest::newRow("band 0") << "Band=0" << "Band: целое число от 1 до 3";
         QTest::newRow("power -16") << "Power=-16" << "";
-        QTest::newRow("power -17") << "Power=-17" << "Power takes";
-        QTest::newRow("power 1.5") << "Power=1.5" << "Power takes";
+        QTest::newRow("power -17") << "Power=-17" << "Power: целое число от -16 до 14";
+        QTest::newRow("power 1.5") << "Power=1.5" << "Power: целое число от -16 до 14";
         QTest::newRow("key") << "NetKey=a.b-C" << "";
-        QTest::newRow("empty key") << "NetKey=" << "NetKey may not be empty";
-        QTest::newRow("key with a blank") << "NetKey=a b" << "NetKey takes Latin letters";
+        QTest::newRow("empty key") << "NetKey=" << "NetKey: не может быть пустым";
+        QTest::newRow("key with a blank") << "NetKey=a b" << "NetKey: только латинские буквы, цифры, «-» и «.»";
         QTest::newRow("meter") << "Meter=8" << "";
-        QTest::newRow("meter word") << "Meter=eight" << "Meter takes";
+        QTest::newRow("meter word") << "Meter=eight" << "Meter: только целое число";
         QTest::newRow("port") << "Port=9600,8,N,1" << "";
-        QTest::newRow("port 230400") << "Port=230400,8,N,1" << "Port takes";
+        QTest::newRow("port 230400") << "Port=230400,8,N,1" << "Port: скорость не более 115200";
         QTest::newRow("port 7 bits odd") << "port=300,7,o,2" << "";
-        QTest::newRow("unknown field") << "Channel=1" << "unknown field Channel";
+        QTest::newRow("unknown field") << "Channel=1" << "неизвестное поле Channel (поля: ";
     }
 
     void commandLineFields()
@@ -315,7 +315,7 @@ private slots:
         TShown s({}, false);
         QString why;
         QVERIFY(!ApplyHaldenField(s.Panel, "Mode", "RS485", why));
-        QVERIFY(why.contains("cannot be set now"));
+        QCOMPARE(why, QStringLiteral("Mode сейчас не задаётся (нет чтения, или связь потеряна)"));
     }
 
     // ---- the settings file ------------------------------------------------------------

@@ -57,9 +57,9 @@ private slots:
     {
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("mode in lower case") << "Mode=router" << "Mode takes one of ROUTER, CANPROXY, RS485, MONITOR";
-        QTest::newRow("empty key") << "NetKey=" << "NetKey may not be empty";
-        QTest::newRow("speed above the list") << "Port=230400,8,N,1" << "Port takes a speed of at most 115200";
+        QTest::newRow("mode in lower case") << "Mode=router" << "не записано: Mode: только одно из: ROUTER, CANPROXY, RS485, MONITOR";
+        QTest::newRow("empty key") << "NetKey=" << "не записано: NetKey: не может быть пустым";
+        QTest::newRow("speed above the list") << "Port=230400,8,N,1" << "не записано: Port: скорость не более 115200";
         QTest::newRow("band 4") << "Band=4" << "не записано: Band: целое число от 1 до 3";
         QTest::newRow("the serial number is read only") << "ModemId=1" << "не записано: неизвестное поле ModemId (поля: ";
     }

@@ -78,11 +78,11 @@ private slots:
         QTest::newRow("no --set at all") << QStringList{} << none << 0 << ""
                                          << "нечего записывать: настройки не изменены" << 1 << asMade;
         QTest::newRow("speed outside the list") << QStringList{"--set", "Port1=110,8,N,1"} << none << 2 << ""
-                                                << "не записано: Port1: the speed is one of" << 0 << asMade;
+                                                << "не записано: Port1: скорость только из ряда" << 0 << asMade;
         QTest::newRow("port 5") << QStringList{"--set", "Port5=9600,8,N,1"} << none << 2 << ""
                                 << "не записано: неизвестное поле Port5 (поля: Port1, Port1Meter, Port2" << 0 << asMade;
         QTest::newRow("meter 53") << QStringList{"--set", "Port2Meter=53"} << none << 2 << ""
-                                  << "не записано: Port2Meter takes the number of a meter type, 1 to 52" << 0
+                                  << "не записано: Port2Meter: номер типа прибора учёта от 1 до 52" << 0
                                   << asMade;
         QTest::newRow("meter type and values by hand")
             << QStringList{"--set", "Port2Meter=8", "--set", "Port2=9600,8,N,1"} << none << 2 << ""

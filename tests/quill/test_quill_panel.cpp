@@ -235,26 +235,26 @@ private slots:
         QTest::newRow("meter type already shown") << "Port3Meter" << "52" << QString()
                                                   << TQuillPortState{4, 0, 2, 0, 52};
         QTest::newRow("speed not in the list") << "Port1" << "110,8,N,1"
-                                               << "Port1: the speed is one of 300 600 1200 1800 2400 4800 7200 "
+                                               << "Port1: скорость только из ряда 300 600 1200 1800 2400 4800 7200 "
                                                   "9600 14400 19200 28800 38400 57600 115200 230400"
                                                << none;
-        QTest::newRow("data bits 9") << "Port1" << "9600,9,N,1" << "Port1: data bits are 7 or 8" << none;
-        QTest::newRow("parity M") << "Port1" << "9600,8,M,1" << "Port1: parity is N, O or E" << none;
-        QTest::newRow("stop bits 3") << "Port1" << "9600,8,N,3" << "Port1: stop bits are 1 or 2" << none;
+        QTest::newRow("data bits 9") << "Port1" << "9600,9,N,1" << "Port1: биты данных только 7 или 8" << none;
+        QTest::newRow("parity M") << "Port1" << "9600,8,M,1" << "Port1: чётность только N, O или E" << none;
+        QTest::newRow("stop bits 3") << "Port1" << "9600,8,N,3" << "Port1: стоповые биты только 1 или 2" << none;
         QTest::newRow("three parts") << "Port1" << "9600,8,N"
-                                     << "Port1 takes BAUD,BITS,PARITY,STOP such as 9600,8,N,1" << none;
-        QTest::newRow("blank inside") << "Port1" << "9600, 8,N,1" << "Port1: data bits are 7 or 8" << none;
-        QTest::newRow("control character") << "Port1" << "9600,8,N,1\r" << "Port1: stop bits are 1 or 2" << none;
-        QTest::newRow("meter 0") << "Port1Meter" << "0" << "Port1Meter takes the number of a meter type, 1 to 52"
+                                     << "Port1: скорость,биты данных,чётность,стоповые биты, например 19200,8,E,2" << none;
+        QTest::newRow("blank inside") << "Port1" << "9600, 8,N,1" << "Port1: биты данных только 7 или 8" << none;
+        QTest::newRow("control character") << "Port1" << "9600,8,N,1\r" << "Port1: стоповые биты только 1 или 2" << none;
+        QTest::newRow("meter 0") << "Port1Meter" << "0" << "Port1Meter: номер типа прибора учёта от 1 до 52"
                                  << none;
-        QTest::newRow("meter 53") << "Port1Meter" << "53" << "Port1Meter takes the number of a meter type, 1 to 52"
+        QTest::newRow("meter 53") << "Port1Meter" << "53" << "Port1Meter: номер типа прибора учёта от 1 до 52"
                                   << none;
-        QTest::newRow("meter +8") << "Port1Meter" << "+8" << "Port1Meter takes the number of a meter type, 1 to 52"
+        QTest::newRow("meter +8") << "Port1Meter" << "+8" << "Port1Meter: номер типа прибора учёта от 1 до 52"
                                   << none;
         QTest::newRow("port 5") << "Port5" << "9600,8,N,1"
-                                << "unknown field Port5 (fields: Port1, Port1Meter, Port2, Port2Meter, Port3, Port3Meter, Port4, Port4Meter)" << none;
+                                << "неизвестное поле Port5 (поля: Port1, Port1Meter, Port2, Port2Meter, Port3, Port3Meter, Port4, Port4Meter)" << none;
         QTest::newRow("port 0 meter") << "Port0Meter" << "1"
-                                      << "unknown field Port0Meter (fields: Port1, Port1Meter, Port2, Port2Meter, Port3, Port3Meter, Port4, Port4Meter)"
+                                      << "неизвестное поле Port0Meter (поля: Port1, Port1Meter, Port2, Port2Meter, Port3, Port3Meter, Port4, Port4Meter)"
                                       << none;
     }
     void commandLineFields()

@@ -99,11 +99,11 @@ private slots:
         QTest::newRow("longer than any line") << QStringList{"--set", "Port2=0000009600,8,N,1"} << 2
                                               << "не записано: Port2" << 0 << 9;
         QTest::newRow("blank around the speed") << QStringList{"--set", "Port2= 9600,8,N,1"} << 2
-                                                << "не записано: Port2: the speed is one of" << 0 << 9;
+                                                << "не записано: Port2: скорость только из ряда" << 0 << 9;
         QTest::newRow("meter type 0") << QStringList{"--set", "Port2Meter=0"} << 2
-                                      << "не записано: Port2Meter takes the number of a meter type" << 0 << 9;
+                                      << "не записано: Port2Meter: номер типа прибора учёта от 1 до" << 0 << 9;
         QTest::newRow("meter type with a sign") << QStringList{"--set", "Port2Meter=+5"} << 2
-                                                << "не записано: Port2Meter takes the number of a meter type" << 0 << 9;
+                                                << "не записано: Port2Meter: номер типа прибора учёта от 1 до" << 0 << 9;
         QTest::newRow("a port from a file") << QStringList{"--set-file", "Port2=/dev/null"} << 2
                                             << "не записано: --set-file задаёт только секретные поля; Port2 задаётся через --set" << 0 << 9;
         QTest::newRow("a settings file") << QStringList{"--load-ini", "/dev/null"} << 2

@@ -207,9 +207,9 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("err");
         QTest::newRow("no format fits") << QStringList{"write", "--device", "sorel", "--line", "9600,7,E,2"}
-                                        << "не записано: the modem has no character format";
+                                        << "не записано: модем не работает с форматом символа 7 бит данных, чётность E, стоповых бит 2";
         QTest::newRow("8E2 neither") << QStringList{"write", "--device", "enfora", "--line", "9600,8,E,2"}
-                                     << "не записано: the modem has no character format";
+                                     << "не записано: модем не работает с форматом символа 8 бит данных, чётность E, стоповых бит 2";
         QTest::newRow("meter 0") << QStringList{"write", "--device", "sorel", "--meter", "0"}
                                  << "не записано: --meter: номер типа прибора учёта от 1 до 52";
         QTest::newRow("meter past the list") << QStringList{"write", "--device", "sorel", "--meter", "99"}
@@ -220,20 +220,20 @@ private slots:
         QTest::newRow("neither") << QStringList{"write", "--device", "sorel"}
                                  << "нужен один из параметров --meter INDEX и --line";
         QTest::newRow("odd speed") << QStringList{"write", "--device", "sorel", "--line", "9601,8,N,1"}
-                                   << "не записано: --line: скорость одна из 300 600";
+                                   << "не записано: --line: скорость только из ряда 300 600";
         QTest::newRow("parity") << QStringList{"write", "--device", "sorel", "--line", "9600,8,X,1"}
-                                << "не записано: --line: чётность N, O или E";
+                                << "не записано: --line: чётность только N, O или E";
         QTest::newRow("set speed of no list") << QStringList{"write", "--device", "sorel", "--set", "Baud=9601"}
-                                              << "не записано: Baud takes";
+                                              << "не записано: Baud: скорость только из ряда 300 600 1200 2400 4800 9600 19200 38400 57600 115200";
         QTest::newRow("set parity X") << QStringList{"write", "--device", "enfora", "--set", "Parity=X"}
-                                      << "не записано: Parity takes N, O or E";
+                                      << "не записано: Parity: чётность только N, O или E";
         QTest::newRow("set a read-only value") << QStringList{"write", "--device", "sorel", "--set", "Imei=1"}
                                                << "не записано: неизвестное поле Imei (поля: ";
         QTest::newRow("set meter past the list") << QStringList{"write", "--device", "sorel", "--set", "Meter=53"}
                                                  << "не записано: Meter: целое число от 1 до 52";
         QTest::newRow("set a format without +ICF")
             << QStringList{"write", "--device", "sorel", "--set", "DataBits=7", "--line", "9600,7,O,2"}
-            << "не записано: the modem has no character format";
+            << "не записано: модем не работает с форматом символа 7 бит данных, чётность O, стоповых бит 2";
         QTest::newRow("no settings file") << QStringList{"write", "--device", "assv030-fw", "--set", "Baud=9600",
                                                          "--load-ini", "/dev/null"}
                                           << "не записано: у этого устройства нет файла настроек";
@@ -353,9 +353,10 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Cyrillic APN") << "APN" << "интернет" << "APN";
-        QTest::newRow("password with a double quote") << "Password" << "pa\"ss" << "пароль";
-        QTest::newRow("server with a blank") << "Server2" << "10.0.0.1 x" << "сервер 2";
+        QTest::newRow("Cyrillic APN") << "APN" << "интернет" << "APN: только латинские буквы, цифры, «-» и «.»";
+        QTest::newRow("password with a double quote")
+            << "Password" << "pa\"ss" << "пароль: в значении есть символ, который не передаётся устройству";
+        QTest::newRow("server with a blank") << "Server2" << "10.0.0.1 x" << "сервер 2: только латинские буквы, цифры, «-» и «.»";
     }
 
     void profileRefusedBeforeOpening()
@@ -384,7 +385,7 @@ private slots:
         const TRun r = Cli({"write", "--device", "enfora", "--meter", "8", "--port", server.Path()});
         qunsetenv("ORVEN_PROFILE");
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains("не записано: the network profile holds a value the modem cannot take (" + name + ")"),
+        QVERIFY2(r.err.contains("не записано: сетевой профиль: " + name + "\n"),
                  qPrintable(r.err));
         QVERIFY2(!r.err.contains("Ожидание соединения с com портом..."), qPrintable(r.err));
         QVERIFY(!r.err.contains(value));

@@ -650,7 +650,8 @@ private slots:
             QCOMPARE(b.View.Statuses.last(), QStringLiteral("Запись не выполнена: недопустимое значение (APN)"));
             QCOMPARE(modem->Received(), QStringList());
         }
-        QCOMPARE(SorelProfileRefusal(b.App.NetworkProfile), length <= 100 ? QString() : QStringLiteral("APN"));
+        QCOMPARE(SorelProfileRefusal(b.App.NetworkProfile),
+                 length <= 100 ? QString() : QStringLiteral("APN: не более 100 символов"));
     }
 
     // The reply time-outs go to the link as prescribed: each scan try

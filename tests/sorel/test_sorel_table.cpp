@@ -184,7 +184,7 @@ private slots:
         TBench b(kind);
         QVERIFY(b.Device->Read());
         QVERIFY(b.Set({{"DataBits", "7"}, {"StopBits", "2"}, {"Parity", "O"}}));
-        QCOMPARE(b.Device->Refusal().contains(QLatin1String("no character format")), refused);
+        QCOMPARE(b.Device->Refusal().startsWith(QStringLiteral("модем не работает с форматом символа")), refused);
     }
 
     // A read in JSON: numbers are numbers, each value its own key, the

@@ -263,7 +263,7 @@ private slots:
         QVERIFY(s.Panel.CanWrite());
         s.Panel.SelectItem(sDevice2Vanta, 0);
         QVERIFY(!s.Panel.CanWrite());
-        QCOMPARE(VantaWriteRefusal(s.Panel), QStringLiteral("no meter type chosen for port 2"));
+        QCOMPARE(VantaWriteRefusal(s.Panel), QStringLiteral("порт 2: не выбран тип прибора учёта"));
     }
 
     // A meter-type choice is a change when the meter or the port parameters it

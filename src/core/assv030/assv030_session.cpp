@@ -2,6 +2,7 @@
 #include "assv030/async_assv30.h"
 #include "job/secrets.h"
 #include "shell/field_text.h"
+#include "shell/refusal_texts.h"
 #include <QCoreApplication>
 
 namespace orven {
@@ -48,6 +49,9 @@ const TFieldDef kFields[] = {
     {"Meter", sDevice1Assv30},         {"Port", sDevice1Assv30},
 };
 
+// A phone number or an address typed into its mask, as digits.
+QString MaskDigits(int most) { return QStringLiteral("не более %1 цифр, как в маске ввода, или пусто").arg(most); }
+
 const TFieldDef* FindField(const QString& field)
 {
     for (const TFieldDef& f : kFields)
@@ -62,8 +66,7 @@ bool CheckAssv30Field(const QString& field, const QString& value, QString& reaso
 {
     const TSettingDesc* s = FindSetting(Assv30SettingTable(), field);
     if (!s || !s->Writable) {
-        reason = QStringLiteral("unknown field %1 (fields: %2)")
-                     .arg(field, SettingFields(Assv30SettingTable(), true).join(QStringLiteral(", ")));
+        reason = reason::UnknownField(field, SettingFields(Assv30SettingTable(), true));
         return false;
     }
     reason = CheckSettingValue(*s, value);
@@ -73,11 +76,11 @@ bool CheckAssv30Field(const QString& field, const QString& value, QString& reaso
     QString mask;
     int speed, bits, parity, stop;
     if (name == QLatin1String("Abonent") && !FillAbonentMask(value, mask))
-        reason = QStringLiteral("Abonent takes up to 10 digits as typed into the mask, or nothing");
+        reason = reason::Of(name, MaskDigits(10));
     else if (name == QLatin1String("AbonServer") && !FillAbonServerMask(value, mask))
-        reason = QStringLiteral("AbonServer takes up to 12 digits as typed into the mask, or nothing");
+        reason = reason::Of(name, MaskDigits(12));
     else if (name == QLatin1String("Port") && !ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds))
-        reason = QStringLiteral("Port takes a speed of at most 115200");
+        reason = reason::Of(name, reason::SpeedAtMost(115200));
     return reason.isEmpty();
 }
 
@@ -88,7 +91,7 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
     const TFieldDef* f = FindField(field);
     const QString name = QLatin1String(f->Name);
     if (!panel.IsEnabled(f->Edit)) {
-        reason = QStringLiteral("%1 cannot be set now (no read, or the link was lost)").arg(name);
+        reason = reason::CannotSetNow(name);
         return false;
     }
     QString mask;
@@ -105,7 +108,7 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         WholeNumberText(value, n);
         const int count = panel.MeterListCount();
         if (n < 1 || n >= count) {
-            reason = QStringLiteral("Meter takes a number from 1 to %1").arg(count - 1);
+            reason = reason::Of(name, reason::MeterNumber(1, count - 1));
             return false;
         }
         panel.SelectItem(sDevice1Assv30, n);
@@ -127,22 +130,28 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
 QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& field)
 {
     const TAssv30Invalids& iv = panel.Invalid();
-    const QPair<const char*, QPair<bool, const char*>> marks[] = {
-        {"ModemId", {iv.ModemIdInvalid, "is empty, \"0\" or refused"}},
-        {"Apn", {iv.ApnInvalid, "is empty or refused"}},
-        {"Server", {iv.ServerInvalid, "is empty or refused"}},
-        {"Login", {iv.LoginInvalid, "is refused"}},
-        {"Password", {iv.PasswordInvalid, "is refused"}},
-        {"Keepalive", {iv.KeepaliveInvalid, "is not a number from 0 to 65535"}},
-        {"CTimeout", {iv.CTimeoutInvalid, "is not a number from 1 to 65535"}},
-        {"SimPin", {iv.SimPinInvalid, "is not 4 characters, or is refused"}},
-        {"Abonent", {iv.AbonentInvalid, "is partly typed"}},
-        {"AbonServer", {iv.AbonServerInvalid, "is partly typed or has a group above 255"}},
-        {"AbonTime", {iv.AbonTimeInvalid, "is not a number from 2 to 30"}},
+    // The guard's reason first; when the guard takes the text, the panel's own rule.
+    const QString text = FindField(field) ? panel.Control(FindField(field)->Edit).Text : QString();
+    const QPair<const char*, QPair<bool, QString>> marks[] = {
+        {"ModemId", {iv.ModemIdInvalid, QStringLiteral("не может быть пустым или 0")}},
+        {"Apn", {iv.ApnInvalid, reason::NotEmpty()}},
+        {"Server", {iv.ServerInvalid, reason::NotEmpty()}},
+        {"Login", {iv.LoginInvalid, QString()}},
+        {"Password", {iv.PasswordInvalid, QString()}},
+        {"Keepalive", {iv.KeepaliveInvalid, reason::WholeNumberBetween(0, 65535)}},
+        {"CTimeout", {iv.CTimeoutInvalid, reason::WholeNumberBetween(1, 65535)}},
+        {"SimPin", {iv.SimPinInvalid, reason::Pin(text)}},
+        {"Abonent", {iv.AbonentInvalid, QStringLiteral("номер набран не полностью")}},
+        {"AbonServer", {iv.AbonServerInvalid, QStringLiteral("четыре числа от 0 до 255 через точку")}},
+        {"AbonTime", {iv.AbonTimeInvalid, reason::WholeNumberBetween(2, 30)}},
     };
-    for (const auto& [name, mark] : marks)
-        if (field == QLatin1String(name) && mark.first)
-            return QString::fromUtf8(mark.second);
+    for (const auto& [name, mark] : marks) {
+        if (field != QLatin1String(name) || !mark.first)
+            continue;
+        const bool secret = field == QLatin1String("Password") || field == QLatin1String("SimPin");
+        const QString why = FieldValueReason(Assv30ValueRule(field), text, secret);
+        return !why.isEmpty() ? why : !mark.second.isEmpty() ? mark.second : reason::Invalid();
+    }
     return QString();
 }
 
@@ -152,12 +161,12 @@ QString Assv30WriteRefusal(const TAssv030PanelLogic& panel)
     for (const TSettingDesc& s : Assv30SettingTable()) {
         const QString why = Assv30InvalidReason(panel, QLatin1String(s.Field));
         if (!why.isEmpty())
-            bad << QStringLiteral("%1 %2").arg(QLatin1String(s.Field), why);
+            bad << reason::Of(QLatin1String(s.Field), why);
     }
     if (!bad.isEmpty())
-        return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral("; ")));
+        return reason::InvalidValues(bad);
     if (panel.Control(sDevice1Assv30).ItemIndex == 0)
-        return QStringLiteral("no meter type chosen");
+        return reason::NoMeterChosen();
     return QString();
 }
 

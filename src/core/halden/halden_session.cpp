@@ -2,6 +2,7 @@
 #include "halden/async_halden.h"
 #include "job/secrets.h"
 #include "shell/field_text.h"
+#include "shell/refusal_texts.h"
 #include <QCoreApplication>
 
 namespace orven {
@@ -38,8 +39,7 @@ bool CheckHaldenField(const QString& field, const QString& value, QString& reaso
 {
     const TSettingDesc* s = FindSetting(HaldenSettingTable(), field);
     if (!s || !s->Writable) {
-        reason = QStringLiteral("unknown field %1 (fields: %2)")
-                     .arg(field, SettingFields(HaldenSettingTable(), true).join(QStringLiteral(", ")));
+        reason = reason::UnknownField(field, SettingFields(HaldenSettingTable(), true));
         return false;
     }
     reason = CheckSettingValue(*s, value);
@@ -48,11 +48,11 @@ bool CheckHaldenField(const QString& field, const QString& value, QString& reaso
     if (!reason.isEmpty())
         return false;
     if (name == QLatin1String("Mode") && !CheckHaldenMode(value).isEmpty())
-        reason = QStringLiteral("Mode takes one of %1").arg(HaldenModes().join(QStringLiteral(", ")));
+        reason = reason::Of(name, reason::OneOf(HaldenModes()));
     else if (name == QLatin1String("NetKey") && value.isEmpty())
-        reason = QStringLiteral("NetKey may not be empty");
+        reason = reason::Of(name, reason::NotEmpty());
     else if (name == QLatin1String("Port") && !ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds))
-        reason = QStringLiteral("Port takes a speed of at most 115200");
+        reason = reason::Of(name, reason::SpeedAtMost(115200));
     return reason.isEmpty();
 }
 
@@ -62,7 +62,7 @@ bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QStr
         return false;
     const QString name = QLatin1String(FindSetting(HaldenSettingTable(), field)->Field);
     auto unavailable = [&] {
-        reason = QStringLiteral("%1 cannot be set now (no read, or the link was lost)").arg(name);
+        reason = reason::CannotSetNow(name);
         return false;
     };
     int n = 0;
@@ -87,7 +87,7 @@ bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QStr
         WholeNumberText(value, n);
         const int count = panel.MeterListCount();
         if (n < 1 || n >= count) {
-            reason = QStringLiteral("Meter takes a number from 1 to %1").arg(count - 1);
+            reason = reason::Of(name, reason::MeterNumber(1, count - 1));
             return false;
         }
         if (!panel.IsEnabled(sDeviceHalden))
@@ -111,17 +111,17 @@ QString HaldenInvalidReason(const THaldenPanelLogic& panel, const QString& field
 {
     const THaldenInvalids& iv = panel.Invalid();
     if (field == QLatin1String("Mode") && iv.ModeInvalid)
-        return QStringLiteral("matches no working mode");
+        return QStringLiteral("нет такого режима работы");
     if (field == QLatin1String("Band") && iv.BandInvalid)
-        return QStringLiteral("matches no band");
+        return QStringLiteral("нет такого диапазона");
     if (field == QLatin1String("Power") && iv.PowerInvalid)
-        return QStringLiteral("is not a whole number from -16 to 14");
+        return reason::WholeNumberBetween(-16, 14);
     if (field == QLatin1String("NetKey") && iv.KeyInvalid) {
         const QString key = panel.Control(eAccessKeyHalden).Text;
-        return key.isEmpty() ? QStringLiteral("may not be empty") : CheckHaldenKey(key);
+        return key.isEmpty() ? reason::NotEmpty() : CheckHaldenKey(key);
     }
     if (field == QLatin1String("Port") && iv.PortInvalid)
-        return QStringLiteral("lacks a selection");
+        return reason::NothingChosen();
     return QString();
 }
 
@@ -131,12 +131,12 @@ QString HaldenWriteRefusal(const THaldenPanelLogic& panel)
     for (const TSettingDesc& s : HaldenSettingTable()) {
         const QString why = HaldenInvalidReason(panel, QLatin1String(s.Field));
         if (!why.isEmpty())
-            bad << QStringLiteral("%1 %2").arg(QLatin1String(s.Field), why);
+            bad << reason::Of(QLatin1String(s.Field), why);
     }
     if (!bad.isEmpty())
-        return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral("; ")));
+        return reason::InvalidValues(bad);
     if (panel.Control(sDeviceHalden).ItemIndex == 0)
-        return QStringLiteral("no meter type chosen");
+        return reason::NoMeterChosen();
     return QString();
 }
 

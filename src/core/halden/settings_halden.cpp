@@ -37,7 +37,7 @@ QString CheckHaldenMode(const QString& mode)
     if (!why.isEmpty())
         return why;
     if (!HaldenModes().contains(mode))
-        return QStringLiteral("is not a working mode of the device");
+        return QStringLiteral("нет такого режима работы");
     return QString();
 }
 

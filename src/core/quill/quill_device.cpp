@@ -3,6 +3,7 @@
 #include "quill_device.h"
 #include "line_codes.h"
 #include "quill/quill_session.h"
+#include "shell/refusal_texts.h"
 
 namespace orven {
 
@@ -65,12 +66,12 @@ public:
         bool meter = false;
         const int port = QuillFieldPort(QLatin1String(s.Field), meter);
         return port > 0 && Panel->Port(port).Invalid
-                   ? QStringLiteral("Port%1: the port's lists have no selection").arg(port)
+                   ? reason::Of(QStringLiteral("Port%1").arg(port), reason::NothingChosen())
                    : QString();
     }
     QString IniSection() const override { return QString(); }
-    QString LoadIni(const QString&) override { return QStringLiteral("the switch has no settings file"); }
-    QString SaveIni(const QString&) override { return QStringLiteral("the switch has no settings file"); }
+    QString LoadIni(const QString&) override { return reason::NoSettingsFile(); }
+    QString SaveIni(const QString&) override { return reason::NoSettingsFile(); }
     bool Apply(const TSettingDesc& s, const QString& value, QString& reason) override
     {
         return ApplyQuillField(*Panel, QLatin1String(s.Field), value, reason);
@@ -79,7 +80,7 @@ public:
     {
         for (int port = 1; port <= kQuillPorts; ++port)
             if (Panel->Port(port).Invalid)
-                return QStringLiteral("Port%1: the port's lists have no selection").arg(port);
+                return InvalidReason(*FindSetting(QuillSettingTable(), QStringLiteral("Port%1").arg(port)));
         return QString();
     }
     bool NothingToWrite() const override

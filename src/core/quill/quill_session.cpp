@@ -1,6 +1,7 @@
 #include "quill_session.h"
 #include "quill/async_quill.h"
 #include "quill/quill_device.h"
+#include "shell/refusal_texts.h"
 #include <QCoreApplication>
 
 namespace orven {
@@ -66,7 +67,7 @@ bool ParseLine(const TQuillPanelLogic& panel, const QString& field, const QStrin
 {
     const QStringList parts = value.split(QLatin1Char(','));
     if (parts.size() != 4) {
-        reason = field + QStringLiteral(" takes BAUD,BITS,PARITY,STOP such as 9600,8,N,1");
+        reason = reason::Of(field, reason::LineFormat());
         return false;
     }
     const TQuillPortControls& p = panel.Port(1);
@@ -75,13 +76,13 @@ bool ParseLine(const TQuillPanelLogic& panel, const QString& field, const QStrin
     s.ParityIndex = int(QStringList{"N", "O", "E"}.indexOf(parts[2].toUpper()));
     s.StopBitsIndex = int(p.Lists[qlStopBit].Items.indexOf(parts[3]));
     if (s.SpeedIndex < 0)
-        reason = field + QStringLiteral(": the speed is one of ") + p.Lists[qlSpeed].Items.join(QLatin1Char(' '));
+        reason = reason::Of(field, reason::SpeedOneOf(p.Lists[qlSpeed].Items));
     else if (s.DataBitsIndex < 0)
-        reason = field + QStringLiteral(": data bits are 7 or 8");
+        reason = reason::Of(field, reason::DataBitsSevenOrEight());
     else if (s.ParityIndex < 0)
-        reason = field + QStringLiteral(": parity is N, O or E");
+        reason = reason::Of(field, reason::ParityNOE());
     else if (s.StopBitsIndex < 0)
-        reason = field + QStringLiteral(": stop bits are 1 or 2");
+        reason = reason::Of(field, reason::StopBitsOneOrTwo());
     return reason.isEmpty();
 }
 
@@ -92,7 +93,7 @@ bool ParseMeter(const TQuillPanelLogic& panel, const QString& field, const QStri
     meter = value.toInt(&ok);
     const int last = panel.AdvancedIndex();
     if (!ok || meter < 1 || meter > last || value != QString::number(meter)) {
-        reason = field + QStringLiteral(" takes the number of a meter type, 1 to %1").arg(last);
+        reason = reason::Of(field, reason::MeterNumber(1, last));
         return false;
     }
     return true;
@@ -105,8 +106,7 @@ bool CheckQuillField(const TQuillPanelLogic& panel, const QString& field, const 
     reason.clear();
     bool meterForm = false;
     if (!FindSetting(QuillSettingTable(), field) || QuillFieldPort(field, meterForm) == 0) {
-        reason = QStringLiteral("unknown field %1 (fields: %2)")
-                     .arg(field, SettingFields(QuillSettingTable(), true).join(QStringLiteral(", ")));
+        reason = reason::UnknownField(field, SettingFields(QuillSettingTable(), true));
         return false;
     }
     if (meterForm) {
@@ -139,7 +139,7 @@ bool ApplyQuillField(TQuillPanelLogic& panel, const QString& field, const QStrin
     if (panel.Port(port).Lists[qlDevice].ItemIndex != panel.AdvancedIndex())
         panel.SelectItem(port, qlDevice, panel.AdvancedIndex());
     if (!panel.IsEnabled(port, qlSpeed)) {
-        reason = field + QStringLiteral(": the port's lists cannot be used now");
+        reason = reason::CannotSetNow(field);
         return false;
     }
     panel.SelectItem(port, qlSpeed, s.SpeedIndex);

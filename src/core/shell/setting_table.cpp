@@ -1,5 +1,6 @@
 #include "setting_table.h"
 #include "shell/field_text.h"
+#include "shell/refusal_texts.h"
 #include <QJsonArray>
 
 namespace orven {
@@ -31,30 +32,27 @@ QString CheckSettingValue(const TSettingDesc& s, const QString& value)
 {
     const QString name = QLatin1String(s.Field);
     if (!s.Writable)
-        return QStringLiteral("%1 is read from the device and cannot be set").arg(name);
+        return QStringLiteral("%1 читается из устройства и не задаётся").arg(name);
     switch (s.Kind) {
     case TSettingKind::Text: {
-        const QString why = CheckFieldValue(s.Rule, value);
-        return why.isEmpty() ? QString() : QStringLiteral("%1 %2").arg(name, why);
+        const QString why = FieldValueReason(s.Rule, value, s.Secret);
+        return why.isEmpty() ? QString() : reason::Of(name, why);
     }
     case TSettingKind::Number:
     case TSettingKind::Choice: {
         int n = 0;
-        if (!WholeNumberText(value, n, s.Kind == TSettingKind::Number && s.Min < 0))
-            return Bounded(s) ? QStringLiteral("%1 takes a whole number from %2 to %3").arg(name).arg(s.Min).arg(s.Max)
-                              : QStringLiteral("%1 takes a whole number").arg(name);
-        if (Bounded(s) && (n < s.Min || n > s.Max))
-            return QStringLiteral("%1 takes a whole number from %2 to %3").arg(name).arg(s.Min).arg(s.Max);
-        return QString();
+        const bool whole = WholeNumberText(value, n, s.Kind == TSettingKind::Number && s.Min < 0);
+        if (!Bounded(s))
+            return whole ? QString() : reason::Of(name, reason::WholeNumber());
+        return whole && n >= s.Min && n <= s.Max ? QString()
+                                                 : reason::Of(name, reason::WholeNumberBetween(s.Min, s.Max));
     }
     case TSettingKind::Flag:
         return value == QLatin1String("1") || value == QLatin1String("0") ? QString()
-                                                                            : QStringLiteral("%1 takes 1 or 0").arg(name);
+                                                                            : reason::Of(name, reason::OneOrZero());
     case TSettingKind::Line: {
         int speed, bits, parity, stop;
-        return ParsePortText(value, speed, bits, parity, stop)
-                   ? QString()
-                   : QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
+        return ParsePortText(value, speed, bits, parity, stop) ? QString() : reason::Of(name, reason::LineFormat());
     }
     }
     return QString();

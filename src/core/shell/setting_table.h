@@ -40,7 +40,8 @@ const TSettingDesc* FindSetting(TSettingTable table, const QString& field);
 // The fields in table order; only those a write can set when `writableOnly`.
 QStringList SettingFields(TSettingTable table, bool writableOnly = false);
 // Empty when `value` has the setting's syntax, lies in its range and passes
-// the guard; otherwise the reason, naming the field and never the value.
+// the guard; otherwise the reason in the guard's words, naming the field
+// ("Apn: не более 32 символов") and never a character of a secret.
 QString CheckSettingValue(const TSettingDesc& s, const QString& value);
 // A value as text and JSON print it: secrets as **** (when not empty) unless
 // `showSecrets`; a Flag as 1/0.

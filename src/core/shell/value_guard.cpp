@@ -1,4 +1,5 @@
 #include "value_guard.h"
+#include "refusal_texts.h"
 #include "text_rules.h"
 #include <QStringEncoder>
 
@@ -77,18 +78,7 @@ QString Characters(int n, bool genitive)
 
 QString CheckFieldValue(const TFieldRule& rule, const QString& text)
 {
-    const TGuardFault f = JudgeFieldValue(rule, text);
-    switch (f.Kind) {
-    case TGuardFault::None: return QString();
-    case TGuardFault::Control: return QStringLiteral("holds a control character");
-    case TGuardFault::TooLong: return QStringLiteral("takes at most %1 characters").arg(f.Count);
-    case TGuardFault::WrongLength: return QStringLiteral("takes exactly %1 characters").arg(f.Count);
-    case TGuardFault::NotDigits: return QStringLiteral("takes digits only");
-    case TGuardFault::NotHost: return QStringLiteral("takes Latin letters, digits, \"-\" and \".\" only");
-    case TGuardFault::Uncarried: break;
-    }
-    return rule.Charset == TCharset::Ascii ? QStringLiteral("holds a character the device cannot take (Latin letters, digits and signs only)")
-                                           : QStringLiteral("holds a character the device cannot take");
+    return FieldValueReason(rule, text, true);
 }
 
 QString FieldValueReason(const TFieldRule& rule, const QString& text, bool secret)
@@ -103,9 +93,7 @@ QString FieldValueReason(const TFieldRule& rule, const QString& text, bool secre
     case TGuardFault::NotHost: return QStringLiteral("только латинские буквы, цифры, «-» и «.»");
     case TGuardFault::Uncarried: break;
     }
-    if (secret || f.Char.isNull())
-        return QStringLiteral("в значении есть символ, который не передаётся устройству");
-    return QStringLiteral("символ «%1» не передаётся устройству").arg(f.Char);
+    return reason::UncarriedCharacter(secret ? QChar() : f.Char);
 }
 
 } // namespace orven

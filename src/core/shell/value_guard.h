@@ -27,14 +27,15 @@ struct TFieldRule {
     TCharset Charset = TCharset::Ascii;
 };
 
-// Empty when `text` may be sent or saved as it is; otherwise why not (in plain
-// words, naming no character of the value itself, so secrets stay hidden).
-// Nothing is ever cut or replaced: a value is taken whole or refused.
-QString CheckFieldValue(const TFieldRule& rule, const QString& text);
-// The same judgement in the window's words (Russian): "не более 32 символов",
-// "только цифры", "символ «…» не передаётся устройству". A secret's reason
-// never names a character of it.
+// Empty when `text` may be sent or saved as it is; otherwise why not, in the
+// window's words (Russian): "не более 32 символов", "только цифры",
+// "символ «…» не передаётся устройству". Nothing is ever cut or replaced: a
+// value is taken whole or refused.
+// FieldValueReason names the character the device cannot take, unless the
+// value is a secret; CheckFieldValue never names one (it does not know
+// whether the value is a secret).
 QString FieldValueReason(const TFieldRule& rule, const QString& text, bool secret = false);
+QString CheckFieldValue(const TFieldRule& rule, const QString& text);
 inline bool FieldValueAllowed(const TFieldRule& rule, const QString& text)
 {
     return CheckFieldValue(rule, text).isEmpty();

@@ -1,6 +1,7 @@
 #include "settings_sorel.h"
 #include "line_codes.h"
 #include "shell/text_rules.h"
+#include "shell/refusal_texts.h"
 #include <QHash>
 
 namespace orven {
@@ -88,13 +89,14 @@ TFieldRule SorelValueRule(TSorelValue value)
 
 QString CheckSorelValue(TSorelValue value, const QString& text)
 {
-    const QString reason = CheckFieldValue(SorelValueRule(value), text);
-    if (!reason.isEmpty())
-        return reason;
-    if (text.contains(QLatin1Char('"')))
-        return QStringLiteral("holds a double quote");
-    if ((value == TSorelValue::Login || value == TSorelValue::Password) && text.contains(QLatin1Char(',')))
-        return QStringLiteral("holds a comma");  // login and password travel as "login,password"
+    const bool secret = value == TSorelValue::Password;
+    const QString why = FieldValueReason(SorelValueRule(value), text, secret);
+    if (!why.isEmpty())
+        return why;
+    // The values travel in double quotes, the login and password as "login,password".
+    for (const QChar c : {QLatin1Char('"'), QLatin1Char(',')})
+        if (text.contains(c) && (c == QLatin1Char('"') || value == TSorelValue::Login || secret))
+            return reason::UncarriedCharacter(secret ? QChar() : c);
     return QString();
 }
 
@@ -105,14 +107,14 @@ QString SorelProfileRefusal(const TNetworkProfile& profile)
                                                     {TSorelValue::Server2, profile.Server2},
                                                     {TSorelValue::TcpPort, profile.TcpPort}};
     for (const auto& [what, text] : values)
-        if (!CheckSorelValue(what, text).isEmpty())
-            return SorelValueName(what);
+        if (const QString why = CheckSorelValue(what, text); !why.isEmpty())
+            return reason::Of(SorelValueName(what), why);
     // The login and the password go out together, and only as a pair.
     if (!profile.Login.isEmpty() && !profile.Password.isEmpty())
         for (const auto& [what, text] : {qMakePair(TSorelValue::Login, profile.Login),
                                           qMakePair(TSorelValue::Password, profile.Password)})
-            if (!CheckSorelValue(what, text).isEmpty())
-                return SorelValueName(what);
+            if (const QString why = CheckSorelValue(what, text); !why.isEmpty())
+                return reason::Of(SorelValueName(what), why);
     return QString();
 }
 

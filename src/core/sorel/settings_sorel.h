@@ -83,13 +83,15 @@ bool HoldsProfile(const TReadSettingsSorel& read, const TNetworkProfile& profile
 // Values that reach the modem's commands.
 enum class TSorelValue { Apn, Server1, Server2, Login, Password, TcpPort, Imei };
 TFieldRule SorelValueRule(TSorelValue value);
-// Empty when the value may be sent; otherwise why not. Values that go inside
-// a quoted argument must hold no double quote either.
+// Empty when the value may be sent; otherwise why not (the guard's words,
+// naming no character of the password). Values that go inside a quoted
+// argument must hold no double quote either, the login and password no comma.
 QString CheckSorelValue(TSorelValue value, const QString& text);
 QString SorelValueName(TSorelValue value);
-// The name of the first value of the network profile that a write of a modem
-// would refuse (what the write sends of it: APN, servers, port, and the login
-// and password when both are set); empty when the modem can take them all.
+// The first value of the network profile that a write of a modem would
+// refuse (what the write sends of it: APN, servers, port, and the login and
+// password when both are set), as "name: reason" ("APN: символ «"» не
+// передаётся устройству"); empty when the modem can take them all.
 QString SorelProfileRefusal(const TNetworkProfile& profile);
 
 // The Enfora 1318 refuses a modem whose IMEI holds this digit string.

@@ -5,6 +5,7 @@
 #include "line_codes.h"
 #include "shell/field_text.h"
 #include "shell/meter_table.h"
+#include "shell/refusal_texts.h"
 #include "sorel/async_sorel.h"
 #include <iterator>
 
@@ -114,10 +115,14 @@ QVariant SorelRecordValue(const TReadSettingsSorel& r, const TSettingDesc& s)
 QString SorelPortValueReason(const TSettingDesc& s, const QString& value)
 {
     int n = 0;
-    if (Is(s, "Baud") && !(WholeNumberText(value, n) && SpeedToIndex(n) >= 0 && SpeedToIndex(n) <= 9))
-        return QStringLiteral("Baud takes %1").arg(QString::fromUtf8(s.Help));
+    if (Is(s, "Baud") && !(WholeNumberText(value, n) && SpeedToIndex(n) >= 0 && SpeedToIndex(n) <= 9)) {
+        QStringList speeds;
+        for (qint32 i = 0; i <= 9; ++i)
+            speeds << QString::number(IndexToSpeed(i));
+        return reason::Of(QStringLiteral("Baud"), reason::SpeedOneOf(speeds));
+    }
     if (Is(s, "Parity") && !(value.size() == 1 && ParityToIndex(value) >= 0))
-        return QStringLiteral("Parity takes N, O or E");
+        return reason::Of(QStringLiteral("Parity"), reason::ParityNOE());
     return QString();
 }
 
@@ -129,13 +134,13 @@ QString SorelWriteRefusal(int menu, const TSorelPortChoice& c, const TNetworkPro
         return QString();
     if (c.DataBits >= 0 && c.StopBits >= 0 && c.Parity >= 0
         && FindModemFormat(MakeModemFormats(), c.DataBits, c.StopBits, c.Parity) == 0)
-        return QStringLiteral("the modem has no character format for %1 data bits, parity %2, %3 stop bits")
+        return QStringLiteral("модем не работает с форматом символа %1 бит данных, чётность %2, стоповых бит %3")
             .arg(IndexToDataBits(c.DataBits))
-            .arg(QStringList{"None", "Odd", "Even"}.value(c.Parity))
+            .arg(QStringList{"N", "O", "E"}.value(c.Parity))
             .arg(IndexToStopBits(c.StopBits));
     const QString refused = SorelProfileRefusal(profile);
     if (!refused.isEmpty())
-        return QStringLiteral("the network profile holds a value the modem cannot take (%1)").arg(refused);
+        return QStringLiteral("сетевой профиль: %1").arg(refused);
     return QString();
 }
 
@@ -268,13 +273,13 @@ QVariant TSorelFamilyDevice::PanelValue(const TSettingDesc& s) const
 QString TSorelFamilyDevice::InvalidReason(const TSettingDesc& s) const
 {
     if (s.Writable && !Is(s, "Meter") && !PanelValue(s).isValid())
-        return QStringLiteral("%1: nothing chosen").arg(QLatin1String(s.Field));
+        return reason::Of(QLatin1String(s.Field), reason::NothingChosen());
     return QString();
 }
 
-QString TSorelFamilyDevice::LoadIni(const QString&) { return QStringLiteral("this device has no settings file"); }
+QString TSorelFamilyDevice::LoadIni(const QString&) { return reason::NoSettingsFile(); }
 
-QString TSorelFamilyDevice::SaveIni(const QString&) { return QStringLiteral("this device has no settings file"); }
+QString TSorelFamilyDevice::SaveIni(const QString&) { return reason::NoSettingsFile(); }
 
 bool TSorelFamilyDevice::Apply(const TSettingDesc& s, const QString& value, QString& reason)
 {
@@ -282,7 +287,7 @@ bool TSorelFamilyDevice::Apply(const TSettingDesc& s, const QString& value, QStr
     if (reason.isEmpty())
         reason = SorelPortValueReason(s, value);
     if (reason.isEmpty() && !m_panel->IsEnabled(sc::sDeviceSorel))
-        reason = QStringLiteral("the panel takes no meter type after this read");
+        reason = QStringLiteral("после этого чтения тип прибора учёта не выбирается");
     if (!reason.isEmpty())
         return false;
     TSorelPanelLogic& p = *m_panel;
@@ -318,7 +323,7 @@ bool TSorelFamilyDevice::Apply(const TSettingDesc& s, const QString& value, QStr
 QString TSorelFamilyDevice::Refusal() const
 {
     if (!m_panel->CanWrite())
-        return QStringLiteral("the panel would not write after this read");
+        return QStringLiteral("после этого чтения запись невозможна");
     return SorelWriteRefusal(App.SelectedDevice, m_panel->PortChoice(), App.NetworkProfile);
 }
 

@@ -1,6 +1,7 @@
 #include "vanta_panel_logic.h"
 #include "line_codes.h"
 #include "shell/detect.h"
+#include "shell/refusal_texts.h"
 #include "shell/text_rules.h"
 #include "shell/value_guard.h"
 #include "vanta/network_ini.h"
@@ -154,26 +155,26 @@ QString TVantaPanelLogic::InvalidReason(int invalid) const
     if (invalid < 0 || invalid >= kVantaInvalidCount || !m_invalid[invalid])
         return QString();
     if (invalid == ivPort1 || invalid == ivPort2)
-        return QStringLiteral("a port list has no selection");
+        return reason::NothingChosen();
     if (invalid == ivSmsPin || invalid == ivSimPin) {
         const QString text = m_c[invalid == ivSmsPin ? eSmspinVanta : eSimpinVanta].Text;
-        const QString reason = CheckFieldValue(FieldRule(invalid == ivSmsPin ? eSmspinVanta : eSimpinVanta), text);
-        return !reason.isEmpty() ? reason : QStringLiteral("takes 4 characters other than a reserved code");
+        const QString why = CheckFieldValue(FieldRule(invalid == ivSmsPin ? eSmspinVanta : eSimpinVanta), text);
+        return !why.isEmpty() ? why : reason::Pin(text);
     }
     for (const TTextRule& r : kTextRules) {
         if (r.invalid != invalid)
             continue;
-        const QString reason = CheckFieldValue(FieldRule(r.edit), m_c[r.edit].Text);
-        if (!reason.isEmpty())
-            return reason;
+        const QString why = CheckFieldValue(FieldRule(r.edit), m_c[r.edit].Text);
+        if (!why.isEmpty())
+            return why;
         switch (r.rule) {
-        case NotEmpty: return QStringLiteral("must not be empty");
-        case RuleA: return QStringLiteral("takes a whole number from 1 to 65535");
-        case RuleB: return QStringLiteral("takes a whole number from 0 to 65535");
+        case NotEmpty: return reason::NotEmpty();
+        case RuleA: return reason::WholeNumberBetween(1, 65535);
+        case RuleB: return reason::WholeNumberBetween(0, 65535);
         default: break;
         }
     }
-    return QStringLiteral("is not valid");
+    return reason::Invalid();
 }
 
 TVantaPanelLogic::TVantaPanelLogic(TAppCore& app) : TPanelControls(vc::kCount, ParentOf), App(app)

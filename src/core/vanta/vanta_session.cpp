@@ -1,5 +1,6 @@
 #include "vanta_session.h"
 #include "shell/field_text.h"
+#include "shell/refusal_texts.h"
 #include "job/secrets.h"
 #include "vanta/async_vantanew.h"
 #include <QCoreApplication>
@@ -175,7 +176,7 @@ bool CheckVantaField(const QString& field, const QString& value, QString& reason
 {
     const TSettingDesc* s = FindSetting(VantaSettingTable(), field);
     if (!s || !s->Writable) {
-        reason = QStringLiteral("unknown field %1 (fields: %2)").arg(field, VantaFieldNames().join(QStringLiteral(", ")));
+        reason = reason::UnknownField(field, VantaFieldNames());
         return false;
     }
     reason = CheckSettingValue(*s, value);
@@ -191,7 +192,7 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
     const int id = f->control;
     const TVantaControlState& c = panel.Control(id);
     auto disabled = [&] {
-        reason = QStringLiteral("%1 is not available for this device or working mode").arg(name);
+        reason = reason::NotForThisDevice(name);
         return false;
     };
     switch (f->kind) {
@@ -221,7 +222,9 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
         int n = 0;
         const int offset = f->kind == TBinding::Active ? 1 : 0;
         if (!WholeNumberText(value, n) || n - offset < 0 || n - offset >= c.Items.size()) {
-            reason = QStringLiteral("%1 takes a number from %2 to %3").arg(name).arg(offset).arg(c.Items.size() - 1 + offset);
+            const int last = int(c.Items.size()) - 1 + offset;
+            reason = reason::Of(name, f->kind == TBinding::Meter ? reason::MeterNumber(offset, last)
+                                                                  : reason::WholeNumberBetween(offset, last));
             return false;
         }
         if (!panel.IsEnabled(id))
@@ -234,12 +237,12 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
         int speed, bits, parity, stop;
         ParsePortText(value, speed, bits, parity, stop);
         if (speed >= panel.Control(lists[0]).Items.size()) {
-            reason = QStringLiteral("%1 takes speed,data bits,parity,stop bits such as 19200,8,E,2").arg(name);
+            reason = reason::Of(name, reason::LineFormat());
             return false;
         }
         for (int l : lists)
             if (!panel.IsEnabled(l)) {
-                reason = QStringLiteral("%1 can be set only with the meter type \"Расширенные настройки\"").arg(name);
+                reason = reason::ByHandOnly(name);
                 return false;
             }
         panel.SelectItem(lists[0], speed);
@@ -297,13 +300,13 @@ QString VantaWriteRefusal(const TVantaPanelLogic& panel)
     QStringList bad;
     for (const TBinding& b : kBindings)
         if (b.invalid >= 0 && panel.Invalid()[b.invalid])
-            bad << QStringLiteral("%1 %2").arg(QString::fromLatin1(b.field), panel.InvalidReason(b.invalid));
+            bad << reason::Of(QString::fromLatin1(b.field), panel.InvalidReason(b.invalid));
     if (!bad.isEmpty())
-        return QStringLiteral("invalid value: %1").arg(bad.join(QStringLiteral("; ")));
+        return reason::InvalidValues(bad);
     if (panel.Control(sDevice1Vanta).ItemIndex == 0)
-        return QStringLiteral("no meter type chosen for port 1");
+        return reason::NoMeterChosenForPort(1);
     if (panel.App.SelectedDevice == 3 && panel.Control(sDevice2Vanta).ItemIndex == 0)
-        return QStringLiteral("no meter type chosen for port 2");
+        return reason::NoMeterChosenForPort(2);
     return QString();
 }
 

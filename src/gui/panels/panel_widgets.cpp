@@ -152,11 +152,6 @@ QString FieldReason(const QWidget* w, const TFieldRule& rule, const QString& tex
     return reason.isEmpty() ? otherwise : reason;
 }
 
-QString PinReason(const QString& pin)
-{
-    return pin.size() != 4 ? QStringLiteral("ровно 4 символа") : QStringLiteral("этот код не допускается");
-}
-
 void ShowComboState(QComboBox* c, const QStringList& items, int index)
 {
     QStringList shown;

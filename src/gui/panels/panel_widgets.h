@@ -3,6 +3,7 @@
 // icon, the edit length limit, the star password style, the colours of an
 // invalid value and a changed caption, and putting a control's state on a
 // combo box or caption.
+#include "shell/refusal_texts.h"
 #include <QColor>
 #include <QFont>
 #include <QMessageBox>
@@ -79,12 +80,12 @@ QString InvalidReasonOf(const QWidget* w);
 // own rule refuses it.
 QString FieldReason(const QWidget* w, const TFieldRule& rule, const QString& text, const QString& otherwise);
 
-// Reasons the panels' own rules give.
-inline const QString kNoSelectionReason = QStringLiteral("не выбрано значение");
-inline const QString kEmptyReason = QStringLiteral("не может быть пустым");
+// Reasons the panels' own rules give, in the core's words.
+inline const QString kNoSelectionReason = reason::NothingChosen();
+inline const QString kEmptyReason = reason::NotEmpty();
 // A PIN that the panel refuses: the wrong length, or a code kept for the
 // device itself (the reason does not repeat it).
-QString PinReason(const QString& pin);
+inline QString PinReason(const QString& pin) { return reason::Pin(pin); }
 
 // Puts the items and the chosen index on a combo box without emitting its
 // signals; the list is rebuilt only when the items differ.
