@@ -1,6 +1,7 @@
 #include "cable_cli.h"
 
 #include "cable_diagram.h"
+#include "cli_texts.h"
 #include "paint_element.h"
 
 #include <QMap>
@@ -60,35 +61,34 @@ int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
             a.truncate(eq);
         }
         if (!known.contains(a))
-            return Usage(err, QStringLiteral("unknown argument \"%1\"").arg(a));
+            return Usage(err, orven::cli::text::UnknownOption(a));
         if (eq < 0 && i + 1 >= args.size())
-            return Usage(err, QStringLiteral("%1 needs a value").arg(a));
+            return Usage(err, orven::cli::text::MissingValue(a));
         if (opt.contains(a))
-            return Usage(err, QStringLiteral("%1 given twice").arg(a));
+            return Usage(err, orven::cli::text::OptionTwice(a));
         opt.insert(a, eq >= 0 ? value : args[++i]);
     }
 
     for (const char* required : {"--device", "--interface", "--meter"})
         if (!opt.contains(QLatin1String(required)))
-            return Usage(err, QStringLiteral("%1 is required").arg(QLatin1String(required)));
+            return Usage(err, orven::cli::text::OptionRequired(QLatin1String(required)));
     const bool svg = opt.contains(QStringLiteral("--svg"));
     const bool png = opt.contains(QStringLiteral("--png"));
     if (svg == png)
-        return Usage(err, QStringLiteral("give exactly one of --svg FILE and --png FILE"));
+        return Usage(err, QStringLiteral("нужен ровно один из параметров --svg FILE и --png FILE"));
 
     const QString device = Spelling(cable::Devices(), opt.value(QStringLiteral("--device")));
     const QString devicePort = Spelling(cable::DeviceInterfaces(device), opt.value(QStringLiteral("--interface")));
     const QString meter = Spelling(cable::Meters(), opt.value(QStringLiteral("--meter")));
 
     if (!cable::Devices().contains(device))
-        return Usage(err, QStringLiteral("unknown device \"%1\"; valid devices: %2")
-                              .arg(device, Quoted(cable::Devices())));
+        return Usage(err, orven::cli::text::UnknownDevice(device, Quoted(cable::Devices())));
     const QStringList interfaces = cable::DeviceInterfaces(device);
     if (!interfaces.contains(devicePort))
-        return Usage(err, QStringLiteral("unknown interface \"%1\" for device \"%2\"; valid: %3")
+        return Usage(err, QStringLiteral("неизвестный интерфейс %1 устройства %2 (интерфейсы: %3)")
                               .arg(devicePort, device, Quoted(interfaces)));
     if (!cable::Meters().contains(meter))
-        return Usage(err, QStringLiteral("unknown meter \"%1\"; valid meters: %2")
+        return Usage(err, QStringLiteral("неизвестный прибор учёта %1 (приборы учёта: %2)")
                               .arg(meter, Quoted(cable::Meters())));
 
     // The meter interface as the window would hold it right after the meter
@@ -97,7 +97,7 @@ int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
     const bool given = opt.contains(QStringLiteral("--meter-interface"));
     const QString wanted = Spelling(cable::MeterInterfaces(), opt.value(QStringLiteral("--meter-interface")));
     if (given && !cable::MeterInterfaces().contains(wanted))
-        return Usage(err, QStringLiteral("unknown meter interface \"%1\"; valid: %2")
+        return Usage(err, QStringLiteral("неизвестный интерфейс прибора учёта %1 (интерфейсы: %2)")
                               .arg(wanted, Quoted(cable::MeterInterfaces())));
     switch (cable::MeterPortRuleOf(meter)) {
     case cable::MeterPortRule::FixedRs232:
@@ -106,8 +106,7 @@ int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
                                   ? QStringLiteral("RS232")
                                   : QStringLiteral("RS485");
         if (given && wanted != fixed)
-            return Usage(err, QStringLiteral("meter \"%1\" has only the interface \"%2\"")
-                                  .arg(meter, fixed));
+            return Usage(err, QStringLiteral("у прибора учёта %1 только интерфейс %2").arg(meter, fixed));
         meterPort = fixed;
         break;
     }
@@ -126,7 +125,7 @@ int RunCableCli(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!cable::SaveDiagram(diagram, cable::kDiagramWidth, diagram.Height(),
                             svg ? cable::ImageFormat::Svg : cable::ImageFormat::Png, file,
                             &error)) {
-        err << "cable: cannot write \"" << file << "\": " << error << '\n';
+        err << "cable: " << orven::cli::text::CannotWrite(file, error) << '\n';
         err.flush();
         return 1;
     }

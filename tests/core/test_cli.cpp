@@ -2,10 +2,15 @@
 // or served from this one, and socat piping a banner, over real pseudo-terminals.
 #include "cli_process.h"
 #include "pty_server.h"
+#include "assv030/assv030_model.h"
+#include "halden/halden_model.h"
+#include "quill/quill_model.h"
+#include "sorel/sorel_model.h"
 #include "vanta/vanta_model.h"
 #include "vanta/vanta_session.h"
 #include <QDir>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -275,13 +280,13 @@ void TestCli::optionWithValueAfterEquals_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("err");
     QTest::newRow("detect") << QStringList{"detect", "--port=@/none", "--attempts=1"} << 1
-                            << "порт @/none: no such file";
+                            << "порт @/none: нет такого файла";
     QTest::newRow("detect attempts") << QStringList{"detect", "--port=@/none", "--attempts=0"} << 2
                                      << "--attempts: целое число не меньше 1";
     QTest::newRow("read") << QStringList{"read", "--device=brill", "--port=@/none", "--save-ini=@/s.ini", "--json"}
-                          << 1 << "порт @/none: no such file";
+                          << 1 << "порт @/none: нет такого файла";
     QTest::newRow("write") << QStringList{"write", "--device=vanta", "--port=@/none", "--set=Apn=m2m.example"} << 1
-                           << "порт @/none: no such file";
+                           << "порт @/none: нет такого файла";
     QTest::newRow("write judges the value") << QStringList{"write", "--device=vanta", "--port=@/none",
                                                            "--set=Apn=интернет"}
                                             << 2 << "не записано: Apn: только латинские буквы";
@@ -338,7 +343,7 @@ void TestCli::deviceNames()
     const TRun r = Cli(args);
     if (!known) {
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(verb == "cable" ? "unknown device" : "неизвестное устройство " + device + " ("),
+        QVERIFY2(r.err.contains("неизвестное устройство " + device + " ("),
                  qPrintable(r.err));
     } else if (verb == "cable") {
         QCOMPARE(r.code, 0);
@@ -384,11 +389,11 @@ void TestCli::portFailureSaysWhy_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << "no such file";
-    QTest::newRow("not a terminal") << "file" << "cannot be opened as a serial port";
-    QTest::newRow("no permission") << "locked-file" << "permission denied";
-    QTest::newRow("busy: link, then the terminal") << "link-then-pts" << "busy (in use by another program)";
-    QTest::newRow("busy: terminal, then the link") << "pts-then-link" << "busy (in use by another program)";
+    QTest::newRow("missing") << "missing" << "нет такого файла";
+    QTest::newRow("not a terminal") << "file" << "не открывается как последовательный порт";
+    QTest::newRow("no permission") << "locked-file" << "нет прав доступа";
+    QTest::newRow("busy: link, then the terminal") << "link-then-pts" << "занят другой программой";
+    QTest::newRow("busy: terminal, then the link") << "pts-then-link" << "занят другой программой";
 }
 
 void TestCli::portFailureSaysWhy()
@@ -573,52 +578,100 @@ void TestCli::sameWriteTwice()
 
 void TestCli::refusalsInRussian_data()
 {
-    QTest::addColumn<QStringList>("args");  // {port}: a simulated Vanta; "@": the test's folder
-    QTest::addColumn<QByteArray>("plan");   // written to @/plan.csv when not empty
-    QTest::addColumn<QString>("message");   // the first line of standard error ("…" at the end: its start)
+    QTest::addColumn<QString>("device");     // the simulated device served on {port}
+    QTest::addColumn<QStringList>("args");   // "@": the test's folder
+    QTest::addColumn<QByteArray>("plan");    // written to @/plan.csv when not empty
+    QTest::addColumn<QStringList>("profile");  // KEY=VALUE of the network profile, when not empty
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("message");  // the first lines of standard error ("…" at the end: its start)
+    // A refusal of the command line against a simulated Vanta: one line, exit 2.
+    auto refused = [](const char* name, const QStringList& args, const QString& message, const QByteArray& plan = {}) {
+        QTest::newRow(name) << "vanta" << args << plan << QStringList() << 2 << QStringList{message};
+    };
     const QStringList write{"write", "--device", "vanta", "--port", "{port}"};
-    QTest::newRow("a value too long") << write + QStringList{"--set", "SimPin=12345"} << QByteArray()
-                                      << "не записано: SimPin: не более 4 символов";
-    QTest::newRow("a character the device cannot take") << write + QStringList{"--set", "Login=логин"} << QByteArray()
-                                                        << "не записано: Login: символ «л» не передаётся устройству";
-    QTest::newRow("a box of 1 or 0") << write + QStringList{"--set", "Monitor=2"} << QByteArray()
-                                     << "не записано: Monitor: только 1 или 0";
-    QTest::newRow("an unknown field") << write + QStringList{"--set", "Colour=red"} << QByteArray()
-                                      << "не записано: неизвестное поле Colour (поля: Port1Meter, Port1, …";
-    QTest::newRow("a pair without a value") << write + QStringList{"--set", "Apn"} << QByteArray()
-                                            << "--set задаётся как FIELD=VALUE";
-    QTest::newRow("an unknown option") << QStringList{"detect", "--port", "{port}", "--speed", "9600"} << QByteArray()
-                                       << "неизвестный параметр --speed";
-    QTest::newRow("a flag given a value") << QStringList{"read", "--device", "vanta", "--port", "{port}", "--json=1"}
-                                          << QByteArray() << "параметр --json не принимает значения";
-    QTest::newRow("a required option") << QStringList{"detect"} << QByteArray() << "нужен параметр --port";
-    QTest::newRow("an unknown device") << QStringList{"write", "--device", "toaster", "--port", "{port}"} << QByteArray()
-                                       << "неизвестное устройство toaster (устройства: vanta|vanta-lite|brill|…";
-    QTest::newRow("an unknown verb") << QStringList{"frobnicate"} << QByteArray() << "неизвестная команда: frobnicate";
-    QTest::newRow("a console verb missing") << QStringList{"tibor"} << QByteArray()
-                                            << "нужна команда (read|log|abonent|delete-abonent|delete-driver|upload)";
-    QTest::newRow("a plan's quote left open") << QStringList{"batch", "@/plan.csv"}
-                                              << QByteArray("port,device,set\n{port},vanta,\"Apn=a\n")
-                                              << "@/plan.csv: строка 2: кавычки не закрыты";
-    QTest::newRow("a plan's port twice") << QStringList{"batch", "@/plan.csv"}
-                                         << QByteArray("port,device\n{port},vanta\n{port},halden\n")
-                                         << "@/plan.csv: строка 3 ({port}): этот порт уже указан в строке 2";
-    QTest::newRow("a plan's unknown field") << QStringList{"batch", "@/plan.csv"}
-                                            << QByteArray("port,device,set\n{port},vanta,Colour=red\n")
-                                            << "@/plan.csv: строка 2 ({port}): неизвестное поле Colour (поля: …";
+    refused("a value too long", write + QStringList{"--set", "SimPin=12345"}, "не записано: SimPin: не более 4 символов");
+    refused("a character the device cannot take", write + QStringList{"--set", "Login=логин"},
+            "не записано: Login: символ «л» не передаётся устройству");
+    refused("a box of 1 or 0", write + QStringList{"--set", "Monitor=2"}, "не записано: Monitor: только 1 или 0");
+    refused("an unknown field", write + QStringList{"--set", "Colour=red"},
+            "не записано: неизвестное поле Colour (поля: Port1Meter, Port1, …");
+    refused("a pair without a value", write + QStringList{"--set", "Apn"}, "--set задаётся как FIELD=VALUE");
+    refused("an unknown option", {"detect", "--port", "{port}", "--speed", "9600"}, "неизвестный параметр --speed");
+    refused("a flag given a value", {"read", "--device", "vanta", "--port", "{port}", "--json=1"},
+            "параметр --json не принимает значения");
+    refused("a required option", {"detect"}, "нужен параметр --port");
+    refused("an unknown device", {"write", "--device", "toaster", "--port", "{port}"},
+            "неизвестное устройство toaster (устройства: vanta|vanta-lite|brill|…");
+    refused("an unknown verb", {"frobnicate"}, "неизвестная команда: frobnicate");
+    refused("a console verb missing", {"tibor"}, "нужна команда (read|log|abonent|delete-abonent|delete-driver|upload)");
+    refused("a plan's quote left open", {"batch", "@/plan.csv"}, "@/plan.csv: строка 2: кавычки не закрыты",
+            "port,device,set\n{port},vanta,\"Apn=a\n");
+    refused("a plan's port twice", {"batch", "@/plan.csv"},
+            "@/plan.csv: строка 3 ({port}): этот порт уже указан в строке 2",
+            "port,device\n{port},vanta\n{port},halden\n");
+    refused("a plan's unknown field", {"batch", "@/plan.csv"},
+            "@/plan.csv: строка 2 ({port}): неизвестное поле Colour (поля: …", "port,device,set\n{port},vanta,Colour=red\n");
+    // The reasons the families' own checks give.
+    refused("a meter number past the list", write + QStringList{"--set", "Port1Meter=99"},
+            "не записано: Port1Meter: целое число от 0 до 52");
+    auto family = [](const char* name, const QString& device, const QString& set, const QString& message) {
+        QTest::newRow(name) << device << QStringList{"write", "--device", device, "--port", "{port}", "--set", set}
+                            << QByteArray() << QStringList() << 2 << QStringList{message};
+    };
+    family("a speed off the switch's list", "quill", "Port2=9601,8,N,1",
+           "не записано: Port2: скорость только из ряда 300 600 1200 …");
+    family("a switch's parity", "quill", "Port3=9600,8,M,1", "не записано: Port3: чётность только N, O или E");
+    family("a switch's meter number", "quill", "Port2Meter=53", "не записано: Port2Meter: номер типа прибора учёта от 1 до 52");
+    family("a radio modem's mode", "halden", "Mode=router",
+           "не записано: Mode: только одно из: ROUTER, CANPROXY, RS485, MONITOR");
+    family("a radio modem's empty key", "halden", "NetKey=", "не записано: NetKey: не может быть пустым");
+    family("a speed above the radio modem's list", "halden", "Port=230400,8,N,1",
+           "не записано: Port: скорость не более 115200");
+    family("a phone number too long", "assv030", "Abonent=12345678901",
+           "не записано: Abonent: не более 10 цифр, как в маске ввода, или пусто");
+    family("a modem's parity", "enfora", "Parity=X", "не записано: Parity: чётность только N, O или E");
+    QTest::newRow("a double quote in the network profile")
+        << "enfora" << QStringList{"write", "--device", "enfora", "--meter", "8", "--port", "{port}"} << QByteArray()
+        << QStringList{"Default=custom", "APN=m2m.test", "Server1=10.1.1.1", "Server2=10.2.2.2", "TcpPort=6502",
+                       "Login=us\"er", "Password=secret"}
+        << 2 << QStringList{"не записано: сетевой профиль: логин: символ «\"» не передаётся устройству"};
+    QTest::newRow("a port that does not exist")
+        << "vanta" << QStringList{"read", "--device", "vanta", "--port", "@/none"} << QByteArray() << QStringList() << 1
+        << QStringList{"Ожидание соединения с com портом...", "Соединение с COM портом не удалось",
+                       "порт @/none: нет такого файла"};
+    QTest::newRow("a cable of an unknown device")
+        << "vanta"
+        << QStringList{"cable", "--device", "toaster", "--interface", "x", "--meter", "y", "--svg", "@/cable.svg"}
+        << QByteArray() << QStringList() << 2
+        << QStringList{"cable: неизвестное устройство toaster (устройства: \"Ulvo\", \"Enfora1318\", …"};
 }
 
 // Refused command lines, end to end in a locale that is not UTF-8: the
-// refusal is one Russian line in UTF-8 with none of the command line's older
-// English words, nothing is sent, and the usage (which stays as it is) may follow.
+// refusal is Russian UTF-8 with none of the older English words, nothing is
+// sent, and the usage (which stays as it is) may follow.
 void TestCli::refusalsInRussian()
 {
+    QFETCH(QString, device);
     QFETCH(QStringList, args);
     QFETCH(QByteArray, plan);
-    QFETCH(QString, message);
-    TVantaSim sim;
-    QVERIFY(sim.Server.Start());
-    auto fill = [&](QString text) { return Here(text.replace(QLatin1String("{port}"), sim.Server.Path())); };
+    QFETCH(QStringList, profile);
+    QFETCH(int, code);
+    QFETCH(QStringList, message);
+    std::shared_ptr<orven::sim::TDeviceModel> model;
+    if (device == "vanta")
+        model = std::make_shared<TVantaModel>(TVantaModel::Vanta);
+    else if (device == "quill")
+        model = std::make_shared<orven::sim::TQuillModel>();
+    else if (device == "halden")
+        model = std::make_shared<orven::sim::THaldenModel>();
+    else if (device == "assv030")
+        model = std::make_shared<orven::sim::TAssv030Model>();
+    else if (device == "enfora")
+        model = std::make_shared<orven::sim::TSorelModel>(orven::sim::TSorelModel::Enfora);
+    QVERIFY2(model, qPrintable(device));
+    TPtyServer server(model);
+    QVERIFY(server.Start());
+    auto fill = [&](QString text) { return Here(text.replace(QLatin1String("{port}"), server.Path())); };
     for (QString& a : args)
         a = fill(a);
     if (!plan.isEmpty())
@@ -627,26 +680,38 @@ void TestCli::refusalsInRussian()
     env.insert("LC_ALL", "C");
     env.insert("LANG", "C");
     env.remove("LANGUAGE");
+    // No network profile of the machine's: one of the test's own, or none.
+    env.insert("ORVEN_PROFILE", m_dir.filePath("System.ini"));
+    QFile::remove(m_dir.filePath("System.ini"));
+    if (!profile.isEmpty()) {
+        QSettings store(m_dir.filePath("System.ini"), QSettings::IniFormat);
+        for (const QString& pair : profile)
+            store.setValue(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    }
     const TRun r = Cli(args, 60000, env);
-    QCOMPARE(r.code, 2);
+    QCOMPARE(r.code, code);
     QStringList said;  // the lines before the usage
     for (const QString& line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1String("usage: ")))
             break;
         said << line;
     }
-    QVERIFY2(!said.isEmpty(), qPrintable(r.err));
-    const QString expected = fill(message);
-    if (expected.endsWith(QChar(0x2026)))
-        QVERIFY2(said.first().startsWith(expected.chopped(1)), qPrintable(said.first()));
-    else
-        QCOMPARE(said.first(), expected);
+    QVERIFY2(said.size() >= message.size(), qPrintable(r.err));
+    for (int i = 0; i < message.size(); ++i) {
+        const QString expected = fill(message[i]);
+        if (expected.endsWith(QChar(0x2026)))
+            QVERIFY2(said[i].startsWith(expected.chopped(1)), qPrintable(said[i]));
+        else
+            QCOMPARE(said[i], expected);
+    }
     for (const char* word : {"not written", "unknown", "line ", "refused", "nothing", "cannot", "takes", "required",
-                             "fields", "devices", "option", "verb", "changed", "given"})
+                             "fields", "devices", "option", "verb", "changed", "given", "speed is", "parity", "digits",
+                             "number", "empty", "such", "valid", "chosen", "profile", "quote", "busy", "permission",
+                             "exactly", "interface", "meter", " of "})
         QVERIFY2(!said.join('\n').contains(QLatin1String(word)), qPrintable(QString(word) + ": " + said.join('\n')));
     if (args.first() == "batch")
         QCOMPARE(said.last(), QStringLiteral("ничего не отправлено"));
-    QCOMPARE(sim.Model->Received(), QStringList());
+    QCOMPARE(model->Received(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -392,31 +392,33 @@ void TestHelpCableDiagram::cli_data()
 
     const QStringList base = {"--device", "Sorel", "--interface", "RS232 (DB9)", "--meter",
                               "ТеРОСС"};
-    QTest::newRow("no output") << base << 2 << "exactly one of --svg";
+    QTest::newRow("no output") << base << 2 << "нужен ровно один из параметров --svg FILE и --png FILE";
     QTest::newRow("both outputs") << base + QStringList{"--svg", "a.svg", "--png", "a.png"} << 2
-                                  << "exactly one of --svg";
+                                  << "нужен ровно один из параметров --svg FILE и --png FILE";
     QTest::newRow("unknown device")
         << QStringList{"--device", "Modem", "--interface", "x", "--meter", "ТеРОСС", "--png", "a"}
-        << 2 << "valid devices: \"Ulvo\", \"Enfora1318\", \"Sorel\", \"Vanta\"";
+        << 2 << "неизвестное устройство Modem (устройства: \"Ulvo\", \"Enfora1318\", \"Sorel\", \"Vanta\"";
     QTest::newRow("interface of another device")
         << QStringList{"--device", "Vanta", "--interface", "RS232 (DB9)", "--meter", "ТеРОСС",
                        "--png", "a"}
-        << 2 << "valid: \"RS232 порт1\", \"RS485 порт2\"";
+        << 2 << "неизвестный интерфейс RS232 (DB9) устройства Vanta (интерфейсы: \"RS232 порт1\", \"RS485 порт2\"";
     QTest::newRow("unknown meter")
         << QStringList{"--device", "Sorel", "--interface", "RS232 (DB9)", "--meter", "ТеРОСС-2",
                        "--png", "a"}
-        << 2 << "valid meters: \"Ulvo\", \"КМ-5(РМ-5)\"";
+        << 2 << "неизвестный прибор учёта ТеРОСС-2 (приборы учёта: \"Ulvo\", \"КМ-5(РМ-5)\"";
     QTest::newRow("bad meter interface") << base + QStringList{"--meter-interface", "RS422",
                                                                "--png", "a"}
-                                         << 2 << "valid: \"RS232\", \"RS485\"";
+                                         << 2 << "неизвестный интерфейс прибора учёта RS422 (интерфейсы: \"RS232\", \"RS485\"";
     QTest::newRow("fixed meter interface contradicted")
         << base + QStringList{"--meter-interface", "RS485", "--png", "a"} << 2
-        << "has only the interface \"RS232\"";
+        << "у прибора учёта ТеРОСС только интерфейс RS232";
     QTest::newRow("missing meter") << QStringList{"--device", "Sorel", "--interface",
                                                   "RS232 (DB9)", "--png", "a"}
-                                   << 2 << "--meter is required";
-    QTest::newRow("dangling option") << base + QStringList{"--png"} << 2 << "--png needs a value";
-    QTest::newRow("stray word") << base + QStringList{"extra"} << 2 << "unknown argument";
+                                   << 2 << "нужен параметр --meter";
+    QTest::newRow("dangling option") << base + QStringList{"--png"} << 2 << "нет значения параметра --png";
+    QTest::newRow("stray word") << base + QStringList{"extra"} << 2 << "неизвестный параметр extra";
+    QTest::newRow("an option twice") << base + QStringList{"--png", "a", "--png", "b"} << 2
+                                     << "параметр --png указан дважды";
 }
 
 void TestHelpCableDiagram::cli()
@@ -480,7 +482,7 @@ void TestHelpCableDiagram::cliWriteFailureLeavesNothing()
                           "--png", target},
                          out, err),
              1);
-    QVERIFY(errText.contains("cannot write"));
+    QVERIFY2(errText.startsWith("cable: не удалось записать " + target + ": "), qPrintable(errText));
     QVERIFY(!QFile::exists(target));
 }
 

@@ -10,8 +10,8 @@ class TSerialTransport : public ITransport {
 public:
     explicit TSerialTransport(const QString& port);
     // Why the last Open() of `port` (the name given to the constructor)
-    // failed: "no such file", "permission denied", "busy (in use by another
-    // program)" or the system's words; empty after a successful open.
+    // failed: "нет такого файла", "нет прав доступа", "занят другой
+    // программой" or the system's words; empty after a successful open.
     static QString OpenFailure(const QString& port);
     bool Open() override;
     void Close() override;

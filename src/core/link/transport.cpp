@@ -61,10 +61,10 @@ QString TSerialTransport::OpenFailure(const QString& port)
 
 QString TSerialTransport::OpenFailureText() const
 {
-    const QString busy = QStringLiteral("busy (in use by another program)");
+    const QString busy = QStringLiteral("занят другой программой");
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("no such file");
+        return QStringLiteral("нет такого файла");
     case QSerialPort::OpenError:
         return busy;
     case QSerialPort::PermissionError: {
@@ -74,12 +74,12 @@ QString TSerialTransport::OpenFailureText() const
         const QString name = m_port.portName();  // "pts/3" for /dev/pts/3
         const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
         if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
-            return QStringLiteral("permission denied");
+            return QStringLiteral("нет прав доступа");
 #endif
         return busy;
     }
     default:
-        return QStringLiteral("cannot be opened as a serial port (%1)").arg(m_port.errorString());
+        return QStringLiteral("не открывается как последовательный порт (%1)").arg(m_port.errorString());
     }
 }
 
@@ -278,7 +278,7 @@ QByteArray TSimTransport::Read(qint64 maxBytes)
 
 QString TSimTransport::ErrorString() const
 {
-    return m_error ? QStringLiteral("device not available") : QString();
+    return m_error ? QStringLiteral("устройство недоступно") : QString();
 }
 
 // ---- port registry ----------------------------------------------------------------
