@@ -155,6 +155,14 @@ QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& fiel
     return QString();
 }
 
+QString Assv30EditInvalidReason(const TAssv030PanelLogic& panel, int edit)
+{
+    for (const TFieldDef& f : kFields)
+        if (f.Edit == edit)
+            return Assv30InvalidReason(panel, QLatin1String(f.Name));
+    return QString();
+}
+
 QString Assv30WriteRefusal(const TAssv030PanelLogic& panel)
 {
     QStringList bad;

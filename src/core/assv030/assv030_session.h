@@ -37,6 +37,8 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
 bool CheckAssv30Field(const QString& field, const QString& value, QString& reason);
 // Why the panel marks the setting `field` invalid now (empty: it does not).
 QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& field);
+// The same for the setting typed into the panel's edit `edit`.
+QString Assv30EditInvalidReason(const TAssv030PanelLogic& panel, int edit);
 // Why the panel would not write (each invalid mark, or no meter type chosen);
 // empty when it would, or when only nothing changed.
 QString Assv30WriteRefusal(const TAssv030PanelLogic& panel);

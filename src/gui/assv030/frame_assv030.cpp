@@ -222,33 +222,6 @@ void TFrameAssv030::Build()
     connect(miPrevNetworkSetASSV030, &QAction::triggered, this, &TFrameAssv030::miPrevNetworkSetASSV030Click);
 }
 
-QString TFrameAssv030::ReasonOf(int id, const QString& text) const
-{
-    struct TReason {
-        int Id;
-        const char* Field;  // the guard's name of the field
-        const char* Otherwise;
-    };
-    static const TReason kReasons[] = {
-        {ac::eApnAssv30, "Apn", "не может быть пустым"},
-        {ac::eServerAssv30, "Server", "не может быть пустым"},
-        {ac::eLoginAssv30, "Login", ""},
-        {ac::ePasswordAssv30, "Password", ""},
-        {ac::eKeepaliveAssv30, "Keepalive", "целое число от 0 до 65535"},
-        {ac::eCTimeountAssv30, "CTimeout", "целое число от 1 до 65535"},
-        {ac::eAbonentAssv30, "Abonent", "номер набран не полностью"},
-        {ac::eAbonentServerAssv30, "AbonServer", "четыре числа от 0 до 255 через точку"},
-        {ac::eAbonentTimeAssv30, "AbonTime", "целое число от 2 до 30"},
-        {ac::eImeiAssv30, "ModemId", "не может быть пустым или 0"},
-        {ac::eSimpinAssv30, "SimPin", ""},
-    };
-    for (const TReason& r : kReasons)
-        if (r.Id == id)
-            return FieldReason(m_widgets[id], Assv30ValueRule(QString::fromLatin1(r.Field)), text,
-                               id == ac::eSimpinAssv30 ? PinReason(text) : QString::fromUtf8(r.Otherwise));
-    return QString();
-}
-
 void TFrameAssv030::Refresh()
 {
     const QPalette normal = palette();
@@ -274,7 +247,7 @@ void TFrameAssv030::Refresh()
                 e->setText(s.Text);
             }
             e->setPalette(p);
-            ShowInvalidReason(e, s.Invalid ? ReasonOf(id, s.Text) : QString());
+            ShowInvalidReason(e, s.Invalid ? Assv30EditInvalidReason(*Logic, id) : QString());
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             ShowComboState(c, s.Items, s.ItemIndex);
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {

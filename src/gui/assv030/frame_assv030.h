@@ -65,8 +65,6 @@ protected:
 private:
     void Build();
     void Refresh();
-    // Why the value of an edit marked invalid is refused.
-    QString ReasonOf(int id, const QString& text) const;
     QWidget* m_widgets[ac::kCount] = {};
 };
 

@@ -204,10 +204,7 @@ void TFrameHalden::Refresh()
             if (s.MaxLength > 0 && m_powerText->maxLength() != s.MaxLength)
                 SetMaxLengthKeepingSelection(m_powerText, s.MaxLength);
             spin->setPalette(p);
-            ShowInvalidReason(spin, s.Invalid ? QStringLiteral("целое число от %1 до %2")
-                                                    .arg(kHaldenPowerMin)
-                                                    .arg(kHaldenPowerMax)
-                                              : QString());
+            ShowInvalidReason(spin, s.Invalid ? reason::WholeNumberBetween(kHaldenPowerMin, kHaldenPowerMax) : QString());
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->text() != s.Text)
                 e->setText(s.Text);

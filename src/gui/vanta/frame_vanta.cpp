@@ -295,10 +295,10 @@ QString TFrameVanta::ReasonOf(int id, const QString& text) const
     switch (id) {
     case vc::eApnVanta:
     case vc::eServer1Vanta: otherwise = kEmptyReason; break;
-    case vc::eKeepaliveVanta: otherwise = QStringLiteral("целое число от 0 до 65535"); break;
+    case vc::eKeepaliveVanta: otherwise = reason::WholeNumberBetween(0, 65535); break;
     case vc::eSmspinVanta:
     case vc::eSimpinVanta: otherwise = PinReason(text); break;
-    default: otherwise = QStringLiteral("целое число от 1 до 65535"); break;
+    default: otherwise = reason::WholeNumberBetween(1, 65535); break;
     }
     return FieldReason(m_widgets[id], TVantaPanelLogic::FieldRule(id), text, otherwise);
 }
