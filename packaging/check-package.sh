@@ -79,6 +79,9 @@ expect_offer Port2Meter= orven-cli write --device quill --set Port2M
 expect_offer Password= orven-cli write --device brill --set-file Pa
 expect_offer upload orven-cli tibor up
 expect_offer 'Dorn/Quill' orven-cli cable --device Do
+expect_offer 'RS232\ \(RJ45\)' orven-cli cable --device Dorn/Quill --interface RS2
+expect_offer Ulvo orven-cli cable --device Dorn/Quill --interface "'RS232 (RJ45)'" --meter Ul
+expect_offer RS485 orven-cli cable --device Dorn/Quill --interface "'RS232 (RJ45)'" --meter СПТ-941 --meter-interface RS4
 expect_offer quill orven-devsim --model qu
 expect_offer --banner-delay orven-devsim --banner-d
 echo "check-package: $(basename "$deb") unpacks, runs and completes"
