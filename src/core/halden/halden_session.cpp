@@ -111,9 +111,9 @@ QString HaldenInvalidReason(const THaldenPanelLogic& panel, const QString& field
 {
     const THaldenInvalids& iv = panel.Invalid();
     if (field == QLatin1String("Mode") && iv.ModeInvalid)
-        return QStringLiteral("нет такого режима работы");
+        return reason::NoSuchMode();
     if (field == QLatin1String("Band") && iv.BandInvalid)
-        return QStringLiteral("нет такого диапазона");
+        return reason::NoSuchBand();
     if (field == QLatin1String("Power") && iv.PowerInvalid)
         return reason::WholeNumberBetween(-16, 14);
     if (field == QLatin1String("NetKey") && iv.KeyInvalid) {

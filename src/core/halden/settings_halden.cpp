@@ -1,5 +1,6 @@
 #include "settings_halden.h"
 #include "job/secrets.h"
+#include "shell/refusal_texts.h"
 #include "shell/text_rules.h"
 #include <QRegularExpression>
 
@@ -37,7 +38,7 @@ QString CheckHaldenMode(const QString& mode)
     if (!why.isEmpty())
         return why;
     if (!HaldenModes().contains(mode))
-        return QStringLiteral("нет такого режима работы");
+        return reason::NoSuchMode();
     return QString();
 }
 

@@ -66,6 +66,8 @@ inline QString MeterNumber(int first, int last)
 {
     return QStringLiteral("номер типа прибора учёта от %1 до %2").arg(first).arg(last);
 }
+inline QString NoSuchMode() { return QStringLiteral("нет такого режима работы"); }
+inline QString NoSuchBand() { return QStringLiteral("нет такого диапазона"); }
 inline QString NothingChosen() { return QStringLiteral("не выбрано значение"); }
 inline QString NoMeterChosen() { return QStringLiteral("не выбран тип прибора учёта"); }
 inline QString NoMeterChosenForPort(int port)
