@@ -32,8 +32,6 @@ int RunQuillWrite(const QStringList& args, QTextStream& out, QTextStream& err)
         }
         const QString field = s.section(QLatin1Char('='), 0, 0);
         const QString value = s.section(QLatin1Char('='), 1);
-        if (const TSettingDesc* known = FindSetting(QuillSettingTable(), field); !known || !known->Writable)
-            return NotWritten(text::UnknownField(field, SettingFields(QuillSettingTable(), true)), err);
         QString reason;
         if (!CheckQuillField(judge, field, value, reason))
             return NotWritten(reason, err);
