@@ -94,10 +94,14 @@ QString CheckSorelValue(TSorelValue value, const QString& text)
     if (!why.isEmpty())
         return why;
     // The values travel in double quotes, the login and password as "login,password".
-    for (const QChar c : {QLatin1Char('"'), QLatin1Char(',')})
-        if (text.contains(c) && (c == QLatin1Char('"') || value == TSorelValue::Login || secret))
-            return reason::UncarriedCharacter(secret ? QChar() : c);
-    return QString();
+    QChar bad;
+    if (text.contains(QLatin1Char('"')))
+        bad = QLatin1Char('"');
+    else if ((value == TSorelValue::Login || secret) && text.contains(QLatin1Char(',')))
+        bad = QLatin1Char(',');
+    else
+        return QString();
+    return reason::UncarriedCharacter(secret ? QChar() : bad);
 }
 
 QString SorelProfileRefusal(const TNetworkProfile& profile)
