@@ -7,6 +7,7 @@
 #   scripts/dev.sh build   build only (build/bin)
 #   scripts/dev.sh tsan    build and run the test suite under ThreadSanitizer; fails on
 #                          any report from project code (Qt's own internals are listed)
+#                          and when its canary, a deliberate race, is not reported
 #   scripts/dev.sh deps    install the packages only
 #   scripts/dev.sh package build the Debian package (build-pkg/*.deb) and check it with lintian
 #   scripts/dev.sh fuzz [SECONDS]  build the libFuzzer targets (clang) and run each for
@@ -96,7 +97,9 @@ tsan)
     command -v python3 >/dev/null || PACKAGES+=(python3)
     deps
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-    build "$ROOT/build-tsan" -DORVEN_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+    # The benchmarks are not tests: not built here. The suite holds the canary,
+    # a deliberate race that must be reported (scripts/tsan_reports.py).
+    build "$ROOT/build-tsan" -DORVEN_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -DORVEN_BENCH=OFF
     logs=$(mktemp -d)
     TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:log_path=$logs/tsan:halt_on_error=0:report_signal_unsafe=0:exitcode=0" \
         run_tests "$ROOT/build-tsan" || status=$?
@@ -116,7 +119,7 @@ fuzz)
     exec bash "$ROOT/fuzz/run.sh" "${2:-60}"
     ;;
 *)
-    sed -n '2,14p' "$0"
+    sed -n '2,15p' "$0"
     exit 2
     ;;
 esac

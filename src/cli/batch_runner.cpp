@@ -134,8 +134,7 @@ protected:
     void run() override
     {
         auto post = [this](const QString& text) {
-            QMetaObject::invokeMethod(
-                m_runner, [runner = m_runner, i = m_index, text] { runner->OnText(i, text); }, Qt::QueuedConnection);
+            m_runner->m_calls.Post([runner = m_runner, i = m_index, text] { runner->OnText(i, text); });
         };
         TLineDevice errDevice([&](const QString& text) {
             if (StartsWrite(text))
@@ -153,6 +152,8 @@ protected:
         // thread, which has no event loop left to serve them once the verb
         // has returned: serve them before the thread ends.
         QCoreApplication::sendPostedEvents();
+        // Handed over under the lock OnFinished takes before it reads them.
+        std::lock_guard lock(m_shared->Lock);
         Out = QString::fromUtf8(outDevice.Text());
         Err = QString::fromUtf8(errDevice.Text());
     }

@@ -5,6 +5,7 @@
 // is let finish.
 #include "batch_plan.h"
 #include "cli_verbs.h"
+#include "job/owner_queue.h"
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
@@ -97,6 +98,8 @@ private:
     int m_running = 0;
     bool m_stopping = false;
     bool m_restartNoted = false;
+    // The line threads' texts, handed to this object's thread.
+    TOwnerQueue m_calls{this};
 };
 
 } // namespace orven::cli

@@ -8,11 +8,11 @@
 #include "scripted_peer.h"
 #include "shell/detect.h"
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
+#include <semaphore>
 
 using namespace orven;
 using namespace orven::test;
@@ -84,7 +84,7 @@ protected:
 // whether its thread had got past a given point by then.
 class TWatchedJob : public TJob {
 public:
-    TWatchedJob(TAppCore& app, IPanelOps* panel, QSemaphore& go, QSemaphore& deleting,
+    TWatchedJob(TAppCore& app, IPanelOps* panel, std::binary_semaphore& go, std::binary_semaphore& deleting,
                 const std::atomic<bool>& threadPast, std::atomic<int>& pastAtDelete)
         : TJob(app, panel), m_go(go), m_deleting(deleting), m_threadPast(threadPast), m_pastAtDelete(pastAtDelete)
     {
@@ -99,8 +99,8 @@ protected:
     void Execute() override { m_go.acquire(); }
 
 private:
-    QSemaphore& m_go;
-    QSemaphore& m_deleting;
+    std::binary_semaphore& m_go;
+    std::binary_semaphore& m_deleting;
     const std::atomic<bool>& m_threadPast;
     std::atomic<int>& m_pastAtDelete;
 };
@@ -125,6 +125,7 @@ private slots:
     void userInterfaceStaysResponsive();
     void destroyingPanelIsLeftAlone();
     void jobFreedOnlyAfterItsThreadEnded();
+    void routinesHandedToTheOwnerThread();
 
 private:
     void RunJob(TJob* job);
@@ -439,7 +440,9 @@ void TestJobs::jobFreedOnlyAfterItsThreadEnded()
     // way out. Held there (by a handler on the job's own thread, connected
     // after the slot's) until the job's deletion begins, at most 1 s: the job
     // must not be deleted before its thread has got past that point.
-    QSemaphore go, deleting;
+    // Standard semaphores: the handler below, connected while the thread
+    // runs, reaches it through them in a way thread checkers can follow.
+    std::binary_semaphore go{0}, deleting{0};
     std::atomic<bool> threadPast{false};
     std::atomic<int> pastAtDelete{-1};
     auto* job = new TWatchedJob(*m_app, m_panel.get(), go, deleting, threadPast, pastAtDelete);
@@ -448,7 +451,7 @@ void TestJobs::jobFreedOnlyAfterItsThreadEnded()
     connect(
         job, &QThread::finished, job,
         [&] {
-            deleting.tryAcquire(1, 1000);
+            deleting.try_acquire_for(std::chrono::seconds(1));
             threadPast = true;
         },
         Qt::DirectConnection);
@@ -457,6 +460,62 @@ void TestJobs::jobFreedOnlyAfterItsThreadEnded()
     QVERIFY(threadPast);  // the slot lets go of the job only once its thread is done
     QTRY_VERIFY(pastAtDelete != -1);
     QCOMPARE(pastAtDelete.load(), 1);
+}
+
+void TestJobs::routinesHandedToTheOwnerThread()
+{
+    // What a job hands to the user-interface thread, queued or waited for,
+    // runs there in the order handed over and is destroyed there as well,
+    // never by the job's thread after it ran. A routine that serves events
+    // itself (as a dialog does) lets the ones behind it run meanwhile.
+    struct TTrace {
+        std::mutex Lock;
+        QStringList Ran;
+        QList<QThread*> RanOn, FreedOn;
+        void Note(QList<QThread*> TTrace::*on, const QString& name = QString())
+        {
+            std::lock_guard lock(Lock);
+            (this->*on) << QThread::currentThread();
+            if (!name.isNull())
+                Ran << name;
+        }
+        bool HasRun(const QString& name)
+        {
+            std::lock_guard lock(Lock);
+            return Ran.contains(name);
+        }
+    };
+    struct TFreed {
+        TTrace* Trace;
+        ~TFreed() { Trace->Note(&TTrace::FreedOn); }
+    };
+    TTrace trace;
+    // A queued routine belongs to the queue; a waited-for one to the job.
+    auto queued = [&trace](const QString& name, std::function<void()> inside = {}) {
+        return [&trace, name, inside, freed = std::shared_ptr<TFreed>(new TFreed{&trace})] {
+            trace.Note(&TTrace::RanOn, name);
+            if (inside)
+                inside();
+        };
+    };
+    auto waited = [&trace](const QString& name) { return [&trace, name] { trace.Note(&TTrace::RanOn, name); }; };
+    auto* job = new TProbeJob(*m_app, m_panel.get());
+    job->Body = [&](TProbeJob& j) {
+        for (int i = 0; i < 20; ++i)
+            j.App.Queue(queued(QString::number(i)));
+        j.Sync(waited("sync"));
+        j.App.Queue(queued("serving", [&] { ServeEventsUntil([&] { return trace.HasRun("behind"); }); }));
+        j.App.Queue(queued("behind"));
+        j.Sync(waited("last"));
+    };
+    RunJob(job);
+    QStringList order;
+    for (int i = 0; i < 20; ++i)
+        order << QString::number(i);
+    order << "sync" << "serving" << "behind" << "last";
+    QCOMPARE(trace.Ran, order);
+    QCOMPARE(trace.RanOn, QList<QThread*>(order.size(), QThread::currentThread()));
+    QCOMPARE(trace.FreedOn, QList<QThread*>(order.size() - 2, QThread::currentThread()));
 }
 
 QTEST_GUILESS_MAIN(TestJobs)

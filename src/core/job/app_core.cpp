@@ -1,9 +1,4 @@
 #include "app_core.h"
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <QMetaObject>
-#include <QThread>
 
 namespace orven {
 
@@ -121,53 +116,6 @@ void TAppCore::CloseWaitDialog()
 {
     if (m_view)
         m_view->CloseWaitDialog();
-}
-
-void TAppCore::Synchronize(const std::function<void()>& routine)
-{
-    if (QThread::currentThread() == thread()) {
-        routine();
-        return;
-    }
-    // The job waits on a mutex and condition of its own instead of a blocking
-    // queued call: the hand-over of the data the routine touches is then an
-    // ordinary lock hand-over that thread checkers can follow (Qt's blocking
-    // call waits inside Qt, where they cannot see). The call is released
-    // when the queued functor goes, run or dropped unrun, as a blocking
-    // queued call is.
-    struct TCall {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Finished = false;
-    };
-    struct TRelease {
-        std::shared_ptr<TCall> Call;
-        ~TRelease()
-        {
-            if (!Call)
-                return;
-            std::lock_guard lock(Call->Lock);
-            Call->Finished = true;
-            Call->Done.notify_all();
-        }
-    };
-    auto call = std::make_shared<TCall>();
-    auto release = std::make_shared<TRelease>();
-    release->Call = call;
-    std::unique_lock lock(call->Lock);
-    QMetaObject::invokeMethod(
-        this,
-        [release = std::move(release), &routine] {
-            std::lock_guard held(release->Call->Lock);
-            routine();
-        },
-        Qt::QueuedConnection);
-    call->Done.wait(lock, [&] { return call->Finished; });
-}
-
-void TAppCore::Queue(std::function<void()> routine)
-{
-    QMetaObject::invokeMethod(this, std::move(routine), Qt::QueuedConnection);
 }
 
 } // namespace orven

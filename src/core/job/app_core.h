@@ -1,6 +1,7 @@
 #pragma once
 #include "link/exchange_log.h"
 #include "link/serial_link.h"
+#include "owner_queue.h"
 #include "shell/meter_table.h"
 #include "shell/network_profile.h"
 #include "shell/write_preview.h"
@@ -84,9 +85,10 @@ public:
     void CloseWaitDialog();
 
     // Runs `routine` on the user-interface thread and waits for it.
-    void Synchronize(const std::function<void()>& routine);
-    // Runs `routine` on the user-interface thread later, without waiting.
-    void Queue(std::function<void()> routine);
+    void Synchronize(const std::function<void()>& routine) { m_calls.Call(routine); }
+    // Runs `routine` on the user-interface thread later, without waiting; in
+    // order with the synchronised calls.
+    void Queue(std::function<void()> routine) { m_calls.Post(std::move(routine)); }
 
 private:
     IAppView* m_view = nullptr;
@@ -99,6 +101,7 @@ private:
     bool m_busy = false;
     mutable std::mutex m_sinkLock;
     std::shared_ptr<IExchangeSink> m_exchangeSink = DefaultExchangeSink();
+    TOwnerQueue m_calls{this};
 };
 
 } // namespace orven

@@ -51,6 +51,16 @@ void TJob::run()
     }
     if (log)
         App.Link.SetExchangeLog(nullptr);
+    log.reset();
+    // The last the job's own code does on this thread; Join takes it over.
+    m_ended.store(true, std::memory_order_release);
+}
+
+void TJob::Join()
+{
+    wait();
+    // Set by run() before the thread finished, so wait() has seen it pass.
+    (void)m_ended.load(std::memory_order_acquire);
 }
 
 QString TJob::DescribeException(const std::exception& e)

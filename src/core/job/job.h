@@ -2,6 +2,7 @@
 #include "app_core.h"
 #include <QThread>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 
@@ -46,6 +47,11 @@ public:
     // Asks the job to stop and wakes it from a pause at once (hides
     // QThread's own, which would leave the pause to run to its end).
     void requestInterruption();
+    // The owner's thread, once the thread has finished: waits for it to end
+    // and takes over all the job's own code did on it; the job may be freed
+    // then. (QThread::wait alone hands over through Qt's locks, which thread
+    // checkers cannot see, when the thread has already ended.)
+    void Join();
 
     QString StatusText;
     QString LastCommand;
@@ -115,6 +121,7 @@ private:
     void run() final;
     bool m_portLostUntold = false;
     bool m_portGone = false;
+    std::atomic<bool> m_ended{false};
 };
 
 } // namespace orven

@@ -20,7 +20,7 @@ void TJobSlot::Start(TJob* job)
     // on the user-interface thread and wait for the thread to be done first,
     // which takes no more than the last steps of the thread's exit.
     connect(job, &QThread::finished, this, [this, job] {
-        job->wait();
+        job->Join();
         if (m_job == job)
             m_job = nullptr;
         emit Finished();
@@ -28,7 +28,7 @@ void TJobSlot::Start(TJob* job)
     // Tied to the job, not to this slot, so the job is freed even when the slot
     // has gone first.
     connect(job, &QThread::finished, job, [job] {
-        job->wait();
+        job->Join();
         job->deleteLater();
     });
     job->start();

@@ -1,6 +1,7 @@
 #pragma once
 #include "job/job_slot.h"
 #include "tibor/tibor_panel_ops.h"
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -65,7 +66,7 @@ private:
     TConfigTibor m_config;
     QString m_jobTitle;
     bool m_locked = false;
-    bool m_destroying = false;
+    std::atomic<bool> m_destroying{false};  // read by the jobs on their threads
 };
 
 } // namespace orven

@@ -4,6 +4,7 @@
 #include "job/job_slot.h"
 #include "shell/write_preview.h"
 #include <QFrame>
+#include <atomic>
 #include <functional>
 
 namespace orven {
@@ -58,7 +59,7 @@ protected:
     // Starts `job` as the panel's read job and shows the reboot-wait dialog.
     void StartReadJobWithWait(TJob* job);
     TPanelHost& Host;
-    bool m_destroying = false;
+    std::atomic<bool> m_destroying{false};  // read by the jobs on their threads
 };
 
 // A panel of a family whose settings are not built yet: an empty frame.
