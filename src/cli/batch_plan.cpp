@@ -3,6 +3,7 @@
 #include "cli_verbs.h"
 #include "family_cli.h"
 #include "job/family_device.h"
+#include "link/serial_transport.h"
 #include "shell/settings_ini.h"
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,8 @@ struct TRecord {
 };
 
 // Splits CSV text into records: `sep` between fields, a field in double quotes
-// may hold the separator, line ends and "" for a quote. Blank lines give no
-// record. False (with the line) on a quote left open.
+// may hold the separator, line ends and "" for a quote. Blank lines, rows of
+// empty cells and comment lines ("#" first) give no record. False (with the line) on a quote left open.
 bool SplitCsv(const QString& text, QChar sep, QList<TRecord>& records, int& openLine)
 {
     TRecord rec;
@@ -41,7 +42,7 @@ bool SplitCsv(const QString& text, QChar sep, QList<TRecord>& records, int& open
     rec.Number = 1;
     auto endRecord = [&] {
         rec.Fields << field;
-        if (any || rec.Fields.size() > 1)
+        if (any)  // a row of empty cells, as a spreadsheet saves one, is blank
             records << rec;
         rec = TRecord{};
         field.clear();
@@ -49,6 +50,13 @@ bool SplitCsv(const QString& text, QChar sep, QList<TRecord>& records, int& open
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        // A line that starts with "#" is a comment, up to its end.
+        if (!quoted && c == QLatin1Char('#') && rec.Fields.isEmpty() && field.trimmed().isEmpty()) {
+            while (i + 1 < text.size() && text[i + 1] != QLatin1Char('\n') && text[i + 1] != QLatin1Char('\r'))
+                ++i;
+            field.clear();
+            continue;
+        }
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
@@ -71,7 +79,6 @@ bool SplitCsv(const QString& text, QChar sep, QList<TRecord>& records, int& open
         } else if (c == sep) {
             rec.Fields << field;
             field.clear();
-            any = true;
         } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
             continue;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
@@ -109,9 +116,42 @@ QString Resolved(const QString& file, const QDir& base)
     return file.isEmpty() ? file : QDir::cleanPath(base.absoluteFilePath(file));
 }
 
+// A plan's line that holds nothing: blank, or a comment ("#" first).
+bool Comment(const QString& line)
+{
+    const QString t = line.trimmed();
+    return t.isEmpty() || t.startsWith(QLatin1Char('#'));
+}
+
+// The plan's first line that is not a comment.
+QString FirstLine(const QString& text)
+{
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!Comment(line))
+            return line;
+    return QString();
+}
+
+// The first control character of a plan (a tab and line ends are taken), as
+// "U+0000 в строке 1"; empty when there is none. Such a plan is not a plan,
+// and its bytes are never echoed.
+QString ControlCharacter(const QString& text)
+{
+    int line = 1;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            ++line;
+        else if (c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+            return QStringLiteral("U+%1 в строке %2")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                .arg(line);
+    }
+    return QString();
+}
+
 void ReadCsv(const QString& text, const QDir& base, QList<TPlanLine>& lines, QStringList& errors)
 {
-    const QString head = text.section(QLatin1Char('\n'), 0, 0);
+    const QString head = FirstLine(text);
     // A spreadsheet set to a language with a decimal comma saves ";" between columns.
     const QChar sep = head.contains(QLatin1Char(',')) || !head.contains(QLatin1Char(';')) ? QLatin1Char(',')
                                                                                          : QLatin1Char(';');
@@ -170,7 +210,7 @@ void ReadJsonLines(const QString& text, const QDir& base, QList<TPlanLine>& line
     const QStringList rows = text.split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < rows.size(); ++n) {
         const QString row = rows[n].trimmed();
-        if (row.isEmpty())
+        if (Comment(row))
             continue;
         const int number = int(n) + 1;
         QJsonParseError pe;
@@ -283,11 +323,32 @@ QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line,
     return why;
 }
 
-// A port's name as the system knows it, so that two names of one port meet.
+// A port's name as opening it finds the device, so that two names of one
+// port ("ttyS0" as the port list shows it, "/dev/ttyS0", a link) meet.
 QString PortKey(const QString& port)
 {
-    const QString real = port.contains(QLatin1Char('/')) ? QFileInfo(port).canonicalFilePath() : QString();
-    return real.isEmpty() ? port : real;
+    return TPortRegistry::Instance().VirtualDevice(port) ? port : TSerialTransport::DevicePath(port);
+}
+
+// A field the line's set column gives more than once (in any letter case).
+QStringList RepeatedFields(const TPlanLine& line)
+{
+    QStringList seen, twice;
+    for (const QString& pair : line.Sets) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        if (name.isEmpty() || !pair.contains(QLatin1Char('=')))
+            continue;
+        if (seen.contains(name, Qt::CaseInsensitive)) {
+            if (!twice.contains(name, Qt::CaseInsensitive))
+                twice << name;
+        } else {
+            seen << name;
+        }
+    }
+    QStringList why;
+    for (const QString& name : twice)
+        why << text::FieldTwice(name);
+    return why;
 }
 
 } // namespace
@@ -307,8 +368,12 @@ bool ReadPlan(const QString& path, QList<TPlanLine>& lines, QStringList& errors)
         errors << QStringLiteral("план %1 записан не в кодировке UTF-8").arg(path);
         return false;
     }
+    if (const QString where = ControlCharacter(text); !where.isEmpty()) {
+        errors << QStringLiteral("план не текст: управляющий символ %1").arg(where);
+        return false;
+    }
     const QDir base = QFileInfo(path).absoluteDir();
-    if (text.trimmed().startsWith(QLatin1Char('{')))
+    if (FirstLine(text).trimmed().startsWith(QLatin1Char('{')))
         ReadJsonLines(text, base, lines, errors);
     else
         ReadCsv(text, base, lines, errors);
@@ -339,6 +404,7 @@ QStringList CheckPlan(const QList<TPlanLine>& lines, bool verify)
         } else if (!line.Settings.isEmpty() && !QFileInfo(line.Settings).isReadable()) {
             why << QStringLiteral("не удалось прочитать файл настроек %1").arg(line.Settings);
         } else {
+            why << RepeatedFields(line);
             const TFamilyDeviceInfo* table = FindFamilyDevice(tables, line.Device);
             if (table)
                 why << CheckByTable(*table, line, verify);

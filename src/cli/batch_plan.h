@@ -22,13 +22,16 @@ struct TPlanLine {
 // fields quoted as spreadsheets quote them; a UTF-8 byte-order mark and CRLF
 // line ends are taken), the set column's pairs separated by ";"; or JSON
 // lines, one object a line with the same keys (set: a string as in the CSV or
-// an array of "FIELD=VALUE" strings). Blank lines are skipped. Settings files
+// an array of "FIELD=VALUE" strings). Blank lines and comment lines (those
+// that start with "#") are skipped; a plan with control characters (other
+// than tabs and line ends) is refused without echoing them. Settings files
 // named relative to the plan are found beside it. False with one message per
 // fault, each naming its line.
 bool ReadPlan(const QString& path, QList<TPlanLine>& lines, QStringList& errors);
 
 // Everything about the plan that can be judged without a device: the device
-// names, the ports (given, and none twice), the settings files (readable, with
+// names, the ports (given, and none twice, by any of its names), each field
+// at most once a line, the settings files (readable, with
 // the device's section), the fields and their values, and the check after a
 // write where `verify`. One message per fault, naming its line; empty when
 // the plan is good. Opens no port.

@@ -259,6 +259,11 @@ void TBatchRunner::Run()
             m_display->Tick();
     });
     tick.start();
+    if (m_options.Jobs <= 0 && int(m_lines.size()) > kDefaultJobs && m_display)
+        m_display->Notice(QStringLiteral("строк в плане %1: одновременно идут не больше %2, остальные ждут очереди "
+                                         "(--jobs N меняет это число)")
+                              .arg(m_lines.size())
+                              .arg(kDefaultJobs));
     StartNext();
     ServeEventsUntil([this] { return m_running == 0 && (m_stopping || m_next >= int(m_lines.size())); });
     tick.stop();
@@ -266,23 +271,39 @@ void TBatchRunner::Run()
 
 void TBatchRunner::StartNext()
 {
-    while (!m_stopping && m_next < int(m_lines.size()) && (m_options.Jobs <= 0 || m_running < m_options.Jobs)) {
+    const int most = m_options.Jobs > 0 ? m_options.Jobs : kDefaultJobs;
+    while (!m_stopping && m_next < int(m_lines.size()) && m_running < most) {
         const int i = m_next++;
         TLineState& s = m_lines[i];
         auto* thread = new TLineThread(i, m_write, WriteArgs(s.Line, m_options.DryRun, m_options.Verify),
                                        m_options.DryRun, m_shared, this);
-        m_threads[i] = thread;
         {
             std::lock_guard lock(m_shared->Lock);
             m_shared->Lines[i].Thread = thread;
         }
         connect(thread, &QThread::finished, this, [this, i] { OnFinished(i); }, Qt::QueuedConnection);
-        ++m_running;
         s.Phase = TLinePhase::Opening;
         s.Clock.start();
         if (m_display)
             m_display->Started(i);
         thread->start();
+        if (thread->isRunning() || thread->isFinished()) {
+            m_threads[i] = thread;
+            ++m_running;
+            continue;
+        }
+        // The system gave no thread: the line ends here, nothing sent.
+        {
+            std::lock_guard lock(m_shared->Lock);
+            m_shared->Lines[i].Thread = nullptr;
+        }
+        delete thread;
+        s.Phase = TLinePhase::Done;
+        s.Result = TLineResult::Failed;
+        s.Reason = QString::fromUtf8(TJob::kNoThreadText);
+        s.ElapsedMs = s.Clock.elapsed();
+        if (m_display)
+            m_display->Ended(i);
     }
 }
 

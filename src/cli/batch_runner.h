@@ -1,6 +1,7 @@
 #pragma once
 // Runs a checked plan: each line through its family's write verb, on a
 // thread of its own with its own application core, at most `jobs` at once.
+// A line whose thread the system does not give fails with that reason.
 // A stop (Ctrl-C) ends every line at its next command; a line already writing
 // is let finish.
 #include "batch_plan.h"
@@ -57,8 +58,13 @@ public:
     virtual void Tick() {}
 };
 
+// Lines at once when --jobs is not given: every port of a large bench (a
+// USB hub of 16 ports, or two), while each line keeps two threads (its own
+// and its job's) and their stacks.
+constexpr int kDefaultJobs = 32;
+
 struct TBatchOptions {
-    int Jobs = 0;  // at most this many lines at once (0: all)
+    int Jobs = 0;  // at most this many lines at once (0: kDefaultJobs)
     bool DryRun = false;
     bool Verify = false;
 };

@@ -230,6 +230,20 @@ bool TakePlan(QStringList& args, QString& plan, QTextStream& err)
     return true;
 }
 
+// Why the report cannot be written at `path`, found before any port opens;
+// empty when it can (or none is asked for).
+QString ReportFault(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("это папка");
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return QStringLiteral("нет права записи в папку %1").arg(info.absolutePath());
+    return QString();
+}
+
 } // namespace
 
 int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
@@ -254,8 +268,8 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
         }
     }
     const QString report = a.Value("report");
-    if (!report.isEmpty() && !QFileInfo(QFileInfo(report).absolutePath()).isWritable()) {
-        err << QStringLiteral("не удалось записать отчёт %1\n").arg(report);
+    if (const QString why = ReportFault(report); !why.isEmpty()) {
+        err << text::CannotWrite(QStringLiteral("отчёт ") + report, why) << "\n";
         return 2;
     }
     // The whole plan is judged before any port opens.
@@ -319,13 +333,16 @@ TVerbEntry BatchVerb()
                 "orven-cli write --device DEVICE --port PORT --load-ini SETTINGS --set FIELD=VALUE ... writes it,\n"
                 "on its own port, in parallel with the others.\n"
                 "The whole plan is checked before any port opens: a fault exits with 2, naming its line.\n"
-                "--jobs N: at most N lines at once (default: all); devices that restart before a read wait for it\n"
-                "together, so the bench is power-cycled once. --dry-run, --verify: as for write.\n"
+                "--jobs N: at most N lines at once (default: all, up to %1); devices that restart before a read\n"
+                "wait for it together, so the bench is power-cycled once. --dry-run, --verify: as for write.\n"
+                "Blank lines and lines that start with \"#\" are comments. A line whose thread the system does not\n"
+                "give (its memory or thread limit) fails with that reason.\n"
                 "At the end a summary (port, device, result, changed fields, time, reason); --json prints it as an\n"
                 "array, --report FILE also writes it to FILE. Results: written, nothing to write, dry run, refused,\n"
                 "failed, stopped. Exit 0 when every line is done, 1 when any is not. Ctrl-C ends every line at its\n"
                 "next command, lets a write under way finish and prints the summary.\n"
-                "--trace FILE, --trace-hex: every line's exchange in one file, each job's record named by its port.\n"),
+                "--trace FILE, --trace-hex: every line's exchange in one file, each job's record named by its port.\n")
+                .arg(kDefaultJobs),
             &RunBatch};
 }
 

@@ -56,6 +56,7 @@ inline QString WholeNumberBetween(const QString& option, int low, int high)
     return reason::Of(option, reason::WholeNumberBetween(low, high));
 }
 inline QString OptionTwice(const QString& option) { return QStringLiteral("параметр %1 указан дважды").arg(option); }
+inline QString FieldTwice(const QString& field) { return QStringLiteral("поле %1 указано дважды").arg(field); }
 // "--set" and "--set-file" take FIELD=VALUE and FIELD=FILE, as their usage names them.
 inline QString PairRequired(const QString& option, const QString& pair)
 {

@@ -135,8 +135,38 @@ void TDeviceModel::Reconnect()
     m_commands = 0;
 }
 
+namespace {
+
+// A setting's name as KeepsOld compares it: "$FRIEND", "friend" and "FRIEND" meet.
+QString BareName(const QString& name)
+{
+    const bool sign = name.startsWith(QLatin1Char('+')) || name.startsWith(QLatin1Char('$'))
+                      || name.startsWith(QLatin1Char('%'));
+    return (sign ? name.mid(1) : name).toUpper();
+}
+
+} // namespace
+
+bool TDeviceModel::CanKeep(const QString& name) const
+{
+    const QString bare = BareName(name);
+    for (const QString& known : KeptNames())
+        if (BareName(known) == bare)
+            return true;
+    return false;
+}
+
+bool TDeviceModel::KeepsOld(const QString& name) const
+{
+    const QString kept = Faults().KeepsOld;
+    return !kept.isEmpty() && BareName(kept) == BareName(name);
+}
+
 void TDeviceModel::SetFaults(const TFaults& faults)
 {
+    if (!faults.KeepsOld.isEmpty() && !CanKeep(faults.KeepsOld))
+        qFatal("KeepsOld: this model keeps no setting named %s (it keeps: %s)", qPrintable(faults.KeepsOld),
+               qPrintable(KeptNames().join(QStringLiteral(", "))));
     std::lock_guard lock(m_lock);
     m_faults = faults;
 }

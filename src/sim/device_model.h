@@ -41,7 +41,8 @@ public:
     qint64 NextDue() const override;
     bool Dropped() const override;
 
-    // Configuration (thread-safe).
+    // Configuration (thread-safe). A KeepsOld the model does not know ends
+    // the program: a test relying on it would test nothing.
     void SetFaults(const TFaults& faults);
     TFaults Faults() const;
     void SetBannerDelay(int ms);
@@ -51,6 +52,12 @@ public:
     void SetBannerRepeat(int ms);
     // The device's start-up banner, sent after the host opens the port.
     virtual QByteArray Banner() const = 0;
+    // The settings whose change this model can answer as done and keep (the
+    // fault KeepsOld); none by default.
+    virtual QStringList KeptNames() const { return {}; }
+    // `name` is one of KeptNames, in any letter case; a command's "+", "$" or
+    // "%" is not part of its name.
+    bool CanKeep(const QString& name) const;
     // Sends the banner now (as if the user restarted the device).
     void Restart();
     // The user switches the device off and on; a model that keeps settings
@@ -74,6 +81,8 @@ protected:
     void Send(const QByteArray& data, int extraDelayMs = 0);
     // Queue the link dropping, after the output queued so far (under the model lock).
     void SendDrop(int extraDelayMs = 0);
+    // The fault KeepsOld names the setting `name` (compared as CanKeep does).
+    bool KeepsOld(const QString& name) const;
     // Count a command for the drop fault and the log; false when the command
     // gets no answer (the link dropped, or the device floods instead).
     bool NoteCommand(const QString& command);

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         {"flood-lines", "Answer every command with endless lines, never OK or ERROR."},
         {"flood-bytes", "Answer every command with endless bytes, never a line end."},
         {"drip", "From the host's open, send one byte of garbage every MS ms.", "ms", "0"},
-        {"keeps-old", "Answer a change of this setting (such as APN, or PORT2 for the switch) as done and keep the old value.", "name"},
+        {"keeps-old", "Answer a change of this setting (such as APN, or PORT2 for the switch; any letter case) as done and keep the old value.", "name"},
         {"link", "Also make a symbolic link to the device side at this path.", "path"},
         {"trace", "Record every session's exchange, from the device's side, in this file (\"-\": standard error).",
          "file"},
@@ -62,6 +62,12 @@ int main(int argc, char** argv)
     faults.FloodBytes = p.isSet("flood-bytes");
     faults.DripMs = p.value("drip").toInt();
     faults.KeepsOld = p.value("keeps-old");
+    if (!faults.KeepsOld.isEmpty() && !model->CanKeep(faults.KeepsOld)) {
+        const QStringList known = model->KeptNames();
+        err << "unknown setting for --keeps-old: " << faults.KeepsOld << " (model " << p.value("model") << " keeps "
+            << (known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", "))) << ")\n";
+        return 2;
+    }
     model->SetFaults(faults);
     model->SetBannerDelay(p.value("banner-delay").toInt());
     model->SetBannerRepeat(p.value("banner-repeat").toInt());

@@ -1,7 +1,8 @@
 // orven-cli batch, run as a script runs it, against simulated devices served
 // from this process over real pseudo-terminals: a plan of every family, the
 // same plan again, devices that fail their own line only, plans refused
-// before any port opens, and Ctrl-C in the middle of a batch.
+// before any port opens, comments, lines at once, lines the system gives no
+// thread, and Ctrl-C in the middle of a batch.
 #include "cli_process.h"
 #include "models.h"
 #include "pty_server.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <memory>
 #include <vector>
@@ -247,6 +249,15 @@ private slots:
                                     << "строка 2 ({port}): столбец set содержит пары FIELD=VALUE через «;»";
         QTest::newRow("duplicate port") << QByteArray("port,device\n{port},vanta\n{port},halden\n")
                                         << "строка 3 ({port}): этот порт уже указан в строке 2";
+        // The port list shows "ttyS0"; the port opens it in /dev.
+        QTest::newRow("duplicate port by its name in /dev") << QByteArray("port,device\n{port},vanta\n{name},halden\n")
+                                                             << "строка 3 ({name}): этот порт уже указан в строке 2";
+        QTest::newRow("field given twice") << QByteArray("port,device,set\n{port},vanta,Password=a;password=b\n")
+                                           << "строка 2 ({port}): поле password указано дважды";
+        QTest::newRow("plan of NUL bytes") << QByteArray("\0\0\0\0\n\0", 6)
+                                           << "план не текст: управляющий символ U+0000 в строке 1";
+        QTest::newRow("escape sequence in a line")
+            << QByteArray("port,device\n{port},vanta\x1b[2J\n") << "план не текст: управляющий символ U+001B в строке 2";
         QTest::newRow("no port") << QByteArray("port,device\n,vanta\n") << "строка 2 (-): не указан порт";
         QTest::newRow("settings file missing")
             << QByteArray("port,device,settings\n{port},vanta,missing.ini\n")
@@ -276,8 +287,10 @@ private slots:
         const QString port = Serve("vanta");
         QVERIFY(!port.isEmpty());
         const QString ini = WriteFile("halden.ini", "[Network setting Halden]\nMode=ROUTER\n");
-        plan.replace("{port}", port.toUtf8()).replace("{ini}", ini.toUtf8());
-        err.replace("{port}", port).replace("{ini}", ini);
+        QVERIFY(port.startsWith("/dev/"));
+        const QString name = port.mid(5);
+        plan.replace("{port}", port.toUtf8()).replace("{ini}", ini.toUtf8()).replace("{name}", name.toUtf8());
+        err.replace("{port}", port).replace("{ini}", ini).replace("{name}", name);
         const QString path = WriteFile("errors.csv", plan);
         const TRun r = Batch({path});
         QCOMPARE(r.code, 2);
@@ -285,7 +298,112 @@ private slots:
         QVERIFY(r.err.contains("ничего не отправлено"));
         QVERIFY(!r.err.contains("запущено"));
         QVERIFY(r.out.isEmpty());
+        QVERIFY2(!r.err.contains(QRegularExpression("[\\x00-\\x08\\x0b-\\x1f]")), "no control byte echoed");
         QVERIFY2(Received(port).isEmpty(), qPrintable(Received(port).join(' ')));
+    }
+
+    // A report that names a folder is refused with the plan, before any port opens.
+    void reportIsAFolder()
+    {
+        const QString port = Serve("halden");
+        QVERIFY(!port.isEmpty());
+        const QString plan = WriteFile("report.csv", QStringLiteral("port,device,set\n%1,halden,Band=3\n").arg(port).toUtf8());
+        const TRun r = Batch({plan, "--report", m_dir.path()});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("не удалось записать отчёт " + m_dir.path() + ": это папка"), qPrintable(r.err));
+        QVERIFY2(Received(port).isEmpty(), qPrintable(Received(port).join(' ')));
+    }
+
+    // Comment lines ("#" first), blank lines and rows of empty cells hold
+    // nothing, wherever they stand; a quote in a comment opens nothing.
+    void commentsAndBlankLines_data()
+    {
+        QTest::addColumn<QByteArray>("plan");
+        QTest::newRow("CSV") << QByteArray("# bench 3, \"left rack\n\nport,device,set\n  # the modem on {port}\n"
+                                           "{port},halden,Band=3\n,,\n# end\n");
+        QTest::newRow("JSON lines") << QByteArray("# bench 3\n\n{\"port\":\"{port}\",\"device\":\"halden\",\"set\":\"Band=3\"}\n"
+                                                  "  # end\n");
+    }
+    void commentsAndBlankLines()
+    {
+        QFETCH(QByteArray, plan);
+        const QString port = Serve("halden");
+        QVERIFY(!port.isEmpty());
+        const TRun r = Batch({WriteFile("comments.csv", plan.replace("{port}", port.toUtf8())), "--dry-run", "--json"});
+        QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+        const QHash<QString, QJsonObject> results = Results(r);
+        QCOMPARE(results.keys(), QList<QString>{port});
+        QCOMPARE(results[port]["Line"].toInt(), plan.startsWith("# bench 3,") ? 5 : 3);
+        QCOMPARE(results[port]["Changed"].toArray(), QJsonArray{"Band"});
+    }
+
+    // Without --jobs a plan larger than the bound runs that many lines at once:
+    // the first line after them starts only once one has ended.
+    void defaultBound()
+    {
+        QByteArray plan("port,device,set\n");
+        QStringList ports;
+        for (int i = 1; i <= 34; ++i) {
+            ports << m_dir.filePath(QStringLiteral("no-port-%1").arg(i, 2, 10, QLatin1Char('0')));
+            plan += QStringLiteral("%1,halden,Band=3\n").arg(ports.last()).toUtf8();
+        }
+        const TRun r = Batch({WriteFile("many.csv", plan), "--json"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("batch: строк в плане 34: одновременно идут не больше 32"), qPrintable(r.err));
+        const qsizetype firstEnd = r.err.indexOf(QRegularExpression(" halden: ошибка"));
+        QVERIFY2(firstEnd > 0, qPrintable(r.err));
+        QVERIFY2(r.err.indexOf(ports[31] + " halden: запущено") < firstEnd, qPrintable(r.err));
+        QVERIFY2(r.err.indexOf(ports[32] + " halden: запущено") > firstEnd, qPrintable(r.err));
+        const QHash<QString, QJsonObject> results = Results(r);
+        QCOMPARE(results.size(), 34);
+        for (const QString& port : ports)
+            QVERIFY2(results[port]["Result"] == "failed", qPrintable(r.out));
+    }
+
+    // Under a memory limit that leaves no room for a thread's stack, a batch
+    // line and a single write's job fail with that reason, and nothing waits
+    // for them.
+    void noThread_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("batch lines") << true;
+        QTest::newRow("a write's job") << false;
+    }
+    void noThread()
+    {
+        QFETCH(bool, batch);
+        const QString halden = Serve("halden");
+        QVERIFY(!halden.isEmpty());
+        const QString plan = WriteFile("nothread.csv", QStringLiteral("port,device,set\n%1,halden,Band=3\n%2,halden,Band=3\n")
+                                                            .arg(halden, m_dir.filePath("no-port"))
+                                                            .toUtf8());
+        QProcess p;
+        p.setProcessEnvironment(orven::test::CliEnvironment());
+        p.setChildProcessModifier([] {
+            // A thread's stack is as large as the stack limit: here the whole address space.
+            const rlim_t limit = rlim_t(2) << 30;
+            const rlimit both{limit, limit};
+            ::setrlimit(RLIMIT_STACK, &both);
+            ::setrlimit(RLIMIT_AS, &both);
+        });
+        p.start(m_bin + "/orven-cli", batch ? QStringList{"batch", plan, "--json"}
+                                            : QStringList{"write", "--device", "halden", "--port", halden, "--set", "Band=3"});
+        const bool ended = p.waitForFinished(30000);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(ended, qPrintable("still waiting: " + err));
+        QCOMPARE(p.exitCode(), 1);
+        const TRun r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err};
+        QVERIFY(Received(halden).isEmpty());
+        if (!batch) {
+            QVERIFY2(err.contains("Не удалось запустить поток: "), qPrintable(err));
+            return;
+        }
+        const QHash<QString, QJsonObject> results = Results(r);
+        QCOMPARE(results.size(), 2);
+        for (const QJsonObject& line : results) {
+            QCOMPARE(line["Result"].toString(), QStringLiteral("failed"));
+            QVERIFY2(line["Reason"].toString().startsWith("Не удалось запустить поток: "), qPrintable(r.out));
+        }
     }
 
     // --dry-run reads and lists what each line would change, sending no

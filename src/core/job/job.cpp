@@ -11,6 +11,7 @@
 namespace orven {
 
 const char* const TJob::kPortGoneText = "COM порт отключён";
+const char* const TJob::kNoThreadText = "Не удалось запустить поток: системе не хватает памяти или потоков";
 
 TJob::TJob(TAppCore& app, IPanelOps* panel) : App(app), Panel(panel) {}
 
@@ -209,6 +210,12 @@ bool TJob::CheckDevice(std::initializer_list<int> accepted)
             return true;
     ShowStatus("Выбрано некорректное устройство");
     return false;
+}
+
+void TJob::EndUnstarted()
+{
+    ShowStatus(kNoThreadText);
+    CleanUp();
 }
 
 void TJob::CleanUp()

@@ -56,6 +56,11 @@ public:
     QString StatusText;
     QString LastCommand;
     static const char* const kPortGoneText;
+    // The system gave no thread (its memory or thread limit).
+    static const char* const kNoThreadText;
+    // Ends a job whose thread did not start, on the calling (user-interface)
+    // thread, as its own end would: kNoThreadText shown, the panel handed back.
+    void EndUnstarted();
 
     // Shows `text` (or the previous text when none), optionally followed by the
     // last command. The first text shown after a required command failed

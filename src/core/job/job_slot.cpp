@@ -32,6 +32,15 @@ void TJobSlot::Start(TJob* job)
         job->deleteLater();
     });
     job->start();
+    // No thread (the system's memory or thread limit): finished() never
+    // comes, so the job ends here as its own end would.
+    if (!job->isRunning() && !job->isFinished()) {
+        disconnect(job, nullptr, this, nullptr);
+        job->EndUnstarted();
+        job->deleteLater();
+        m_job = nullptr;
+        QMetaObject::invokeMethod(this, [this] { emit Finished(); }, Qt::QueuedConnection);
+    }
 }
 
 void TJobSlot::Stop()

@@ -13,6 +13,10 @@ public:
     // failed: "нет такого файла", "нет прав доступа", "занят другой
     // программой" or the system's words; empty after a successful open.
     static QString OpenFailure(const QString& port);
+    // The device file a port name opens, as the system knows it: a path that
+    // exists from the current folder, or else a bare name ("ttyS0", "pts/3")
+    // in /dev; links resolved, so that every name of one device gives the same.
+    static QString DevicePath(const QString& port);
     bool Open() override;
     void Close() override;
     bool IsOpen() const override;

@@ -44,13 +44,26 @@ void NoteOpenFailure(const QString& port, const QString& why)
 
 TSerialTransport::TSerialTransport(const QString& port) : m_name(port)
 {
-    // A path is opened by the device's real name, so that the lock file that
+    // A port is opened by the device's real name, so that the lock file that
     // keeps a second program off the port is the same whichever name (a
     // symbolic link or its target) each program was given.
-    QString real;
+    m_port.setPortName(DevicePath(port));
+}
+
+QString TSerialTransport::DevicePath(const QString& port)
+{
     if (port.contains(QLatin1Char('/')))
-        real = QFileInfo(port).canonicalFilePath();
-    m_port.setPortName(real.isEmpty() ? port : real);
+        if (const QString real = QFileInfo(port).canonicalFilePath(); !real.isEmpty())
+            return real;
+#ifdef Q_OS_UNIX
+    // The serial port opens any other name in /dev, as it lists its ports.
+    if (!port.isEmpty() && !port.startsWith(QLatin1Char('/'))) {
+        const QString path = QStringLiteral("/dev/") + port;
+        const QString real = QFileInfo(path).canonicalFilePath();
+        return real.isEmpty() ? path : real;
+    }
+#endif
+    return port;
 }
 
 QString TSerialTransport::OpenFailure(const QString& port)

@@ -50,6 +50,15 @@ TAssv030Model::TAssv030Model()
 
 QByteArray TAssv030Model::Banner() const { return "\r\nORVEN-VZLET_ASSV030 READY\r\n"; }
 
+QStringList TAssv030Model::KeptNames() const
+{
+    std::lock_guard lock(m_lock);
+    QStringList names = m_saved.keys();
+    names.removeOne(QStringLiteral("VERSION"));
+    names.removeOne(QStringLiteral("PIN"));  // set through SIMPIN
+    return names;
+}
+
 bool TAssv030Model::Accepts(const QString& name, const QString& value) const
 {
     if (name == QLatin1String("MDMID"))
@@ -126,7 +135,7 @@ void TAssv030Model::OnCommand(const QString& command)
         return;
     }
     // A device that answers the change as done and keeps the old value.
-    if (name == m_faults.KeepsOld) {
+    if (KeepsOld(name)) {
         ReplyOk();
         return;
     }

@@ -22,6 +22,15 @@ QByteArray THaldenModel::Banner() const
     return m_bannerA ? "\r\nORVEN-HALDENA READY\r\n" : "\r\nORVEN-HALDEN READY\r\n";
 }
 
+QStringList THaldenModel::KeptNames() const
+{
+    std::lock_guard lock(m_lock);
+    QStringList names = m_saved.keys();
+    names.removeOne(QStringLiteral("MDMID"));
+    names.removeOne(QStringLiteral("VERSION"));
+    return names;
+}
+
 bool THaldenModel::Accepts(const QString& name, const QString& value) const
 {
     bool ok = false;
@@ -76,7 +85,7 @@ void THaldenModel::OnCommand(const QString& command)
         return;
     }
     // A device that answers the change as done and keeps the old value.
-    if (name != m_faults.KeepsOld)
+    if (!KeepsOld(name))
         m_working[name] = value;
     ReplyOk();
 }

@@ -19,6 +19,7 @@ public:
     using TSettingsAtModel::SetRawReply;
 
     QByteArray Banner() const override;
+    QStringList KeptNames() const override;
 
 protected:
     void OnCommand(const QString& command) override;

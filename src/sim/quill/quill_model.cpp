@@ -27,6 +27,14 @@ qsizetype RequestLength(const QByteArray& in)
 
 } // namespace
 
+QStringList TQuillModel::KeptNames() const
+{
+    QStringList names;
+    for (int port = 1; port <= kQuillPorts; ++port)
+        names << QStringLiteral("PORT%1").arg(port);
+    return names;
+}
+
 TQuillModel::TQuillModel()
 {
     // A binary device sends no banner; its (empty) one must not hold back the
@@ -111,7 +119,7 @@ QByteArray TQuillModel::Build(const QByteArray& request, const TQuillFaults& f)
                 code = kQuillNoSuchPort;
             else if (!ValidPort(value))
                 code = kQuillRefused;
-            else if (m_faults.KeepsOld.compare(QStringLiteral("PORT%1").arg(port), Qt::CaseInsensitive) != 0)
+            else if (!KeepsOld(QStringLiteral("PORT%1").arg(port)))
                 m_ports[port - 1] = value;
             // else: taken as done, and the port keeps its old line
             reply += char(port);

@@ -40,6 +40,7 @@ class TQuillModel : public TDeviceModel {
 public:
     TQuillModel();
     QByteArray Banner() const override { return QByteArray(); }
+    QStringList KeptNames() const override;
 
     void SetPort(int port, const TQuillPort& value);
     TQuillPort Port(int port) const;

@@ -177,6 +177,15 @@ std::optional<TLineSettings> TSorelModel::Line() const
     return s;
 }
 
+QStringList TSorelModel::KeptNames() const
+{
+    // The settings the modem holds by name; its other vendor settings are
+    // only stored as they come.
+    return {QStringLiteral("+IPR"),   QStringLiteral("+ICF"),   QStringLiteral("+CGDCONT"),
+            QStringLiteral("$FRIEND"), QStringLiteral("%CGPPP"), QStringLiteral("%CGPCO"),
+            QStringLiteral("$PADSRC"), QStringLiteral("$PADDST"), QStringLiteral("$MDMID")};
+}
+
 QByteArray TSorelModel::Banner() const
 {
     return "\r\nAT-Command Interpreter ready\r\n";
@@ -200,17 +209,6 @@ bool TSorelModel::AcceptsLine(const TLineSettings& host) const
     if (m_speedOnly)
         return host.Baud == own->Baud;
     return host == *own;
-}
-
-bool TGsmModemModel::KeepsOld(const QString& name) const
-{
-    auto bare = [](QString n) {
-        if (n.startsWith(QLatin1Char('+')) || n.startsWith(QLatin1Char('$')) || n.startsWith(QLatin1Char('%')))
-            n.remove(0, 1);
-        return n;
-    };
-    const QString kept = Faults().KeepsOld;
-    return !kept.isEmpty() && bare(kept).compare(bare(name), Qt::CaseInsensitive) == 0;
 }
 
 void TSorelModel::OnCommand(const QString& command)
@@ -408,6 +406,19 @@ void TAssv30FwModel::FromHost(const QByteArray& data)
     TGsmModemModel::FromHost(data);
 }
 
+namespace {
+// The fields "AT$VZLWRITE=" sets, in its order.
+const char* const kWriteFields[] = {"baudrate", "charsize", "parity", "stop"};
+} // namespace
+
+QStringList TAssv30FwModel::KeptNames() const
+{
+    QStringList names{QStringLiteral("$VZLWRITE")};
+    for (const char* field : kWriteFields)
+        names << QLatin1String(field);
+    return names;
+}
+
 QByteArray TAssv30FwModel::Banner() const
 {
     std::lock_guard lock(m_lock);
@@ -439,10 +450,9 @@ void TAssv30FwModel::OnCommand(const QString& command)
             return;
         }
         // A field the adapter keeps (or the whole command) is answered as done.
-        static const char* const kNames[] = {"baudrate", "charsize", "parity", "stop"};
         for (int i = 0; i < 4; ++i)
-            if (!KeepsOld(QLatin1String(kNames[i])) && !KeepsOld(QStringLiteral("VZLWRITE")))
-                SetField(QLatin1String(kNames[i]), m.captured(i + 1));
+            if (!KeepsOld(QLatin1String(kWriteFields[i])) && !KeepsOld(QStringLiteral("VZLWRITE")))
+                SetField(QLatin1String(kWriteFields[i]), m.captured(i + 1));
         ReplyOk();
     } else {
         ReplyError();

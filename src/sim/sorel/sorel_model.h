@@ -39,9 +39,6 @@ protected:
     QString LeadingLine() const { return m_leadingLine; }
     // Answers the signal queries; false when `command` is none of them.
     bool OnSignalCommand(const QString& command);
-    // The fault KeepsOld names the setting `name` (any letter case; a
-    // command's "+", "$" or "%" is not part of its name).
-    bool KeepsOld(const QString& name) const;
     // The modem has fallen silent (under the model lock).
     bool Silent() const { return m_silentAfter >= 0 && m_cycles > m_silentAfter; }
 
@@ -98,6 +95,7 @@ public:
     std::optional<TLineSettings> Line() const;
 
     static TSorelState Factory();
+    QStringList KeptNames() const override;
     QByteArray Banner() const override;
     void HostOpened() override;
 
@@ -128,6 +126,7 @@ public:
     QString ReadLine() const;
     // Send this banner instead of "READY" (a wrong device).
     void SetBanner(const QByteArray& banner);
+    QStringList KeptNames() const override;
     // The user switches the adapter off and on: it boots (and sends its
     // banner) when the port is next opened, whatever the host does.
     void PowerCycle() override;

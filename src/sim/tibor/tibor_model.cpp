@@ -20,6 +20,31 @@ TTiborModel::TTiborModel()
 
 QByteArray TTiborModel::Banner() const { return "\r\nORVEN-TIBOR READY\r\n"; }
 
+namespace {
+
+// A subscriber's items a save can keep as they were stored, by command.
+struct TKeptItem {
+    const char* Name;
+    void (*Keep)(TTiborModel::TSubscriber& saved, const TTiborModel::TSubscriber& old);
+};
+const TKeptItem kKeptItems[] = {
+    {"ABNAME", [](TTiborModel::TSubscriber& s, const TTiborModel::TSubscriber& o) { s.Name = o.Name; }},
+    {"ABDRIVER", [](TTiborModel::TSubscriber& s, const TTiborModel::TSubscriber& o) { s.Driver = o.Driver; }},
+    {"ABDEVID", [](TTiborModel::TSubscriber& s, const TTiborModel::TSubscriber& o) { s.DevId = o.DevId; }},
+    {"ABPORT", [](TTiborModel::TSubscriber& s, const TTiborModel::TSubscriber& o) { s.Port = o.Port; }},
+    {"ABPARAMS", [](TTiborModel::TSubscriber& s, const TTiborModel::TSubscriber& o) { s.Params = o.Params; }},
+};
+
+} // namespace
+
+QStringList TTiborModel::KeptNames() const
+{
+    QStringList names;
+    for (const TKeptItem& item : kKeptItems)
+        names << QLatin1String(item.Name);
+    return names;
+}
+
 void TTiborModel::SetIdentity(const QString& serial, const QString& version, const QString& freeSpace)
 {
     std::lock_guard lock(m_lock);
@@ -268,17 +293,9 @@ void TTiborModel::OnCommand(const QString& command)
         // that item stays as it was stored (empty for a new subscriber).
         TSubscriber saved = m_working;
         const TSubscriber old = m_subs.value(m_current);
-        const QString kept = m_faults.KeepsOld.toUpper();
-        if (kept == QLatin1String("ABNAME"))
-            saved.Name = old.Name;
-        else if (kept == QLatin1String("ABDRIVER"))
-            saved.Driver = old.Driver;
-        else if (kept == QLatin1String("ABDEVID"))
-            saved.DevId = old.DevId;
-        else if (kept == QLatin1String("ABPORT"))
-            saved.Port = old.Port;
-        else if (kept == QLatin1String("ABPARAMS"))
-            saved.Params = old.Params;
+        for (const TKeptItem& item : kKeptItems)
+            if (KeepsOld(QLatin1String(item.Name)))
+                item.Keep(saved, old);
         m_subs[m_current] = saved;
         ReplyOk();
     } else if (starts("AT$ABDEL=")) {

@@ -30,6 +30,7 @@ public:
 
     TTiborModel();
     QByteArray Banner() const override;
+    QStringList KeptNames() const override;
 
     // Content (thread-safe).
     void SetIdentity(const QString& serial, const QString& version, const QString& freeSpace);

@@ -121,6 +121,16 @@ bool TVantaModel::Knows(const QString& name, bool query) const
     return false;
 }
 
+QStringList TVantaModel::KeptNames() const
+{
+    std::lock_guard lock(m_lock);
+    QStringList names;
+    for (auto it = m_saved.keyBegin(); it != m_saved.keyEnd(); ++it)
+        if (Knows(*it, false))
+            names << *it;
+    return names;
+}
+
 QString TVantaModel::Reply(const QString& name) const
 {
     const QString v = m_working.value(name);
@@ -172,7 +182,7 @@ void TVantaModel::OnCommand(const QString& command)
         }
     }
     // A device that takes the change and silently keeps what it had.
-    if (const QString kept = Faults().KeepsOld; !kept.isEmpty() && name.compare(kept, Qt::CaseInsensitive) == 0) {
+    if (KeepsOld(name)) {
         ReplyOk();
         return;
     }

@@ -19,6 +19,7 @@ public:
     // and what the device keeps over a restart.
 
     QByteArray Banner() const override;
+    QStringList KeptNames() const override;
 
     static QString DefaultVersion(TKind kind);
 
