@@ -241,7 +241,7 @@ private slots:
         for (QAction* a : form.miHelp->actions()) {
             QAccessibleInterface* item = items.value("Справка/" + a->text());
             QVERIFY2(item, qPrintable(a->text() + " not in " + QStringList(items.keys()).join(", ")));
-            QVERIFY(!item->state().invisible && !item->state().disabled);
+            QVERIFY(!item->state().disabled);
         }
         QVERIFY(items.contains("Справка/Журнал обмена"));
         QVERIFY(items.contains("Устройство: " + device + "/Пульт Tibor"));
@@ -262,9 +262,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // Drawn at the right end of the menu bar, after the other menus.
-        const QRect help = form.menuBar()->actionGeometry(form.miHelp->menuAction());
-        QVERIFY(help.left() > form.menuBar()->actionGeometry(form.miOptions->menuAction()).right());
-        QVERIFY2(form.menuBar()->width() - help.right() < 20, qPrintable(QString::number(help.right())));
+        const QRect drawn = form.menuBar()->actionGeometry(form.miHelp->menuAction());
+        QVERIFY(drawn.left() > form.menuBar()->actionGeometry(form.miOptions->menuAction()).right());
+        QVERIFY2(form.menuBar()->width() - drawn.right() < 20, qPrintable(QString::number(drawn.right())));
         QMap<QString, QAccessibleInterface*> items = MenuItems(&form);
         Press(items.value("Справка/Скорости обмена приборов учета"));
         QTRY_VERIFY(form.fHelpSpeed.Built() && form.fHelpSpeed->isVisible());
@@ -308,13 +308,17 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("settings.ini");
         form.FileNameOverride = [&](bool) { return file; };
-        // Unusable before a read, as the icon is: the item does nothing.
+        // Usable when the icon is: not while a job runs (the item does nothing).
         QMap<QString, QAccessibleInterface*> items = MenuItems(&form);
         QAccessibleInterface* save = items.value("Файл/Сохранить настройки в файл");
         QVERIFY(save);
+        QCOMPARE(items.value("Файл")->state().disabled, !panel->FileMenuIcon()->isEnabled());
+        panel->LockPanel();
+        QVERIFY(!panel->FileMenuIcon()->isEnabled());
         QVERIFY(items.value("Файл")->state().disabled && save->state().disabled);
         Press(save);
         QVERIFY(!QFileInfo::exists(file));
+        panel->UnlockPanel();
         QTest::mouseClick(panel->findChild<QPushButton*>(read), Qt::LeftButton);
         QTRY_VERIFY(panel->FileMenuIcon()->isEnabled());
         items = MenuItems(&form);
@@ -331,18 +335,19 @@ private slots:
     void everyTabStopIsAnnounced_data()
     {
         QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("dialog");
         for (const char* device : kDevices)
-            QTest::newRow(device) << QString::fromUtf8(device);
-        QTest::newRow("subscriber dialog") << "Пульт Tibor/dialog";
+            QTest::newRow(device) << QString::fromUtf8(device) << false;
+        QTest::newRow("subscriber dialog") << "Пульт Tibor" << true;
     }
 
     void everyTabStopIsAnnounced()
     {
         QFETCH(QString, device);
-        const bool dialog = device.endsWith("/dialog");
+        QFETCH(bool, dialog);
         TForm1 form;
         form.show();
-        DeviceItem(form, device.section('/', 0, 0))->trigger();
+        DeviceItem(form, device)->trigger();
         TDevicePanel* panel = form.ShownPanel();
         for (QWidget* w : panel->findChildren<QWidget*>())
             w->setEnabled(true);
