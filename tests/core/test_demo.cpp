@@ -96,7 +96,7 @@ private slots:
                 form.MenuPortClick(port);
                 QMenuBar* bar = form.menuBar();
                 const QRect device = bar->actionGeometry(form.miDevice->menuAction());
-                QVERIFY2(device.isValid() && device.right() < form.miHelpButton->geometry().left(),
+                QVERIFY2(device.isValid() && device.right() < bar->actionGeometry(form.miHelp->menuAction()).left(),
                          qPrintable(port->text()));
                 QVERIFY(bar->geometry().right() < form.width());
             }

@@ -255,7 +255,7 @@ void TestWindow::busyState()
     m_form->App_.BeginBusy();
     QVERIFY(!m_form->miComPort->menuAction()->isEnabled());
     QVERIFY(!m_form->miDevice->menuAction()->isEnabled());
-    QVERIFY(!m_form->miHelpButton->isEnabled());
+    QVERIFY(!m_form->miHelp->menuAction()->isEnabled());
     QCOMPARE(m_form->cursor().shape(), Qt::WaitCursor);
     // The panel follows the clock while busy.
     m_now += 7300;

@@ -240,7 +240,7 @@ void TestWindowGuide::invalidFieldSaysWhy()
         QVERIFY2(!reason.startsWith(QStringLiteral("символ «")) && !reason.contains(text), "a secret's reason names it");
 
     // Focus elsewhere: the status bar shows the status text again; back: the reason.
-    m_form->miHelpButton->setFocus();
+    m_form->ProgressBar->setFocus();
     QTRY_COMPARE(m_form->statusBar()->currentMessage(), QString());
     e->setFocus();
     QTRY_COMPARE(m_form->statusBar()->currentMessage(), reason);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -144,6 +145,12 @@ private slots:
         QCOMPARE(f->tblAbonents->rowCount(), 3);
         QCOMPARE(f->tblAbonents->item(0, 1)->text(), QString("Котельная №1"));
         QCOMPARE(f->tblAbonents->item(0, 4)->text(), QString("9600,8,N,1,10,1000"));
+        // The parameters show the meter's password masked, the rest as held.
+        QCOMPARE(f->tblAbonents->item(0, 5)->text(), QString("p=****;n=5;a=f;t=10"));
+        for (int row = 0; row < f->tblAbonents->rowCount(); ++row) {
+            const QString params = f->tblAbonents->item(row, 5)->text();
+            QVERIFY2(!params.contains(QRegularExpression("(^|;)p=(?!\\*\\*\\*\\*(;|$))")), qPrintable(params));
+        }
     }
 
     void addEditDelete()
@@ -183,6 +190,7 @@ private slots:
         int row = Row(f->tblAbonents, 0, "42");
         QVERIFY(row >= 0);
         QCOMPARE(f->tblAbonents->item(row, 1)->text(), QString("Водоканал №2"));
+        QCOMPARE(f->tblAbonents->item(row, 5)->text(), QString("p=****;n=12;a=f;t=30"));
 
         // Edit: the dialog shows the row, the key cannot change.
         f->tblAbonents->selectRow(row);

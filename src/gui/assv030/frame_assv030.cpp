@@ -143,7 +143,9 @@ void TFrameAssv030::Build()
     eSimpinAssv30 = edit(ac::eSimpinAssv30, "eSimpinAssv30", p);
     MakeSecretEdit(eSimpinAssv30);
     MakeSecretEdit(ePasswordAssv30);
-    netRow(eSimpinAssv30, label(lSimpinAssv30, "lSimpinAssv30", p));
+    QLabel* simpinCaption = label(lSimpinAssv30, "lSimpinAssv30", p);
+    netRow(eSimpinAssv30, simpinCaption);
+    CaptionOnOffBox(cbOnOffSimpinAssv30, simpinCaption);
     left->addWidget(pNetworkSetAssv30);
     left->addStretch();
     columns->addLayout(left);
@@ -156,7 +158,7 @@ void TFrameAssv030::Build()
     static_cast<QFrame*>(pSetAllPortsAssv30)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QGridLayout(pSetAllPortsAssv30);
     sDevice1Assv30 = list(ac::sDevice1Assv30, "sDevice1Assv30", pSetAllPortsAssv30);
-    sDevice1Assv30->setAccessibleName(MeterTypeName(QString()));
+    CaptionList(sDevice1Assv30, MeterTypeName(QString()));
     port->addWidget(sDevice1Assv30, 0, 0, 1, 4);
     const int ids[4] = {ac::sSpeed1Assv30, ac::sBit1Assv30, ac::sStopBit1Assv30, ac::sParity1Assv30};
     const int captions[4] = {lSpeed1Assv30, lBit1Assv30, lStopBit1Assv30, lParity1Assv30};
@@ -214,6 +216,7 @@ void TFrameAssv030::Build()
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    SetFileMenu(PopupMenu2, Image2);
     miSaveNetworkSetASSV030 = PopupMenu2->addAction(QStringLiteral("Сохранить настройки в файл"));
     miLoadNetworkSetASSV030 = PopupMenu2->addAction(QStringLiteral("Загрузить настройки из файла"));
     miPrevNetworkSetASSV030 = PopupMenu2->addAction(QStringLiteral("Восстановить считанные настройки"));

@@ -138,7 +138,7 @@ void TFrameHalden::Build()
     static_cast<QFrame*>(pSetPortHalden)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QGridLayout(pSetPortHalden);
     sDeviceHalden = list(int(hc::sDeviceHalden), "sDeviceHalden", pSetPortHalden);
-    sDeviceHalden->setAccessibleName(MeterTypeName(QString()));
+    CaptionList(sDeviceHalden, MeterTypeName(QString()));
     port->addWidget(sDeviceHalden, 0, 0, 1, 4);
     const int ids[4] = {hc::sSpeedHalden, hc::sBitHalden, hc::sStopBitHalden, hc::sParityHalden};
     const int captions[4] = {lSpeedHalden, lBitHalden, lStopBitHalden, lParityHalden};
@@ -173,6 +173,7 @@ void TFrameHalden::Build()
 
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    SetFileMenu(PopupMenu3, Image3);
     miSaveNetworkSetHalden = PopupMenu3->addAction(QStringLiteral("Сохранить настройки в файл"));
     miLoadNetworkSetHalden = PopupMenu3->addAction(QStringLiteral("Загрузить настройки из файла"));
     miPrevNetworkSetHalden = PopupMenu3->addAction(QStringLiteral("Восстановить считанные настройки"));

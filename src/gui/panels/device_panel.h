@@ -7,6 +7,8 @@
 #include <atomic>
 #include <functional>
 
+class QMenu;
+
 namespace orven {
 class TfWriteSetWait;
 
@@ -53,13 +55,28 @@ public:
     TJobSlot ReadJob;
     TJobSlot WriteJob;
 
+    // The panel's settings-file menu and the icon that opens it (null: the
+    // panel has none). The main window offers the same actions in its menu
+    // bar, usable while the icon is.
+    QMenu* FileMenu() const { return m_fileMenu; }
+    QWidget* FileMenuIcon() const { return m_fileIcon; }
+
+signals:
+    // The icon of the settings-file menu was enabled or disabled.
+    void FileMenuUsable(bool usable);
+
 protected:
+    void SetFileMenu(QMenu* menu, QWidget* icon);
     // The box that a running job disables (the whole panel by default).
     virtual QWidget* OuterBox() { return this; }
     // Starts `job` as the panel's read job and shows the reboot-wait dialog.
     void StartReadJobWithWait(TJob* job);
     TPanelHost& Host;
     std::atomic<bool> m_destroying{false};  // read by the jobs on their threads
+
+private:
+    QMenu* m_fileMenu = nullptr;
+    QWidget* m_fileIcon = nullptr;
 };
 
 // A panel of a family whose settings are not built yet: an empty frame.

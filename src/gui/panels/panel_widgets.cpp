@@ -1,6 +1,7 @@
 #include "panel_widgets.h"
 #include "shell/value_guard.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -76,13 +77,18 @@ const char* const kReasonProperty = "orvenInvalidReason";
 const char* const kPlainTipProperty = "orvenPlainToolTip";
 const char* const kSecretProperty = "orvenSecret";
 
-// An eye; crossed out while the text is shown.
-QIcon EyeIcon(bool crossed)
+// An eye; crossed out while the text is shown; framed while its button has
+// the keyboard focus (the edit's icon button draws nothing but its icon).
+QIcon EyeIcon(bool crossed, bool focused = false)
 {
     QPixmap p(16, 16);
     p.fill(Qt::transparent);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
+    if (focused) {
+        g.setPen(QPen(QApplication::palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        g.drawRect(QRectF(0.5, 0.5, 15, 15));
+    }
     g.setPen(QPen(QColor(60, 60, 60), 1.3));
     QPainterPath lid;
     lid.moveTo(1.5, 8);
@@ -97,6 +103,24 @@ QIcon EyeIcon(bool crossed)
     }
     return QIcon(p);
 }
+
+const QString kShowText = QStringLiteral("Показать");
+const QString kHideText = QStringLiteral("Скрыть");
+
+// Redraws the eye of a secret's button as it takes and loses the focus.
+class TEyeFocus : public QObject {
+public:
+    TEyeFocus(QAction* show, QObject* parent) : QObject(parent), m_show(show) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            m_show->setIcon(EyeIcon(m_show->isChecked(), event->type() == QEvent::FocusIn));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction* m_show;
+};
 } // namespace
 
 QAction* MakeSecretEdit(QLineEdit* e)
@@ -109,11 +133,24 @@ QAction* MakeSecretEdit(QLineEdit* e)
     QAction* show = e->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
     show->setObjectName(QStringLiteral("ShowText"));
     show->setCheckable(true);
-    show->setToolTip(QStringLiteral("Показать"));
+    show->setToolTip(kShowText);
+    // The edit shows the action as a button of its own: the keyboard reaches
+    // it after the edit (Tab) and presses it (Space), and a screen reader
+    // announces it by name with its state (pressed: the text is shown). A
+    // click leaves the focus in the edit.
+    for (QToolButton* b : e->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (b->defaultAction() == show) {
+            b->setObjectName(QStringLiteral("ShowTextButton"));
+            b->setAccessibleName(kShowText);
+            b->setFocusPolicy(Qt::TabFocus);
+            b->installEventFilter(new TEyeFocus(show, b));
+            QWidget::setTabOrder(e, b);
+        }
     QObject::connect(show, &QAction::toggled, e, [e, show](bool shown) {
         e->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        show->setIcon(EyeIcon(shown));
-        show->setToolTip(shown ? QStringLiteral("Скрыть") : QStringLiteral("Показать"));
+        const auto* b = e->findChild<QToolButton*>(QStringLiteral("ShowTextButton"));
+        show->setIcon(EyeIcon(shown, b && b->hasFocus()));
+        show->setToolTip(shown ? kHideText : kShowText);
     });
     return show;
 }
@@ -198,6 +235,23 @@ QString MeterTypeName(const QString& portCaption)
     if (portCaption.isEmpty())
         return kName.at(0).toUpper() + kName.mid(1);
     return portCaption + QStringLiteral(": ") + kName;
+}
+
+QLabel* CaptionList(QComboBox* list, const QString& caption)
+{
+    // A list is announced by the label whose buddy it is (on Linux its name
+    // is the item shown); the caption is not drawn, the panel keeps its look.
+    auto* l = new QLabel(caption, list->parentWidget());
+    l->setObjectName(list->objectName() + QStringLiteral("Caption"));
+    l->setBuddy(list);
+    l->hide();
+    list->setAccessibleName(caption);
+    return l;
+}
+
+void CaptionOnOffBox(QCheckBox* box, const QLabel* caption)
+{
+    box->setAccessibleName(caption->text() + QStringLiteral(": ") + box->text());
 }
 
 QToolButton* MakeMenuIcon(QWidget* parent, const char* name)

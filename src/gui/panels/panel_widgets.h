@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QValidator>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -98,9 +99,15 @@ void ShowMarkedCaption(QLabel* l, bool marked, const QColor& normalText);
 void ReserveMarkedWidth(QLabel* l);
 
 // What a screen reader announces for a meter-type list, which has no caption
-// of its own beside it: "Тип прибора учета", after the caption of its port
+// drawn beside it: "Тип прибора учета", after the caption of its port
 // box when there is one ("Порт 1: тип прибора учета").
 QString MeterTypeName(const QString& portCaption);
+// Gives a list that has no caption beside it the caption a screen reader
+// announces: a label tied to it that is not drawn. Returns the label.
+QLabel* CaptionList(QComboBox* list, const QString& caption);
+// Names an on/off box after the caption of the setting it switches (the box's
+// own text, "Вкл./Выкл.", says nothing of what it switches).
+void CaptionOnOffBox(QCheckBox* box, const QLabel* caption);
 
 // The icon that opens a panel's settings-file menu: a tool button that the
 // keyboard reaches (Tab) and presses (Space), with a name a screen reader

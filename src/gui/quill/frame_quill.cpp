@@ -78,7 +78,7 @@ void TFrameQuill::Build()
         };
         c.sDeviceQuill = list(qlDevice, "sDevice", c.pSetPortQuill);
         c.sDeviceQuill->setMinimumContentsLength(22);
-        c.sDeviceQuill->setAccessibleName(MeterTypeName(s.Caption));
+        CaptionList(c.sDeviceQuill, MeterTypeName(s.Caption));
         box->addWidget(c.sDeviceQuill);
         c.pOtherSetPortQuill = new QFrame(c.pSetPortQuill);
         c.pOtherSetPortQuill->setObjectName(name("pOtherSetPort"));

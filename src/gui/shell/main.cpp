@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QLibraryInfo>
 #include <QSettings>
@@ -31,6 +32,23 @@
 #endif
 
 namespace orven {
+
+namespace {
+
+// Menus after a separator of the menu bar sit at its right end.
+class TRightAlignedMenusStyle : public QProxyStyle {
+public:
+    explicit TRightAlignedMenusStyle(QObject* parent) { setParent(parent); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DrawMenuBarSeparator)
+            return true;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 const char* const kAppTitle = "Программа по настройке устройств ООО «ORVEN» v3.4.7";
 QString TForm1::StateFile;
@@ -127,8 +145,16 @@ void TForm1::FormCreate()
         RememberChoice(QStringLiteral("VerifyWrites"), on);
     });
 
-    // Help sits at the right end of the menu bar.
-    miHelp = new QMenu(QStringLiteral("Справка"), this);
+    // The shown panel's settings-file actions, as its menu icon offers them.
+    miFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    miFile->setObjectName(QStringLiteral("miFile"));
+    miFile->menuAction()->setVisible(false);
+
+    // Help sits at the right end of the menu bar, a menu of it like the others
+    // (the keyboard and a screen reader reach it with them).
+    menuBar()->setStyle(new TRightAlignedMenusStyle(menuBar()));
+    menuBar()->addSeparator();
+    miHelp = menuBar()->addMenu(QStringLiteral("Справка"));
     miHelp->setObjectName(QStringLiteral("miHelp"));
     miHelpItemSpeed = miHelp->addAction(QStringLiteral("Скорости обмена приборов учета"));
     miHelpItem = miHelp->addAction(QStringLiteral("Порядок настройки устройств"));
@@ -141,14 +167,6 @@ void TForm1::FormCreate()
     miExchangeLog = miHelp->addAction(QStringLiteral("Журнал обмена"));
     miExchangeLog->setObjectName(QStringLiteral("miExchangeLog"));
     connect(miExchangeLog, &QAction::triggered, this, &TForm1::miExchangeLogClick);
-    miHelpButton = new QToolButton(menuBar());
-    miHelpButton->setText(miHelp->title());
-    miHelpButton->setMenu(miHelp);
-    miHelpButton->setPopupMode(QToolButton::InstantPopup);
-    miHelpButton->setAutoRaise(true);
-    miHelpButton->setFont(f);
-    miHelpButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    menuBar()->setCornerWidget(miHelpButton, Qt::TopRightCorner);
 
     // Panels, progress bar and status bar.
     auto* central = new QWidget(this);
@@ -223,9 +241,10 @@ void TForm1::FitToContent()
 {
     // The window takes the size of the shown panel, and is wide enough for its
     // menus; the progress bar spans the whole width.
-    int menus = miHelpButton->sizeHint().width() + 16;
-    for (QMenu* m : {miComPort, miDevice, miOptions})
-        menus += menuBar()->fontMetrics().horizontalAdvance(m->title()) + 24;
+    int menus = 16;
+    for (QMenu* m : {miComPort, miDevice, miOptions, miFile, miHelp})
+        if (m->menuAction()->isVisible())
+            menus += menuBar()->fontMetrics().horizontalAdvance(m->title()) + 24;
     ProgressBar->setMinimumWidth(qMax(0, menus - 10));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_panelArea->layout()->activate();
@@ -243,6 +262,10 @@ void TForm1::PreparePanel(TOnDemand<T>& panel)
         auto* p = new T(*this, m_panelArea);
         static_cast<QBoxLayout*>(m_panelArea->layout())->addWidget(p, 0, Qt::AlignLeft | Qt::AlignTop);
         p->hide();
+        connect(p, &TDevicePanel::FileMenuUsable, this, [this, p](bool usable) {
+            if (p == m_filePanel)
+                miFile->menuAction()->setEnabled(usable);
+        });
         // The port controls as the window has set them on every panel so far
         // (the Tibor panel's are never switched).
         if constexpr (!std::is_same_v<T, TFrameTibor>) {
@@ -338,7 +361,7 @@ void TForm1::SetBusyLook(bool busy)
     for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction(), miOptions->menuAction()})
         menu->setEnabled(!busy);
     miComPort->setEnabled(!busy);
-    miHelpButton->setEnabled(!busy);
+    miHelp->menuAction()->setEnabled(!busy);
     for (QWidget* w : {static_cast<QWidget*>(statusBar()), static_cast<QWidget*>(this),
                        static_cast<QWidget*>(ProgressBar)}) {
         if (busy)
@@ -457,12 +480,26 @@ void TForm1::SwitchDevice(QAction* item, int index, TDevicePanel* target)
     for (TDevicePanel* p : BuiltPanels())
         if (p != target)
             p->hide();
+    ShowFileMenuOf(target);
     App_.SelectedDevice = index;
     item->setChecked(true);
     FitToContent();
     CentreOnScreen(this);
     KeepOnScreen(this);
     RememberChoice(QStringLiteral("Device"), index);
+}
+
+void TForm1::ShowFileMenuOf(TDevicePanel* panel)
+{
+    m_filePanel = panel;
+    for (QAction* a : miFile->actions())
+        miFile->removeAction(a);
+    QMenu* menu = panel->FileMenu();
+    miFile->menuAction()->setVisible(menu != nullptr);
+    if (!menu)
+        return;
+    miFile->addActions(menu->actions());
+    miFile->menuAction()->setEnabled(panel->FileMenuIcon()->isEnabled());
 }
 
 void TForm1::miEnforaClick() { SwitchDevice(miEnfora, 0, FrameSorel); }
@@ -520,7 +557,7 @@ void TForm1::miHelpItemCablesClick()
 void TForm1::HelpForDevice()
 {
 #ifdef ORVEN_HAVE_HELP
-    if (!miHelpButton->isEnabled())
+    if (!miHelp->menuAction()->isEnabled())
         return;  // no help while a job runs, as with the menu
     switch (App_.SelectedDevice) {
     case 0:

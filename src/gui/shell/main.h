@@ -92,8 +92,9 @@ public:
     QMenu* miOptions;
     QAction* miAskBeforeWrite;
     QAction* miVerifyWrites;
+    // The shown panel's settings-file actions (hidden for a panel without them).
+    QMenu* miFile;
     QMenu* miHelp;
-    QToolButton* miHelpButton;
     QAction* miHelpItemSpeed;
     QAction* miHelpItem;
     QAction* miHelpItemCables;
@@ -185,12 +186,14 @@ private:
     void PreparePanel(TOnDemand<T>& panel);
     QFileDialog* FileDialog(bool save);
     void SetBusyLook(bool busy);
+    void ShowFileMenuOf(TDevicePanel* panel);
     void CloseWhenJobsEnd();
     void SetUpGuide();
     void RememberChoice(const QString& key, const QVariant& value);
     void RestoreChoice();
     QActionGroup* m_deviceGroup;
     QWidget* m_panelArea;
+    TDevicePanel* m_filePanel = nullptr;
     qint64 m_busyStartMs = 0;
     bool m_closePending = false;
 };

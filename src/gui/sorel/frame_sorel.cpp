@@ -156,7 +156,7 @@ void TFrameSorel::Build()
     static_cast<QFrame*>(pSetPortSorel)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QVBoxLayout(pSetPortSorel);
     sDeviceSorel = list(sc::sDeviceSorel, "sDeviceSorel", pSetPortSorel);
-    sDeviceSorel->setAccessibleName(MeterTypeName(QString()));
+    CaptionList(sDeviceSorel, MeterTypeName(QString()));
     port->addWidget(sDeviceSorel);
     pOtherSetPortSorel = box(sc::pOtherSetPortSorel, "pOtherSetPortSorel", pSetPortSorel);
     auto* lists = new QGridLayout(pOtherSetPortSorel);

@@ -97,7 +97,7 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
     edtPassword->setMaxLength(16);
     MakeSecretEdit(edtPassword);
     selTypePassword = list({"HEX", "ASCII", "NONE"});
-    selTypePassword->setAccessibleName(QStringLiteral("Вид пароля администратора"));
+    CaptionList(selTypePassword, QStringLiteral("Вид пароля администратора"));
     add(lblPassword, "Пароль администратора", edtPassword, selTypePassword);
     edtNetworkAddress = new QLineEdit(this);
     edtNetworkAddress->setMaxLength(15);

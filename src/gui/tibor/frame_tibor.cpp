@@ -23,9 +23,13 @@ namespace orven {
 
 namespace {
 
-QTableWidget* Grid(QWidget* parent, const QStringList& titles)
+// A read-only list, announced by `name`; Tab leaves it (the arrow keys move
+// within it).
+QTableWidget* Grid(QWidget* parent, const QString& name, const QStringList& titles)
 {
     auto* t = new QTableWidget(0, int(titles.size()), parent);
+    t->setAccessibleName(name);
+    t->setTabKeyNavigation(false);
     t->setHorizontalHeaderLabels(titles);
     t->verticalHeader()->hide();
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -186,7 +190,7 @@ void TFrameTibor::Build()
 
     auto* middle = new QHBoxLayout;
     auto* drivers = new QVBoxLayout;
-    tblDrivers = Grid(PanelMain, {QStringLiteral("Драйвер"), QStringLiteral("Размер, байт")});
+    tblDrivers = Grid(PanelMain, QStringLiteral("Драйверы"), {QStringLiteral("Драйвер"), QStringLiteral("Размер, байт")});
     btnDeleteDriver = new QPushButton(QStringLiteral("Удалить драйвер"), PanelMain);
     drivers->addWidget(tblDrivers);
     drivers->addWidget(btnDeleteDriver);
@@ -201,12 +205,13 @@ void TFrameTibor::Build()
     edtSysLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edtSysLog->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     btnSysLog = new QPushButton(QStringLiteral("Системный журнал"), PanelMain);
+    edtSysLog->setAccessibleName(btnSysLog->text());
     log->addWidget(edtSysLog);
     log->addWidget(btnSysLog);
     middle->addLayout(log, 2);
     main->addLayout(middle);
 
-    tblAbonents = Grid(PanelMain, {QStringLiteral("Абонент"), QStringLiteral("Имя"), QStringLiteral("Драйвер"),
+    tblAbonents = Grid(PanelMain, QStringLiteral("Абоненты"), {QStringLiteral("Абонент"), QStringLiteral("Имя"), QStringLiteral("Драйвер"),
                                    QStringLiteral("№ прибора"), QStringLiteral("Настройки RS-485"),
                                    QStringLiteral("Параметры")});
     main->addWidget(tblAbonents);
@@ -229,6 +234,8 @@ void TFrameTibor::Build()
     edtFileDriver = new QLineEdit(PanelWriteDriver);
     btnBrowseDriver = new QToolButton(PanelWriteDriver);
     btnBrowseDriver->setText(QStringLiteral("..."));
+    btnBrowseDriver->setAccessibleName(QStringLiteral("Выбрать файл драйвера"));
+    btnBrowseDriver->setToolTip(btnBrowseDriver->accessibleName());
     btnWriteDriver = new QPushButton(QStringLiteral("Записать драйвер"), PanelWriteDriver);
     lblNameDriver->setBuddy(edtNameDriver);
     lblFileDriver->setBuddy(edtFileDriver);
@@ -281,7 +288,8 @@ void TFrameTibor::ShowConfig()
     tblAbonents->setRowCount(c.AbonentCount);
     for (int i = 0; i < c.AbonentCount; ++i) {
         const TAbonent a = c.Abonents.value(i);
-        const QString cells[] = {a.Key, a.Name, a.Driver, a.DevId, a.Port, a.Params};
+        // The parameters carry the meter's password: shown masked, as everywhere.
+        const QString cells[] = {a.Key, a.Name, a.Driver, a.DevId, a.Port, MaskedParams(a.Params)};
         for (int col = 0; col < 6; ++col)
             SetCell(tblAbonents, i, col, cells[col]);
     }
@@ -372,15 +380,16 @@ void TFrameTibor::RunAbonentDialog(int mode)
 
 void TFrameTibor::btnEditAbonentClick()
 {
+    // The subscriber as read (the grid shows its password masked).
     const int row = SelectedRow(tblAbonents);
-    if (row < 0) {
+    const TAbonent* held = row < 0 ? nullptr : FindAbonent(Logic->Config(), Cell(tblAbonents, row, 0));
+    if (!held) {
         Warn(QStringLiteral("Не выбран абонент!"));
         return;
     }
     Logic->LockPanel();
     TAbonent& a = FormAbonent->EditAbonent;
-    a = {Cell(tblAbonents, row, 0), Cell(tblAbonents, row, 1), Cell(tblAbonents, row, 2),
-         Cell(tblAbonents, row, 3), Cell(tblAbonents, row, 4), Cell(tblAbonents, row, 5)};
+    a = *held;
     Logic->EditAbonent = a;
     FormAbonent->edtKey->setReadOnly(true);
     FormAbonent->edtKey->setEnabled(false);

@@ -136,6 +136,7 @@ void TFrameVanta::Build()
         pin->setFixedWidth(71);
         MakeSecretEdit(pin);
         caption->setBuddy(pin);
+        CaptionOnOffBox(onOff, caption);
         pair->addWidget(pin);
         net->addLayout(pair, row, 0);
         net->addWidget(caption, row, 1);
@@ -148,7 +149,9 @@ void TFrameVanta::Build()
     eSimpinVanta = edit(int(vc::eSimpinVanta), "eSimpinVanta", pNetworkSetVanta);
     pinRow(cbOnOffSimpinVanta, eSimpinVanta, label(lSimpinVanta, "lSimpinVanta", pNetworkSetVanta));
     cbOnOffMonitorVanta = box(int(vc::cbOnOffMonitorVanta), "cbOnOffMonitorVanta", pNetworkSetVanta);
-    netRow(cbOnOffMonitorVanta, label(lOnOffMonitorVanta, "lOnOffMonitorVanta", pNetworkSetVanta));
+    QLabel* monitorCaption = label(lOnOffMonitorVanta, "lOnOffMonitorVanta", pNetworkSetVanta);
+    netRow(cbOnOffMonitorVanta, monitorCaption);
+    CaptionOnOffBox(cbOnOffMonitorVanta, monitorCaption);
     columns->addWidget(pNetworkSetVanta, 0, Qt::AlignTop);
 
     // Right column: the ports, the device's identity and the buttons.
@@ -241,6 +244,7 @@ void TFrameVanta::Build()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    SetFileMenu(PopupMenu1, Image1);
     miSaveNetworkSetVanta = PopupMenu1->addAction(QStringLiteral("Сохранить настройки в файл"));
     miLoadNetworkSetVanta = PopupMenu1->addAction(QStringLiteral("Загрузить настройки из файла"));
     miPrevNetworkSetVanta = PopupMenu1->addAction(QStringLiteral("Восстановить считанные настройки"));
