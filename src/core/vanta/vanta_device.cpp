@@ -2,6 +2,7 @@
 // session, set up as the main window does for the chosen device type.
 #include "job/family_device.h"
 #include "shell/detect.h"
+#include "vanta/async_vantanew.h"
 #include "vanta/vanta_session.h"
 
 namespace orven {
@@ -62,11 +63,34 @@ public:
     TWritePreview Preview() const override { return VantaWritePreview(*m_panel); }
     QString VerifyNote() const override
     {
+        // What a write can send and the check cannot ask, by kind and firmware.
+        const struct {
+            const char* Name;
+            int Newer, Older;  // the banner's device code with newer, reference or older firmware
+        } kinds[] = {{"Vanta", kDevVanta, kDevVanta},
+                     {"Vanta Lite", kDevVantaLite, kDevVantaLite},
+                     {"VantaL", kDevVantaL, kDevVantaLRef},
+                     {"Brill", kDevBrill, kDevBrill}};
+        QStringList perKind;
+        for (const auto& k : kinds) {
+            auto unchecked = [](int device, int compare) {
+                const QStringList fields = VantaUncheckedFields(device, compare);
+                return fields.isEmpty() ? QStringLiteral("none") : fields.join(QStringLiteral(", "));
+            };
+            const QString newer = unchecked(k.Newer, 1), older = unchecked(k.Older, 0);
+            perKind << QLatin1String(k.Name) + QStringLiteral(" ")
+                           + (newer == older ? newer
+                                             : QStringLiteral("(newer firmware than the reference) %1, (the reference "
+                                                              "or older) %2")
+                                                   .arg(newer, older));
+        }
         return QStringLiteral(
-            "The device is still in configuration mode after AT$SAVE: each setting written is asked back at once, "
-            "before the port closes, with the query the read uses for it (a PIN by its on/off state: the device "
-            "never reports the PIN; a setting the read does not ask of the device's kind or firmware is not "
-            "checked).");
+                   "The device is still in configuration mode after AT$SAVE: each setting written is asked back at "
+                   "once, before the port closes, with the query the read uses for it; a cleared login or password "
+                   "is asked back as empty. A PIN is compared by its on/off state (the device never reports the "
+                   "PIN): a new PIN where it was already on is named unchecked. Not asked, so named unchecked when "
+                   "written: %1.")
+            .arg(perKind.join(QStringLiteral("; ")));
     }
     bool Write() override { return m_session.Write(); }
 
