@@ -325,11 +325,6 @@ private slots:
             << "Проверка: устройство хранит другие значения: Скорость передачи (записано «19200», в устройстве «0, "
                "автоматически»)"
             << "19200,8,N,2";
-        // A pseudo-terminal carries the speed only: the format is what the modem reports.
-        QTest::newRow("enfora keeps its character format")
-            << "enfora" << "ICF" << 1
-            << "Проверка: устройство хранит другие значения: Стоп биты (записано «2», в устройстве «1»)"
-            << "19200,8,N,2";
         QTest::newRow("firmware keeps all") << "assv030-fw" << "" << 0 << passed << "19200,8,E,1";
         QTest::newRow("firmware keeps its parity")
             << "assv030-fw" << "parity" << 1

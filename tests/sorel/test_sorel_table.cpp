@@ -56,6 +56,9 @@ std::shared_ptr<sim::TDeviceModel> MakeDevice(const QString& kind, int& menu)
     }
     if (kind.endsWith(QLatin1String("-new")))
         m->SetNotConfigured();
+    // A line that carries the speed alone (as a pseudo-terminal does).
+    if (kind.endsWith(QLatin1String("-speed-only")))
+        m->SetSpeedOnly(true);
     return m;
 }
 
@@ -292,6 +295,11 @@ private slots:
         // On automatic speed the modem answers at any: the speed it reports is what counts.
         QTest::newRow("Sorel keeps automatic speed") << "sorel" << "+IPR" << QStringList{"Скорость передачи"} << none
                                                      << 0;
+        // Answering at the line written proves nothing of a format the line
+        // does not carry: the format is what the modem reports.
+        // (Its port scan found it at 7 data bits: the line written is 19200,7,E,1.)
+        QTest::newRow("Enfora 1318 keeps its format") << "enfora-speed-only" << "+ICF"
+                                                      << QStringList{"Биты данных", "Чётность"} << none << 19200;
         QTest::newRow("Enfora 1318 keeps its servers") << "enfora" << "$FRIEND" << QStringList{"Сервер 1", "Сервер 2"}
                                                        << none << 19200;
         // The login and password go into AT%CGPCO, which no modem reports.

@@ -66,15 +66,27 @@ public:
         // What a write can send and the check cannot ask, by kind and firmware.
         const struct {
             const char* Name;
+            TVantaPanelLogic::TDeviceType Type;
             int Newer, Older;  // the banner's device code with newer, reference or older firmware
-        } kinds[] = {{"Vanta", kDevVanta, kDevVanta},
-                     {"Vanta Lite", kDevVantaLite, kDevVantaLite},
-                     {"VantaL", kDevVantaL, kDevVantaLRef},
-                     {"Brill", kDevBrill, kDevBrill}};
+        } kinds[] = {{"Vanta", TVantaPanelLogic::Vanta, kDevVanta, kDevVanta},
+                     {"Vanta Lite", TVantaPanelLogic::VantaLite, kDevVantaLite, kDevVantaLite},
+                     {"VantaL", TVantaPanelLogic::VantaLite, kDevVantaL, kDevVantaLRef},
+                     {"Brill", TVantaPanelLogic::Brill, kDevBrill, kDevBrill}};
         QStringList perKind;
         for (const auto& k : kinds) {
-            auto unchecked = [](int device, int compare) {
-                const QStringList fields = VantaUncheckedFields(device, compare);
+            // Of those the panel of the kind lets the user set.
+            auto unchecked = [&k](int device, int compare) {
+                TAppCore app;
+                app.SetDetectedDevice(device);
+                TVantaPanelLogic panel(app);
+                panel.ResetFrame();
+                panel.SetDeviceType(k.Type);
+                panel.FirmwareCompare() = compare;
+                panel.ShowReadSettings();
+                QStringList fields;
+                for (const QString& f : VantaUncheckedFields(device, compare))
+                    if (VantaFieldSettable(panel, f))
+                        fields << f;
                 return fields.isEmpty() ? QStringLiteral("none") : fields.join(QStringLiteral(", "));
             };
             const QString newer = unchecked(k.Newer, 1), older = unchecked(k.Older, 0);

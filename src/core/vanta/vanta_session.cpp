@@ -178,6 +178,12 @@ void TVantaPanelLogic::ShowHeld(const TVerifyReport& report)
     ShowHeldControls(held);
 }
 
+bool VantaFieldSettable(const TVantaPanelLogic& panel, const QString& field)
+{
+    const TBinding* b = BindingOf(field);
+    return b && b->control >= 0 && panel.IsEnabled(b->control);
+}
+
 QStringList VantaFieldNames() { return SettingFields(VantaSettingTable(), true); }
 
 bool CheckVantaField(const QString& field, const QString& value, QString& reason)
