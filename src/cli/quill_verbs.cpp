@@ -78,10 +78,10 @@ const TFamilyRegistration kQuillFamily({
                          "  nothing is sent. Ports the switch already holds so are not written: exit 0.\n"
                          "  A port the switch refuses, a reply that fails its CRC or no reply: exit 1.\n"
                          "  --dry-run: read, apply, print the ports that would change and the packet in hex, send\n"
-                         "  nothing more.\n")
-        + text::kVerifyHelp
-        + QStringLiteral("\n  The switch's four ports are read again and every written port compared: nothing is "
-                         "left unchecked.\n"),
+                         "  nothing more.\n"
+                         "  --verify: after the write, the switch's four ports are read again and the written ports\n"
+                         "  compared; a difference exits with 1. Every port written is compared: none is left\n"
+                         "  unchecked.\n"),
     &RunQuillWrite,
     {},
 });
