@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -112,13 +113,18 @@ inline QString HeldValue(IFamilyDevice& device, const QString& field)
 // is asked `queries` on the open port; the check finds nothing when
 // `caption` is empty, else one setting whose text holds `caption`; no secret
 // of `secrets` shows; the success status comes before the check's; the port
-// ends closed. The pauses of the write, in order, go to `pauses`.
+// ends closed. The pauses of the write, in order, go to `pauses`. After a
+// difference, the setting kept is a change again (a write now sends it) and
+// the settings held as written are not.
 template <class TModel>
 void CheckAfterTheWrite(TFamilyDeviceBench<TModel>& b, const QStringList& sets, const QStringList& queries,
                         const QString& caption, const QStringList& secrets, QList<int>* pauses = nullptr)
 {
     QVERIFY(b.Device->Read());
     QVERIFY(b.Apply(sets));
+    QStringList before;
+    for (const TPreviewRow& r : b.Device->Preview().Rows)
+        before << r.Field;
     b.Device->Quiet();
     b.Model->ClearReceived();
     b.App.VerifyWrites = true;
@@ -141,6 +147,15 @@ void CheckAfterTheWrite(TFamilyDeviceBench<TModel>& b, const QStringList& sets, 
     QCOMPARE(b.View.Statuses.mid(b.View.Statuses.size() - 2),
              (QStringList{QStringLiteral("Запись настроек завершилась успешно"), text}));
     QVERIFY(!b.App.Link.IsOpen());
+    if (report.Differ.isEmpty())
+        return;
+    QStringList after;
+    for (const TPreviewRow& r : b.Device->Preview().Rows)
+        after << r.Field;
+    QVERIFY2(after.contains(report.Differ[0].Field) && after.size() < before.size()
+                 && std::all_of(after.begin(), after.end(), [&](const QString& f) { return before.contains(f); }),
+             qPrintable(after.join(',') + QStringLiteral(" / ") + before.join(',')));
+    QVERIFY(!b.Device->NothingToWrite());
 }
 
 // With the check off: the write sends `sent` and ends at AT$SAVE with its

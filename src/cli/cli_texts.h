@@ -66,6 +66,11 @@ inline QString SettingsFileFault(const QString& path, const QString& why)
 {
     return QStringLiteral("файл настроек %1: %2").arg(path, why);
 }
+// `help write`: what --verify does, with the family's own note after it.
+inline const QString kVerifyHelp = QStringLiteral(
+    "  --verify: after the write, ask the settings back and compare; a difference exits with 1. A setting\n"
+    "  written that cannot be asked back is named (\"не проверено: FIELD\"; JSON \"Unchecked\" and\n"
+    "  \"Passed\": false) and alone exits with 0.");
 inline QString CannotVerify(const QString& why) { return QStringLiteral("проверка невозможна: %1").arg(why); }
 inline QString CannotRead(const QString& what, const QString& why)
 {

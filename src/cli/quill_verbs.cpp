@@ -80,7 +80,8 @@ const TFamilyRegistration kQuillFamily({
                          "  --dry-run: read, apply, print the ports that would change and the packet in hex, send\n"
                          "  nothing more.\n"
                          "  --verify: after the write, the switch's four ports are read again and the written ports\n"
-                         "  compared; a difference exits with 1.\n"),
+                         "  compared; a difference exits with 1. Every port written is compared: none is left\n"
+                         "  unchecked.\n"),
     &RunQuillWrite,
     {},
 });

@@ -320,9 +320,8 @@ const TFamilyRegistration kSorelFamily({
             "  \"+ICF\" format for, exits with 2 and nothing is sent.\n"
             "  Every write sends its fixed block (the port settings, and the network profile where the modem\n"
             "  does not hold it): --dry-run reads, lists the port values that change, what is always sent and\n"
-            "  the commands, and sends nothing more.\n"
-            "  --verify: after the write, ask the settings back and compare; a difference exits with 1. ")
-        + SorelVerifyNote() + QLatin1Char('\n'),
+            "  the commands, and sends nothing more.\n")
+        + text::kVerifyHelp + QStringLiteral("\n  ") + SorelVerifyNote() + QLatin1Char('\n'),
     &RunSorelWrite,
     {{QStringLiteral("signal"), QStringLiteral("--device sorel|enfora|assv030-fw --port PATH [--count N] [--json]"),
       QStringLiteral("run the GSM signal test, one line per cycle"),

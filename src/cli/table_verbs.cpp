@@ -160,9 +160,7 @@ QString TableWriteDetails(const TFamilyDeviceInfo& family)
     if (!cannot.isEmpty())
         text += QStringLiteral("  --verify: not available (%1).\n").arg(cannot);
     else
-        text += QStringLiteral("  --verify: after the write, ask the settings back and compare; a difference exits "
-                               "with 1.%1\n")
-                    .arg(note.isEmpty() ? QString() : QStringLiteral(" ") + note);
+        text += text::kVerifyHelp + (note.isEmpty() ? QString() : QStringLiteral("\n  ") + note) + QLatin1Char('\n');
     return text;
 }
 
@@ -282,7 +280,8 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
     cli.View.HoldStatus(false);
     const TVerifyReport report = cli.App.VerifyReport();
     const bool checked = verify && ok;
-    const bool differs = checked && !report.Passed();
+    // A setting left unchecked is named, but is no failure of the check.
+    const bool differs = checked && report.Failed();
     // The write's own status is the last one shown before the check's.
     const QString checkText = checked ? VerifyText(report) : QString();
     QString status = cli.App.StatusText();

@@ -224,7 +224,8 @@ QString AbonentUsage()
                            "would be sent, and the commands\n"
                            "          (the password masked), send nothing more (--json: an array of {Field, Device, New})\n"
                            "          --verify: after the save, compare the subscriber in the list read again with "
-                           "what was sent; a difference exits with 1\n");
+                           "what was sent; a difference exits with 1\n"
+                           "          (every item sent is compared: none is left unchecked)\n");
     return text;
 }
 
@@ -346,7 +347,7 @@ int Abonent(const TArgs& a, QTextStream& out, QTextStream& err)
             return 0;
         const TVerifyReport report = cli.App.VerifyReport();
         out << VerifyText(report) << Qt::endl;
-        return report.Passed() ? 0 : 1;
+        return report.Failed() ? 1 : 0;
     }
     if (cli.App.StatusText() != QString::fromUtf8(TAddEditAbonentThread::kUnchanged))
         return 1;

@@ -131,6 +131,56 @@ private slots:
         QVERIFY(!QJsonDocument(VerifyJson(report)).toJson().contains("n3w"));
     }
 
+    // A setting written that could not be asked back is named in the text and
+    // the JSON; the report never says the device holds it, and it alone is no
+    // failure (a failure is a difference or a check that could not ask).
+    void uncheckedSettingsAreNamed_data()
+    {
+        QTest::addColumn<int>("compared");
+        QTest::addColumn<bool>("differs");
+        QTest::addColumn<QStringList>("unchecked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<bool>("failed");
+        const QString differ =
+            QStringLiteral("Проверка: устройство хранит другие значения: Точка доступа (записано «new.apn», в устройстве «old.apn»)");
+        QTest::newRow("everything compared") << 2 << false << QStringList() << QString::fromUtf8(kVerifyPassed) << true << false;
+        QTest::newRow("some unchecked") << 1 << false << QStringList{"SmsPin"}
+                                        << "Проверка: устройство хранит проверенные настройки; не проверено: SmsPin"
+                                        << false << false;
+        QTest::newRow("nothing asked") << 0 << false << QStringList{"SmsPin", "DevMode"}
+                                       << "Проверка: записанные настройки у устройства не запрашиваются; не проверено: "
+                                          "SmsPin, DevMode"
+                                       << false << false;
+        QTest::newRow("differs and unchecked") << 2 << true << QStringList{"SmsPin"}
+                                               << differ + "; не проверено: SmsPin" << false << true;
+    }
+    void uncheckedSettingsAreNamed()
+    {
+        QFETCH(int, compared);
+        QFETCH(bool, differs);
+        QFETCH(QStringList, unchecked);
+        QFETCH(QString, text);
+        QFETCH(bool, passed);
+        QFETCH(bool, failed);
+        TVerifyReport report;
+        report.Ran = true;
+        report.Compared = compared;
+        for (const QString& field : unchecked) {
+            report.Uncheck(field);
+            report.Uncheck(field);  // named once
+        }
+        if (differs)
+            report.Differ = {{QStringLiteral("Apn"), QStringLiteral("Точка доступа"), QStringLiteral("new.apn"),
+                              QStringLiteral("old.apn"), false}};
+        QCOMPARE(VerifyText(report), text);
+        QCOMPARE(report.Passed(), passed);
+        QCOMPARE(report.Failed(), failed);
+        const QJsonObject json = VerifyJson(report);
+        QCOMPARE(json.value(QStringLiteral("Passed")).toBool(), passed);
+        QCOMPARE(json.value(QStringLiteral("Unchecked")).toArray(), QJsonArray::fromStringList(unchecked));
+    }
+
     void dialogListsRowsEnterWritesEscCancels()
     {
         for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {

@@ -266,6 +266,12 @@ private slots:
         QCOMPARE(device->Requests().size(), 3);
         QCOMPARE(device->Port(1), (TQuillPort{7, 8, 1, 'O'}));
         QVERIFY(!form.App().VerifyReport().Passed());
+        // The port the switch kept shows what was written, marked changed
+        // against what it holds, and can be written again; the port it took
+        // is read as written.
+        QVERIFY(Marked(*f, 4) && !Marked(*f, 1));
+        QCOMPARE(f->PortControls(4).sSpeedQuill->currentIndex(), 2);
+        QVERIFY(f->bWriteSetQuill->isEnabled());
     }
 };
 

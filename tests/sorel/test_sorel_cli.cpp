@@ -319,6 +319,12 @@ private slots:
                                              << "Проверка: устройство хранит другие значения: APN (записано"
                                              << "19200,8,N,2";
         QTest::newRow("enfora keeps all") << "enfora" << "" << 0 << passed << "19200,8,N,2";
+        // A modem left on automatic speed answers at any: the speed it reports is compared.
+        QTest::newRow("sorel keeps automatic speed")
+            << "sorel" << "IPR" << 1
+            << "Проверка: устройство хранит другие значения: Скорость передачи (записано «19200», в устройстве «0, "
+               "автоматически»)"
+            << "19200,8,N,2";
         QTest::newRow("firmware keeps all") << "assv030-fw" << "" << 0 << passed << "19200,8,E,1";
         QTest::newRow("firmware keeps its parity")
             << "assv030-fw" << "parity" << 1

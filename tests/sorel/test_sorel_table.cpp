@@ -56,6 +56,9 @@ std::shared_ptr<sim::TDeviceModel> MakeDevice(const QString& kind, int& menu)
     }
     if (kind.endsWith(QLatin1String("-new")))
         m->SetNotConfigured();
+    // A line that carries the speed alone (as a pseudo-terminal does).
+    if (kind.endsWith(QLatin1String("-speed-only")))
+        m->SetSpeedOnly(true);
     return m;
 }
 
@@ -284,15 +287,31 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("keepsOld");
         QTest::addColumn<QStringList>("differ");  // captions
-        QTest::newRow("Sorel keeps all") << "sorel" << "" << QStringList();
-        QTest::newRow("Sorel keeps its APN") << "sorel" << "CGDCONT" << QStringList{"APN"};
-        QTest::newRow("Enfora 1318 keeps its servers") << "enfora" << "$FRIEND" << QStringList{"Сервер 1", "Сервер 2"};
-        QTest::newRow("Enfora 1318 keeps its authentication") << "enfora+login" << "%CGPPP"
-                                                                << QStringList{"Аутентификация PPP"};
-        QTest::newRow("Enfora 1318 holding the profile") << "enfora-default" << "CGDCONT" << QStringList();
-        QTest::newRow("firmware keeps all") << "assv030-fw" << "" << QStringList();
-        QTest::newRow("firmware keeps its parity") << "assv030-fw" << "parity" << QStringList{"Чётность"};
-        QTest::newRow("firmware keeps its speed") << "assv030-fw" << "baudrate" << QStringList{"Скорость передачи"};
+        QTest::addColumn<QStringList>("unchecked");
+        QTest::addColumn<int>("heldBaud");  // the panel's read speed afterwards (0: none of the list)
+        const QStringList none;
+        QTest::newRow("Sorel keeps all") << "sorel" << "" << none << none << 19200;
+        QTest::newRow("Sorel keeps its APN") << "sorel" << "CGDCONT" << QStringList{"APN"} << none << 19200;
+        // On automatic speed the modem answers at any: the speed it reports is what counts.
+        QTest::newRow("Sorel keeps automatic speed") << "sorel" << "+IPR" << QStringList{"Скорость передачи"} << none
+                                                     << 0;
+        // Answering at the line written proves nothing of a format the line
+        // does not carry: the format is what the modem reports.
+        // (Its port scan found it at 7 data bits: the line written is 19200,7,E,1.)
+        QTest::newRow("Enfora 1318 keeps its format") << "enfora-speed-only" << "+ICF"
+                                                      << QStringList{"Биты данных", "Чётность"} << none << 19200;
+        QTest::newRow("Enfora 1318 keeps its servers") << "enfora" << "$FRIEND" << QStringList{"Сервер 1", "Сервер 2"}
+                                                       << none << 19200;
+        // The login and password go into AT%CGPCO, which no modem reports.
+        QTest::newRow("Enfora 1318 keeps its authentication")
+            << "enfora+login" << "%CGPPP" << QStringList{"Аутентификация PPP"} << QStringList{"Login", "Password"}
+            << 19200;
+        QTest::newRow("Enfora 1318 holding the profile") << "enfora-default" << "CGDCONT" << none << none << 19200;
+        QTest::newRow("firmware keeps all") << "assv030-fw" << "" << none << none << 19200;
+        QTest::newRow("firmware keeps its parity") << "assv030-fw" << "parity" << QStringList{"Чётность"} << none
+                                                   << 19200;
+        QTest::newRow("firmware keeps its speed") << "assv030-fw" << "baudrate" << QStringList{"Скорость передачи"}
+                                                  << none << 9600;
     }
 
     void checkAfterTheWrite()
@@ -300,6 +319,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, keepsOld);
         QFETCH(QStringList, differ);
+        QFETCH(QStringList, unchecked);
+        QFETCH(int, heldBaud);
         TBench b(kind, kind.endsWith(QLatin1String("+login")));
         sim::TFaults faults;
         faults.KeepsOld = keepsOld;
@@ -317,12 +338,18 @@ private slots:
             QVERIFY(m.Written != m.Held);
         }
         QCOMPARE(captions, differ);
+        QCOMPARE(report.Unchecked, unchecked);
         QVERIFY(b.View.Statuses.size() >= 2);
         QCOMPARE(b.View.Statuses.last(), VerifyText(report));
         QCOMPARE(b.View.Statuses[b.View.Statuses.size() - 2], QStringLiteral("Запись настроек завершилась успешно"));
-        // The panel shows what was written, as without the check.
-        QCOMPARE(b.Device->DeviceValue(b.S("Baud")).toInt(), 19200);
-        QCOMPARE(b.Device->Panel().ReadStateValue(), int(rsDefault));
+        // The panel's read values are what the device was found to hold, its
+        // lists what was written: a kept value shows as a change to write
+        // again, a kept network value makes the next write send the profile.
+        QCOMPARE(b.Device->DeviceValue(b.S("Baud")).toInt(), heldBaud);
+        QCOMPARE(b.Device->PanelValue(b.S("Baud")).toInt(), 19200);
+        const bool network = captions.contains("APN") || captions.contains("Сервер 1")
+                             || captions.contains("Аутентификация PPP");
+        QCOMPARE(b.Device->Panel().ReadStateValue(), int(network ? rsCustom : rsDefault));
     }
 
     // With the check off nothing is asked after the write's last command.

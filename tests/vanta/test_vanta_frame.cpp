@@ -243,6 +243,24 @@ private slots:
         QVERIFY(device->Received().contains(QStringLiteral("AT$APN?")));
         QCOMPARE(device->SavedValue("APN"), QStringLiteral("m2m.ru"));
         QVERIFY(!ShownChanged(apn));
+
+        // A device that keeps its old value: the panel takes what it holds as
+        // read, keeps what was written, marks it changed and turns Write on.
+        Read(form, 2);
+        Retype(f->eApnVanta, "kept.ru");
+        sim::TFaults keeps;
+        keeps.KeepsOld = QStringLiteral("APN");
+        device->SetFaults(keeps);
+        QTest::mouseClick(f->bWriteSetVanta, Qt::LeftButton);
+        QTRY_VERIFY(!f->WriteJob.Running());
+        QVERIFY2(form.StatusPanel0->text().contains(QStringLiteral("(записано «kept.ru», в устройстве «m2m.ru»)")),
+                 qPrintable(form.StatusPanel0->text()));
+        QCOMPARE(f->eApnVanta->text(), QStringLiteral("kept.ru"));
+        QCOMPARE(f->Logic->ReadSettings().Apn, QStringLiteral("m2m.ru"));
+        QVERIFY(ShownChanged(apn));
+        QVERIFY(f->Logic->Changed()[chApn]);
+        QVERIFY(f->bWriteSetVanta->isEnabled());
+        device->SetFaults({});
         form.miVerifyWrites->setChecked(false);
     }
 };

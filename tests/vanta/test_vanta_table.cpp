@@ -255,30 +255,35 @@ private slots:
         QTest::addColumn<QString>("keepsOld");  // the device's command name
         QTest::addColumn<QStringList>("asked");   // what is asked after AT$SAVE
         QTest::addColumn<QString>("differs");   // the field named ("" when it holds everything)
+        QTest::addColumn<QStringList>("unchecked");  // the fields written that cannot be asked
         const QStringList creds{"AT$LOGIN?", "AT$PASSW?"};
         QTest::newRow("all held") << "Brill" << QStringList{"Apn=m2m.test", "Wpwrup=4000", "Monitor=0"} << ""
-                                  << QStringList{"AT$APN?"} + creds + QStringList{"AT$WPWRUP?", "AT$MONITOR?"} << "";
+                                  << QStringList{"AT$APN?"} + creds + QStringList{"AT$WPWRUP?", "AT$MONITOR?"} << "" << QStringList();
         QTest::newRow("APN kept") << "Brill" << QStringList{"Apn=m2m.test"} << "APN"
-                                  << QStringList{"AT$APN?"} + creds << "Apn";
+                                  << QStringList{"AT$APN?"} + creds << "Apn" << QStringList();
         QTest::newRow("start wait kept") << "Brill" << QStringList{"Wpwrup=4000"} << "WPWRUP"
-                                         << creds + QStringList{"AT$WPWRUP?"} << "Wpwrup";
+                                         << creds + QStringList{"AT$WPWRUP?"} << "Wpwrup" << QStringList();
         QTest::newRow("port line kept") << "Brill" << QStringList{"ActivePort=2", "Port2Meter=3"} << "PORT2"
-                                        << creds + QStringList{"AT$ACTPORT?", "AT$PORT2?", "AT$PROFILE2?"} << "Port2";
+                                        << creds + QStringList{"AT$ACTPORT?", "AT$PORT2?", "AT$PROFILE2?"} << "Port2" << QStringList();
         QTest::newRow("port profile kept") << "Brill" << QStringList{"ActivePort=2", "Port2Meter=3"} << "PROFILE2"
                                            << creds + QStringList{"AT$ACTPORT?", "AT$PORT2?", "AT$PROFILE2?"}
-                                           << "Port2Meter";
+                                           << "Port2Meter" << QStringList();
         QTest::newRow("password kept") << "Vanta newer" << QStringList{"Password=n3wpass"} << "PASSW" << creds
-                                       << "Password";
+                                       << "Password" << QStringList();
         QTest::newRow("SIM PIN kept off") << "Vanta newer" << QStringList{"SimPin=1234"} << "SIMPIN"
-                                          << creds + QStringList{"AT$SIMPIN?"} << "SimPinOn";
+                                          << creds + QStringList{"AT$SIMPIN?"} << "SimPinOn" << QStringList();
         QTest::newRow("second server kept") << "Vanta Lite newer" << QStringList{"DevMode=2", "Server=srv2.test"}
                                             << "SERVER2" << QStringList{"AT$SERVER2?"} + creds + QStringList{"AT$DEVMODE?"}
-                                            << "Server";
+                                            << "Server" << QStringList();
         QTest::newRow("TCP port in the profile kept") << "VantaL at reference" << QStringList{"TcpPort=9100"}
-                                                      << "PROFILE1" << creds + QStringList{"AT$PROFILE1?"} << "TcpPort";
-        // The SMS PIN of this firmware is not reported: it is sent, not asked.
+                                                      << "PROFILE1" << creds + QStringList{"AT$PROFILE1?"} << "TcpPort" << QStringList();
+        // The SMS PIN of this firmware is not reported: it is sent, not asked,
+        // and named so.
         QTest::newRow("SMS PIN not reported") << "Vanta Lite at reference" << QStringList{"SmsPin=5678"} << "SMSPIN"
-                                              << creds << "";
+                                              << creds << "" << QStringList{"SmsPin"};
+        // An emptied password goes with AT$PPPCLR: asked back as empty.
+        QTest::newRow("cleared password kept") << "Vanta newer" << QStringList{"Password="} << "PPPCLR"
+                                               << QStringList{"AT$PASSW?", "AT$LOGIN?"} << "Password" << QStringList();
     }
     void checkAfterWrite()
     {
@@ -287,6 +292,7 @@ private slots:
         QFETCH(QString, keepsOld);
         QFETCH(QStringList, asked);
         QFETCH(QString, differs);
+        QFETCH(QStringList, unchecked);
         TRig rig(kind, NextPort());
         QVERIFY(rig.Dev->Read());
         QCOMPARE(rig.Apply(sets), QString());
@@ -308,9 +314,14 @@ private slots:
         QVERIFY(statuses.size() >= 2);
         QVERIFY(statuses[statuses.size() - 2].startsWith(QStringLiteral("Запись настроек завершилась успешно")));
         QCOMPARE(statuses.last(), VerifyText(report));
+        QCOMPARE(report.Unchecked, unchecked);
+        if (!unchecked.isEmpty())
+            QVERIFY(statuses.last().endsWith(QStringLiteral("не проверено: ") + unchecked.join(QStringLiteral(", "))));
         if (differs.isEmpty()) {
-            QVERIFY(report.Passed());
-            QCOMPARE(statuses.last(), QString::fromUtf8(kVerifyPassed));
+            QVERIFY(!report.Failed());
+            QCOMPARE(report.Passed(), unchecked.isEmpty());
+            if (unchecked.isEmpty())
+                QCOMPARE(statuses.last(), QString::fromUtf8(kVerifyPassed));
             return;
         }
         QCOMPARE(report.Differ.size(), 1);
@@ -360,6 +371,45 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Пин код для Sim-карты (4 симв): «» -> «****»")));
         QVERIFY(text.contains("AT$SIMPIN=****"));
         QCOMPARE(p.Commands.last(), QStringLiteral("AT$SAVE"));
+    }
+
+    // A credential emptied is a change: AT$PPPCLR carries it, the preview
+    // lists it masked («****» -> «»), and the other credential goes back as read.
+    void clearedCredentialIsPreviewed_data()
+    {
+        QTest::addColumn<QStringList>("sets");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("password") << QStringList{"Password="} << QStringList{"Password", "Login"}
+                                  << QStringList{"AT$PPPCLR", "AT$LOGIN=gdata", "AT$SAVE"};
+        QTest::newRow("both") << QStringList{"Login=", "Password="} << QStringList{"Login", "Password"}
+                              << QStringList{"AT$PPPCLR", "AT$SAVE"};
+    }
+    void clearedCredentialIsPreviewed()
+    {
+        QFETCH(QStringList, sets);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, commands);
+        TRig rig("Vanta newer", NextPort());
+        QVERIFY(rig.Dev->Read());
+        QCOMPARE(rig.Apply(sets), QString());
+        const TWritePreview p = rig.Dev->Preview();
+        QStringList shown;
+        for (const TPreviewRow& r : p.Rows)
+            shown << r.Field;
+        QCOMPARE(shown, fields);
+        QCOMPARE(p.Commands, commands);
+        for (const TPreviewRow& r : p.Rows)
+            if (sets.contains(r.Field + QLatin1Char('='))) {
+                QCOMPARE(r.New, QString());
+                QCOMPARE(PreviewValue(r, r.Device), r.Secret ? QStringLiteral("****") : QStringLiteral("gdata"));
+            }
+        rig.Dev->Quiet();
+        rig.Device->ClearReceived();
+        rig.App.VerifyWrites = true;
+        QVERIFY(rig.Dev->Write());
+        QVERIFY2(rig.App.VerifyReport().Passed(), qPrintable(VerifyText(rig.App.VerifyReport())));
+        QCOMPARE(rig.Device->SavedValue("PASSW"), QString());
     }
 
     // orven-cli against a device on a pseudo-terminal: --dry-run sends

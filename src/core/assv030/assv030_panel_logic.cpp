@@ -193,6 +193,51 @@ bool TAssv030PanelLogic::Compare(int edit, int label, const QString& read, bool&
     return changed;
 }
 
+void TAssv030PanelLogic::ShowHeld(const TSettingsASSV30& held, const TAssv30Changes& changed)
+{
+    TUpdate u(*this);
+    // The edits, each judged again by its own rule against what the device
+    // holds; then the port with its meter type.
+    const struct {
+        int Edit;
+        QString TSettingsASSV30::*Value;
+        bool TAssv30Changes::*Changed;
+    } edits[] = {
+        {eImeiAssv30, &TSettingsASSV30::ModemId, &TAssv30Changes::ModemIdChanged},
+        {eApnAssv30, &TSettingsASSV30::Apn, &TAssv30Changes::ApnChanged},
+        {eKeepaliveAssv30, &TSettingsASSV30::Keepalive, &TAssv30Changes::KeepaliveChanged},
+        {eServerAssv30, &TSettingsASSV30::Server, &TAssv30Changes::ServerChanged},
+        {eLoginAssv30, &TSettingsASSV30::Login, &TAssv30Changes::LoginChanged},
+        {ePasswordAssv30, &TSettingsASSV30::Password, &TAssv30Changes::PasswordChanged},
+        {eCTimeountAssv30, &TSettingsASSV30::CTimeout, &TAssv30Changes::CTimeoutChanged},
+        {eAbonentAssv30, &TSettingsASSV30::Abonent, &TAssv30Changes::AbonentChanged},
+        {eAbonentServerAssv30, &TSettingsASSV30::AbonServer, &TAssv30Changes::AbonServerChanged},
+        {eAbonentTimeAssv30, &TSettingsASSV30::AbonTime, &TAssv30Changes::AbonTimeChanged},
+    };
+    for (const auto& e : edits)
+        if (changed.*e.Changed) {
+            m_read.*e.Value = held.*e.Value;
+            RunHandler(e.Edit);
+        }
+    // A PIN typed stays a change: the rule runs again only for a state found otherwise.
+    if (changed.SimPinChanged && (held.SimPinState == QLatin1String("ENABLED")) != m_c[cbOnOffSimpinAssv30].Checked) {
+        m_read.SimPinState = held.SimPinState;
+        eSimpinAssv30Change();
+    }
+    if (changed.PortChanged) {
+        m_read.Speed = held.Speed;
+        m_read.DataBits = held.DataBits;
+        m_read.StopBits = held.StopBits;
+        m_read.Parity = held.Parity;
+        m_read.Profile = held.Profile;
+        const bool free = m_c[sDevice1Assv30].ItemIndex == MeterListCount() - 1;
+        const bool profileHeld = held.Profile == (free ? QString::number(kAssv30FreeProfile) : m_new.Profile);
+        m_read.MeterIndex = profileHeld ? m_c[sDevice1Assv30].ItemIndex : -1;
+        advancedSettingsChange();
+    }
+    UpdateWriteButton();
+}
+
 void TAssv030PanelLogic::ShowInvalid(int edit, bool& mark, bool invalid)
 {
     mark = invalid;

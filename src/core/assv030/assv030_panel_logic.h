@@ -84,6 +84,7 @@ public:
     void ShowReadPort() override;
     void ShowReadSettings() override;
     void ResetHighlights();
+    void ShowHeld(const TSettingsASSV30& held, const TAssv30Changes& changed) override;
     void DisablePortPanel() override;
     void DisableNetworkPanel() override;
     QString BuildPortString() const override;

@@ -20,6 +20,11 @@ public:
     virtual int MeterListCount() const = 0;
     // The meter selector is on its last entry (free port settings).
     virtual bool FreePortChosen() const = 0;
+    // After a write whose check found differences: the settings `changed`
+    // are taken as read from `held` (what the device was asked back), so those
+    // it holds otherwise are marked changed against what the panel still
+    // shows as written, Write on.
+    virtual void ShowHeld(const TSettingsASSV30& held, const TAssv30Changes& changed) = 0;
 
     // The records the jobs fill and take (only while the panel is locked).
     virtual TSettingsASSV30& ReadSettings() = 0;

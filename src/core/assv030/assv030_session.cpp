@@ -182,7 +182,8 @@ QString Assv30VerifyNote()
 {
     return QStringLiteral("the core stays in configuration mode: once AT$SAVE's 10-second pause is over, the "
                           "written settings are asked back with the read's queries (AT$SIMPIN? tells only whether "
-                          "the PIN check is on) before the port closes.");
+                          "the PIN check is on) before the port closes. Every setting written is compared; a new "
+                          "SIM PIN where the check was already on is named unchecked (SimPin).");
 }
 
 TWritePreview Assv30WritePreview(TAssv030PanelLogic& panel)

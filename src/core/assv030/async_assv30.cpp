@@ -14,7 +14,7 @@ namespace {
 const char* const kReadError = "При чтении настроек произошла ошибка, команда: ";
 const char* const kWriteError = "При записи настроек произошла ошибка, команда: ";
 constexpr int kAssv30MenuIndex = 7;
-constexpr int kFreeProfile = 99;
+constexpr int kFreeProfile = kAssv30FreeProfile;
 
 // Piece `index` of `reply` cut at ":".
 QString Piece(const QString& reply, int index) { return TDelimitedText(reply, QLatin1Char(':')).Piece(index); }
@@ -56,6 +56,7 @@ struct TAssv30Written {
     const char* Field;
     const char* Value;
     const TAssv30Query* Query;
+    bool StateOnly = false;  // the device tells only a state of the value
 };
 const TAssv30Written kWritten[] = {
     {"AT$MDMID=", "ModemId", "ModemId", &kModemId},
@@ -66,7 +67,7 @@ const TAssv30Written kWritten[] = {
     {"AT$PASSW=", "Password", "Password", &kPassword},
     {"AT$CTIMEOUT=", "CTimeout", "CTimeout", &kCTimeout},
     // The device tells whether the PIN check is on, never the PIN.
-    {"AT$SIMPIN=", "SimPin", "SimPinState", &kSimPin},
+    {"AT$SIMPIN=", "SimPin", "SimPinState", &kSimPin, true},
     {"AT$PORT1=", "Port", "Port", &kPort},
     {"AT$PROFILE1=", "Meter", "Profile", &kProfile},
     {"AT$ABONENT=", "Abonent", "Abonent", &kAbonent},
@@ -104,6 +105,7 @@ TAssv30WriteInput Assv30WriteInputOf(IAssv30PanelOps& panel)
     in.Changed = panel.Changed();
     in.ReadLogin = panel.ReadSettings().Login;
     in.ReadPassword = panel.ReadSettings().Password;
+    in.ReadSimPinState = panel.ReadSettings().SimPinState;
     in.FreePort = panel.FreePortChosen();
     if (in.Changed.PortChanged)
         in.PortString = panel.BuildPortString();
@@ -373,6 +375,10 @@ void TWriteConfAssv30Thread::Execute()
     if (PanelAlive()) {
         EndJob();
         SetProgress(1, 1);
+        // What the device holds otherwise is shown against what was written,
+        // and Write is on again.
+        if (m_report && m_report->Ran && !m_report->Differ.isEmpty())
+            Panel([&](IAssv30PanelOps& p) { p.ShowHeld(m_held, in.Changed); });
     }
     App.Link.ClosePort();
 }
@@ -399,19 +405,21 @@ void TWriteConfAssv30Thread::RunWrite(const QList<TAssv30WriteStep>& steps, cons
     const bool verify = App.VerifyWrites;
     TVerifyReport report;
     if (verify)
-        report = AskWrittenBack(steps, in);
+        report = AskWrittenBack(steps, in, m_held);
     ShowStatus(WriteDoneText(notResent));
     if (verify) {
         App.SetVerifyReport(report);
+        m_report = report;
         ShowStatus(VerifyText(report));
     }
 }
 
-TVerifyReport TWriteConfAssv30Thread::AskWrittenBack(const QList<TAssv30WriteStep>& steps, const TAssv30WriteInput& in)
+TVerifyReport TWriteConfAssv30Thread::AskWrittenBack(const QList<TAssv30WriteStep>& steps, const TAssv30WriteInput& in,
+                                                     TSettingsASSV30& held)
 {
     TVerifyReport report;
     const QList<const TAssv30Written*> entries = WrittenEntries(steps);
-    TSettingsASSV30 held = kDefaultSettingsASSV30;
+    held = kDefaultSettingsASSV30;
     QList<const TAssv30Written*> unanswered;
     try {
         for (const TAssv30Written* w : entries)
@@ -429,6 +437,10 @@ TVerifyReport TWriteConfAssv30Thread::AskWrittenBack(const QList<TAssv30WriteSte
         const TSettingDesc* v = FindSetting(Assv30SettingTable(), QLatin1String(w->Value));
         const QVariant a = Assv30RecordValue(v->Field, written);
         const QVariant b = unanswered.contains(w) ? QVariant() : Assv30RecordValue(v->Field, held);
+        ++report.Compared;
+        // A new PIN where the check was already on: the state tells nothing of it.
+        if (w->StateOnly && a.toString() == in.ReadSimPinState)
+            report.Uncheck(QLatin1String(s->Field));
         if ((a.isValid() || b.isValid()) && !SameSettingValue(*v, a, b))
             report.Differ.append({s->Field, QString::fromUtf8(s->Caption), ShownSettingValue(*v, a, true),
                                   ShownSettingValue(*v, b, true), v->Secret});

@@ -1,13 +1,14 @@
 #pragma once
 #include "assv030/assv030_panel_ops.h"
 #include "job/job.h"
+#include "shell/write_preview.h"
 #include <memory>
+#include <optional>
 
 namespace orven {
 
 using TAssv30Query = TReadQuery<TSettingsASSV30>;
 struct TAssv30WriteInput;
-struct TVerifyReport;
 
 // Reads an ASSV030 core after its start-up banner, hands the settings to the
 // panel, and then watches the link with "AT" until it is asked to stop or the
@@ -47,8 +48,13 @@ protected:
 private:
     void RunWrite(const QList<TAssv30WriteStep>& steps, const QStringList& notResent, const TAssv30WriteInput& in);
     // After AT$SAVE and its pause: the written settings asked back with the
-    // read's queries and compared with what was written.
-    TVerifyReport AskWrittenBack(const QList<TAssv30WriteStep>& steps, const TAssv30WriteInput& in);
+    // read's queries and compared with what was written; what the device
+    // holds goes into `held`.
+    TVerifyReport AskWrittenBack(const QList<TAssv30WriteStep>& steps, const TAssv30WriteInput& in,
+                                 TSettingsASSV30& held);
+    // The check's outcome, for the panel once the job has handed it back.
+    std::optional<TVerifyReport> m_report;
+    TSettingsASSV30 m_held;
 };
 
 // What the write takes from the panel when it starts.
@@ -57,6 +63,7 @@ struct TAssv30WriteInput {
     TAssv30Changes Changed;
     QString ReadLogin;         // ReadSettings.Login
     QString ReadPassword;      // ReadSettings.Password
+    QString ReadSimPinState;   // ReadSettings.SimPinState
     QString PortString;        // BuildPortString, when the port changed
     bool FreePort = false;     // meter selector on "Расширенные настройки"
 };

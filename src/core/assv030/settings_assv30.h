@@ -37,6 +37,9 @@ struct TSettingsASSV30 {
 extern const TSettingsASSV30 kDefaultSettingsASSV30;
 
 // The twelve change flags of the panel; the write job takes a copy.
+// The profile of free port settings (the meter list's last entry).
+inline constexpr int kAssv30FreeProfile = 99;
+
 struct TAssv30Changes {
     bool ModemIdChanged = false;
     bool PortChanged = false;

@@ -174,10 +174,11 @@ QList<THaldenWriteStep> PlanHaldenWrite(const TSettingsHalden& next, const THald
     return steps;
 }
 
-TVerifyReport TWriteConfHaldenThread::AskWrittenBack(const TSettingsHalden& written, const THaldenChanges& changed)
+TVerifyReport TWriteConfHaldenThread::AskWrittenBack(const TSettingsHalden& written, const THaldenChanges& changed,
+                                                     TSettingsHalden& held)
 {
     TVerifyReport report;
-    TSettingsHalden held = kDefaultSettingsHalden;
+    held = kDefaultSettingsHalden;
     QStringList unanswered;
     try {
         for (const THaldenWritten& w : kWritten)
@@ -194,6 +195,7 @@ TVerifyReport TWriteConfHaldenThread::AskWrittenBack(const TSettingsHalden& writ
         const TSettingDesc* s = FindSetting(HaldenSettingTable(), QLatin1String(w.Field));
         const QVariant a = HaldenRecordValue(s->Field, written);
         const QVariant b = unanswered.contains(QLatin1String(w.Field)) ? QVariant() : HaldenRecordValue(s->Field, held);
+        ++report.Compared;
         if (!b.isValid() || !SameSettingValue(*s, a, b))
             report.Differ.append({s->Field, QString::fromUtf8(s->Caption), ShownSettingValue(*s, a, true),
                                   ShownSettingValue(*s, b, true), s->Secret});
@@ -206,9 +208,10 @@ void TWriteConfHaldenThread::Execute()
     SetProgress(0, 0);
     if (App.VerifyWrites)
         App.SetVerifyReport(TVerifyReport{});
-    TSettingsHalden next;
+    TSettingsHalden next, held;
     THaldenChanges changed;
     QString portString;
+    TVerifyReport report;
     Panel([&](IHaldenPanelOps& p) {
         next = p.NewSettings();
         changed = p.Changed();
@@ -242,9 +245,8 @@ void TWriteConfHaldenThread::Execute()
         // The device is still in configuration mode: the written settings
         // are asked back before the port closes.
         const bool verify = App.VerifyWrites;
-        TVerifyReport report;
         if (verify)
-            report = AskWrittenBack(HaldenWrittenRecord(next, portString), changed);
+            report = AskWrittenBack(HaldenWrittenRecord(next, portString), changed, held);
         if (PanelAlive())
             Panel([](IHaldenPanelOps& p) { p.ResetHighlights(); });
         ShowStatus("Запись настроек завершилась успешно");
@@ -256,6 +258,10 @@ void TWriteConfHaldenThread::Execute()
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }
     CleanUp();
+    // Once the panel is handed back: what the device holds otherwise is shown
+    // against what was written, and Write is on again.
+    if (report.Ran && !report.Differ.isEmpty() && PanelAlive())
+        Panel([&](IHaldenPanelOps& p) { p.ShowHeld(held, changed); });
 }
 
 } // namespace orven

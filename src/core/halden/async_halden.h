@@ -37,7 +37,8 @@ protected:
 private:
     // Right after the write's last command: the written settings asked back
     // with the read's queries and compared with what was written.
-    TVerifyReport AskWrittenBack(const TSettingsHalden& written, const THaldenChanges& changed);
+    // What the device was found to hold goes into `held`.
+    TVerifyReport AskWrittenBack(const TSettingsHalden& written, const THaldenChanges& changed, TSettingsHalden& held);
 };
 
 // One step of a Halden write: a command, or a progress position (of 6).

@@ -311,6 +311,35 @@ void THaldenPanelLogic::ClearSettings()
     m_c[eVersionHalden].Text.clear();
 }
 
+void THaldenPanelLogic::ShowHeld(const TSettingsHalden& held, const THaldenChanges& changed)
+{
+    TUpdate u(*this);
+    // The radio settings, each judged again by its own handler against what
+    // the device holds; then the port.
+    if (changed.ModeChanged)
+        m_read.Mode = held.Mode;
+    if (changed.BandChanged)
+        m_read.Band = held.Band;
+    if (changed.PowerChanged)
+        m_read.Power = held.Power;
+    if (changed.KeyChanged)
+        m_read.NetKey = held.NetKey;
+    cbModeHaldenChange();
+    cbChannelHaldenChange();
+    ePowerHaldenChange();
+    eAccessKeyHaldenChange();
+    if (changed.PortChanged) {
+        m_read.Speed = held.Speed;
+        m_read.DataBits = held.DataBits;
+        m_read.Parity = held.Parity;
+        m_read.StopBits = held.StopBits;
+        // The meter type is the panel's own choice: the device holds its line.
+        m_read.MeterIndex = m_c[sDeviceHalden].ItemIndex;
+        advancedSettingsChange();
+    }
+    UpdateWriteButton();
+}
+
 void THaldenPanelLogic::ResetHighlights()
 {
     TUpdate u(*this);

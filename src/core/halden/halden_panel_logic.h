@@ -75,6 +75,7 @@ public:
     void ShowReadPort() override;
     void ShowReadSettings() override;
     void ResetHighlights() override;
+    void ShowHeld(const TSettingsHalden& held, const THaldenChanges& changed) override;
     void DisablePortPanel() override;
     void DisableNetworkPanel() override;
     QString BuildPortString() const override;

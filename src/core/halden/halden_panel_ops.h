@@ -12,6 +12,11 @@ public:
     virtual void ShowReadPort() = 0;
     virtual void ShowReadSettings() = 0;
     virtual void ResetHighlights() = 0;
+    // After a write whose check found differences: the settings `changed`
+    // are taken as read from `held` (what the device was asked back), so those
+    // it holds otherwise are marked changed against what the panel still
+    // shows as written, Write on.
+    virtual void ShowHeld(const TSettingsHalden& held, const THaldenChanges& changed) = 0;
     virtual void DisablePortPanel() = 0;
     virtual void DisableNetworkPanel() = 0;
     // The argument of "AT$PORT1=", from the port selectors and the meter row.

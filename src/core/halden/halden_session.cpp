@@ -144,7 +144,7 @@ QString HaldenVerifyNote()
 {
     return QStringLiteral("the modem is still in configuration mode after AT$SAVE: the written settings are asked "
                           "back with AT$MODE?, AT$BAND?, AT$POWER?, AT$NETKEY? and AT$PORT1? before the port "
-                          "closes.");
+                          "closes; every setting written is compared, none is left unchecked.");
 }
 
 TWritePreview HaldenWritePreview(THaldenPanelLogic& panel)

@@ -1,6 +1,7 @@
 #include "async_quill.h"
 #include "clock.h"
 #include "quill/quill_device.h"
+#include "quill/quill_session.h"
 #include <algorithm>
 #include <cstring>
 
@@ -128,6 +129,15 @@ void TWriteConfQuillThread::Verify()
     if (report.Error.isEmpty())
         report = QuillVerifyReport(m_choice, m_changed, held);
     App.SetVerifyReport(report);
+    if (report.Ran && !report.Differ.isEmpty() && !QuillPanel->Destroying()) {
+        TQuillChangedFlags differ{};
+        for (const TVerifyMismatch& m : report.Differ) {
+            bool meter = false;
+            if (const int port = QuillFieldPort(m.Field, meter); port > 0)
+                differ[size_t(port - 1)] = true;
+        }
+        InPanel([&](IQuillPanelOps& p) { p.ShowHeld(held, differ); });
+    }
     Status(VerifyText(report));
 }
 

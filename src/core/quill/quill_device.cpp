@@ -154,6 +154,8 @@ TVerifyReport QuillVerifyReport(const TQuillPortStates& written, const TQuillCha
         const TSettingDesc& s = kQuillSettings[2 * i];
         report.Differ << TVerifyMismatch{QLatin1String(s.Field), QString::fromUtf8(s.Caption), w, h, false};
     }
+    for (bool c : changed)
+        report.Compared += c ? 1 : 0;
     return report;
 }
 

@@ -167,6 +167,14 @@ void TQuillPanelLogic::DisableWriteButton()
     Changed();
 }
 
+void TQuillPanelLogic::ShowHeld(const TQuillPortStates& held, const TQuillChangedFlags& differ)
+{
+    for (int i = 0; i < kQuillPorts; ++i)
+        if (differ[size_t(i)])
+            m_state[size_t(i)] = held[size_t(i)];
+    onSettingsChange();
+}
+
 void TQuillPanelLogic::ShowReadSettings()
 {
     for (int i = 0; i < kQuillPorts; ++i) {

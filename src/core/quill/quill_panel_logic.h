@@ -76,6 +76,7 @@ public:
     void DisableWriteButton() override;
     TQuillPortStates& PortState() override { return m_state; }
     void ShowReadSettings() override;
+    void ShowHeld(const TQuillPortStates& held, const TQuillChangedFlags& differ) override;
 
     const TQuillPortStates& State() const { return m_state; }
     // Calls of ShowReadSettings so far.

@@ -13,6 +13,10 @@ public:
     // The lists take the port states; marks off; port panels and writing as
     // the lists then say.
     virtual void ShowReadSettings() = 0;
+    // After a write whose check found differences: the ports `differ` are
+    // taken as read from `held`, the lists keeping what was written, so they
+    // are marked changed and writing is on again.
+    virtual void ShowHeld(const TQuillPortStates& held, const TQuillChangedFlags& differ) = 0;
 };
 
 } // namespace orven

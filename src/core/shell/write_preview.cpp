@@ -45,13 +45,20 @@ QString VerifyText(const TVerifyReport& report)
 {
     if (!report.Error.isEmpty())
         return QStringLiteral("Проверка не выполнена: %1").arg(report.Error);
-    if (report.Differ.isEmpty())
-        return QString::fromUtf8(kVerifyPassed);
+    const QString unchecked = report.Unchecked.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("; не проверено: %1").arg(report.Unchecked.join(QStringLiteral(", ")));
+    if (report.Differ.isEmpty()) {
+        if (report.Unchecked.isEmpty())
+            return QString::fromUtf8(kVerifyPassed);
+        return QString::fromUtf8(report.Compared > 0 ? kVerifyPassedChecked : kVerifyNothingAsked) + unchecked;
+    }
     QStringList parts;
     for (const TVerifyMismatch& m : report.Differ)
         parts << QStringLiteral("%1 (записано %2, в устройстве %3)")
                      .arg(m.Caption, Quoted(Masked(m.Secret, m.Written)), Quoted(Masked(m.Secret, m.Held)));
-    return QStringLiteral("Проверка: устройство хранит другие значения: %1").arg(parts.join(QStringLiteral("; ")));
+    return QStringLiteral("Проверка: устройство хранит другие значения: %1").arg(parts.join(QStringLiteral("; ")))
+           + unchecked;
 }
 
 QJsonObject VerifyJson(const TVerifyReport& report)
@@ -64,7 +71,8 @@ QJsonObject VerifyJson(const TVerifyReport& report)
                                   {QStringLiteral("Held"), Masked(m.Secret, m.Held)}});
     return QJsonObject{{QStringLiteral("Passed"), report.Passed()},
                        {QStringLiteral("Error"), report.Error},
-                       {QStringLiteral("Differ"), differ}};
+                       {QStringLiteral("Differ"), differ},
+                       {QStringLiteral("Unchecked"), QJsonArray::fromStringList(report.Unchecked)}};
 }
 
 } // namespace orven

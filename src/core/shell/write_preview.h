@@ -45,16 +45,35 @@ struct TVerifyMismatch {
 struct TVerifyReport {
     bool Ran = false;                // the settings were asked back
     QString Error;                   // why they could not be (the write itself succeeded)
-    QList<TVerifyMismatch> Differ;   // empty: the device holds what was written
-    bool Passed() const { return Ran && Error.isEmpty() && Differ.isEmpty(); }
+    QList<TVerifyMismatch> Differ;   // empty: every setting compared is held as written
+    QStringList Unchecked;           // fields written that the device cannot be asked (in write order)
+    int Compared = 0;                // settings asked back and compared
+    // Something written is known not to be held, or the check could not ask.
+    bool Failed() const { return !Ran || !Error.isEmpty() || !Differ.isEmpty(); }
+    // The device holds everything written: nothing differs and nothing was left unchecked.
+    bool Passed() const { return !Failed() && Unchecked.isEmpty(); }
+    // Names `field` unchecked once.
+    void Uncheck(const QString& field)
+    {
+        if (!Unchecked.contains(field))
+            Unchecked << field;
+    }
 };
 
 inline constexpr const char* kVerifyPassed = "Проверка: устройство хранит записанные настройки";
+// Held as written, as far as the device could be asked.
+inline constexpr const char* kVerifyPassedChecked = "Проверка: устройство хранит проверенные настройки";
+// Nothing written could be asked back.
+inline constexpr const char* kVerifyNothingAsked = "Проверка: записанные настройки у устройства не запрашиваются";
 // The status text of a check: kVerifyPassed, or "Проверка: устройство хранит
 // другие значения: Caption (записано «a», в устройстве «b»); ..." with secrets
-// masked, or "Проверка не выполнена: <Error>".
+// masked, or "Проверка не выполнена: <Error>". Settings left unchecked are
+// named after it ("; не проверено: SmsPin"), and a check that matched with
+// some left unchecked says kVerifyPassedChecked (kVerifyNothingAsked when it
+// compared none), never kVerifyPassed.
 QString VerifyText(const TVerifyReport& report);
-// {"Passed": bool, "Error": "...", "Differ": [{"Field","Caption","Written","Held"}]}.
+// {"Passed": bool, "Error": "...", "Differ": [{"Field","Caption","Written","Held"}],
+//  "Unchecked": ["Field", ...]}; Passed as TVerifyReport::Passed.
 QJsonObject VerifyJson(const TVerifyReport& report);
 
 } // namespace orven

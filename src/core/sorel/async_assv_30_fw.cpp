@@ -91,13 +91,13 @@ void TWriteConfAssv30FwThread::Execute()
         // The adapter keeps running after the write: its port values are asked
         // back right away, before the port closes.
         TVerifyReport report;
+        TReadSettingsSorel held;
         if (App.VerifyWrites) {
             QString values;
             if (RunCommand(QStringLiteral("AT$VZLREAD"), 0, false, false, 5000, false, 500, values)) {
-                TReadSettingsSorel held;
                 ParseVzlRead(values, held);
-                report.Ran = true;
-                report.Differ = CompareSorelWritten(local, held, false);
+                // The adapter reports all four port values.
+                report = SorelVerifyReport(local, held, false, TModemLineTold{.Speed = QString(), .Format = true});
             } else {
                 report.Error = QStringLiteral("устройство не ответило на AT$VZLREAD");
             }
@@ -109,6 +109,8 @@ void TWriteConfAssv30FwThread::Execute()
         ShowStatus("Запись настроек завершилась успешно");
         if (App.VerifyWrites) {
             App.SetVerifyReport(report);
+            if (report.Ran && !report.Differ.isEmpty())
+                Panel([&](ISorelPanelOps& p) { TakeHeld(p, report, held); });
             ShowStatus(VerifyText(report));
         }
         Panel([](ISorelPanelOps& p) { p.ShowInfo(QStringLiteral("Не забудьте установить переключатель П1:1 в положение ON")); });

@@ -431,9 +431,14 @@ void TWriteConfSorelThread::Execute()
             TReadSettingsSorel written = local;
             const bool credentials = !in.Profile.Login.isEmpty() || !in.Profile.Password.isEmpty();
             written.Authentication = credentials ? QStringLiteral("3") : QStringLiteral("0");
+            TReadSettingsSorel held;
             const TVerifyReport report =
-                CheckWritten(written, in.ReadState == rsNotConfigured || in.ReadState == rsCustom);
+                CheckWritten(written, in.ReadState == rsNotConfigured || in.ReadState == rsCustom, held);
             App.SetVerifyReport(report);
+            // What the modem was found to hold is what the panel has read:
+            // its lists keep what was written, for the next write.
+            if (report.Ran && !report.Differ.isEmpty())
+                Panel([&](ISorelPanelOps& p) { TakeHeld(p, report, held); });
             ShowStatus(VerifyText(report));
         }
     } catch (const std::exception& e) {
@@ -442,38 +447,37 @@ void TWriteConfSorelThread::Execute()
     Finish();
 }
 
-TVerifyReport TWriteConfSorelThread::CheckWritten(const TReadSettingsSorel& written, bool network)
+TVerifyReport TWriteConfSorelThread::CheckWritten(const TReadSettingsSorel& written, bool network,
+                                                  TReadSettingsSorel& held)
 {
     TVerifyReport report;
-    TReadSettingsSorel held;
-    QString reply;
+    held = written;
+    QString ipr;
     // The modem restarts after "AT$RESET": it is asked at the settings just
     // written first, and only when it does not answer there is the port
-    // scanned as a read scans it.
+    // scanned as a read scans it. That it answers proves little (a modem on
+    // automatic speed answers at any): the speed and the character format are
+    // the values it reports.
     bool found = false;
     if (App.Link.ConfigPortByIndex(written.SpeedIndex, written.DataBitsIndex, written.StopBitsIndex,
                                    written.ParityIndex))
         for (int i = 0; i < kVerifyAttempts && !found; ++i)
-            found = IprAnswered(RunCommand(QStringLiteral("AT+IPR?"), 1, false, false, 5000, false, 0, reply), reply);
-    if (found) {
-        held.SpeedIndex = written.SpeedIndex;
-        held.DataBitsIndex = written.DataBitsIndex;
-        held.ParityIndex = written.ParityIndex;
-        held.StopBitsIndex = written.StopBitsIndex;
-    } else if (!ScanPort(held, reply, true)) {
+            found = IprAnswered(RunCommand(QStringLiteral("AT+IPR?"), 1, false, false, 5000, false, 0, ipr), ipr);
+    if (!found && !ScanPort(held, ipr, true)) {
         report.Error = QStringLiteral("модем не ответил ни на одной скорости");
         return report;
     }
+    QString icf;
     try {
+        RunCommand(QStringLiteral("AT+ICF?"), 1, false, false, 5000, false, 0, icf);
         if (network)
             ReadNetwork(held);
     } catch (const std::exception& e) {
         report.Error = QStringLiteral("команда не выполнена: ") + DescribeException(e);
         return report;
     }
-    report.Ran = true;
-    report.Differ = CompareSorelWritten(written, held, network);
-    return report;
+    const TModemLineTold told = TakeModemLine(ipr, icf, held);
+    return SorelVerifyReport(written, held, network, told);
 }
 
 // ---- signal test --------------------------------------------------------------------

@@ -84,8 +84,9 @@ public:
 protected:
     void Execute() override;
     // The modem read again after the write's restart, compared with what the
-    // write stored (the network values only when `network`).
-    TVerifyReport CheckWritten(const TReadSettingsSorel& written, bool network);
+    // write stored (the network values only when `network`); what it was
+    // found to hold goes into `held` (as written where it was not asked).
+    TVerifyReport CheckWritten(const TReadSettingsSorel& written, bool network, TReadSettingsSorel& held);
 };
 
 // The GSM signal test of a Sorel or Enfora 1318: operator, level, errors and

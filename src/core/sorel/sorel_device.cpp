@@ -7,6 +7,7 @@
 #include "shell/meter_table.h"
 #include "shell/refusal_texts.h"
 #include "sorel/async_sorel.h"
+#include <algorithm>
 #include <iterator>
 
 namespace orven {
@@ -144,23 +145,82 @@ QString SorelWriteRefusal(int menu, const TSorelPortChoice& c, const TNetworkPro
     return QString();
 }
 
-QList<TVerifyMismatch> CompareSorelWritten(const TReadSettingsSorel& written, const TReadSettingsSorel& held,
-                                           bool network)
+TModemLineTold TakeModemLine(const QString& ipr, const QString& icf, TReadSettingsSorel& held)
 {
+    TModemLineTold told;
+    auto numbers = [](const QString& reply, const char* mark) {
+        const qsizetype at = reply.indexOf(QLatin1String(mark));
+        return at < 0 ? QStringList() : reply.mid(at + qstrlen(mark)).trimmed().split(QLatin1Char(','));
+    };
+    const QStringList speed = numbers(ipr, "+IPR:");
+    bool ok = false;
+    const int baud = speed.value(0).trimmed().toInt(&ok);
+    if (ok) {
+        told.Speed = QString::number(baud);
+        const int index = SpeedToIndex(baud);
+        held.SpeedIndex = index >= 0 && index <= 9 && IndexToSpeed(index) == baud ? index : -1;
+    } else {
+        held.SpeedIndex = -1;
+    }
+    const QStringList icfValues = numbers(icf, "+ICF:");
+    bool okFormat = false, okParity = false;
+    const int format = icfValues.value(0).trimmed().toInt(&okFormat);
+    const int parity = icfValues.value(1).trimmed().toInt(&okParity);
+    if (okFormat && format >= 1 && format <= 6) {
+        const TModemFormats formats = MakeModemFormats();
+        const TSetModem& f = formats[size_t(format)];
+        told.Format = true;
+        held.DataBitsIndex = f.DataBitsIndex;
+        held.StopBitsIndex = f.StopBitsIndex;
+        // "+ICF" parity: 0 odd, 1 even (the parity lists: N, O, E).
+        held.ParityIndex = !f.Parity ? 0 : okParity && parity == 0 ? 1 : okParity && parity == 1 ? 2 : -1;
+    }
+    return told;
+}
+
+TVerifyReport SorelVerifyReport(const TReadSettingsSorel& written, const TReadSettingsSorel& held, bool network,
+                                const TModemLineTold& told)
+{
+    TVerifyReport report;
+    report.Ran = true;
     QList<const char*> fields(std::begin(kPortFields), std::end(kPortFields));
     if (network)
         fields.append(QList<const char*>(std::begin(kNetworkFields), std::end(kNetworkFields)));
-    QList<TVerifyMismatch> differ;
     for (const char* field : fields) {
         const TSettingDesc& s = Setting(field);
+        if (!told.Format && !Is(s, "Baud") && std::find(std::begin(kPortFields), std::end(kPortFields), field)
+                                                  != std::end(kPortFields)) {
+            report.Uncheck(QLatin1String(s.Field));
+            continue;
+        }
+        ++report.Compared;
         const QVariant w = SorelRecordValue(written, s), h = SorelRecordValue(held, s);
         const bool same = Is(s, "Apn") ? SameApn(w.toString(), h.toString())
                                        : SameSettingValue(s, w, h) && w.isValid() == h.isValid();
-        if (!same)
-            differ.append({QLatin1String(s.Field), QString::fromUtf8(s.Caption), ShownSettingValue(s, w, true),
-                           ShownSettingValue(s, h, true), s.Secret});
+        if (same)
+            continue;
+        QString shown = ShownSettingValue(s, h, true);
+        // A speed outside the lists as the modem reports it (0: automatic).
+        if (Is(s, "Baud") && !h.isValid() && !told.Speed.isEmpty())
+            shown = told.Speed == QLatin1String("0") ? QStringLiteral("0, автоматически") : told.Speed;
+        report.Differ.append({QLatin1String(s.Field), QString::fromUtf8(s.Caption), ShownSettingValue(s, w, true),
+                              shown, s.Secret});
     }
-    return differ;
+    // The login and the password go into "AT%CGPCO", which the modem never reports.
+    if (network && !written.Login.isEmpty() && !written.Password.isEmpty())
+        for (const char* field : {"Login", "Password"})
+            report.Uncheck(QLatin1String(field));
+    return report;
+}
+
+void TakeHeld(ISorelPanelOps& panel, const TVerifyReport& report, const TReadSettingsSorel& held)
+{
+    panel.ReadSettings() = held;
+    for (const TVerifyMismatch& m : report.Differ)
+        if (std::find_if(std::begin(kNetworkFields), std::end(kNetworkFields),
+                         [&](const char* f) { return m.Field == QLatin1String(f); })
+            != std::end(kNetworkFields))
+            panel.ReadState() = rsCustom;
 }
 
 TWritePreview SorelWritePreview(const TAppCore& app, const TSorelPanelLogic& panel)
@@ -334,10 +394,12 @@ QString TSorelFamilyDevice::VerifyNote() const { return SorelVerifyNote(); }
 QString SorelVerifyNote()
 {
     return QStringLiteral(
-        "The modems are read again after their restart (port scan and network queries): speed and character "
-        "format, and when the network profile was sent its APN, servers, TCP port and authentication (login, "
-        "password and modem identifier cannot be asked). The ASSV030 firmware is asked AT$VZLREAD before the "
-        "port closes: the four port values.");
+        "The modems are found again after their restart and asked AT+IPR? (the speed they report, 0 being "
+        "automatic) and AT+ICF? (the character format; where a modem does not report it, DataBits, Parity and "
+        "StopBits are named unchecked), and when the network profile was sent its APN, servers, TCP port and "
+        "authentication; Login and Password (AT%CGPCO) cannot be asked and are named unchecked when sent, as "
+        "the modem identifier and the fixed block are not asked. The ASSV030 firmware is asked AT$VZLREAD "
+        "before the port closes: all four port values are compared, none is left unchecked.");
 }
 
 bool TSorelFamilyDevice::Write()

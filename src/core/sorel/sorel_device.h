@@ -26,11 +26,29 @@ QString SorelPortValueReason(const TSettingDesc& s, const QString& value);
 // sent; empty when it would not.
 QString SorelWriteRefusal(int menu, const TSorelPortChoice& c, const TNetworkProfile& profile);
 
-// The settings that differ between what a write stored and what the device
-// was found to hold: the four port values, and with `network` the network
-// values the modem was given (the APN in any letter case, as a read compares it).
-QList<TVerifyMismatch> CompareSorelWritten(const TReadSettingsSorel& written, const TReadSettingsSorel& held,
-                                           bool network);
+// What a modem reports of its port line when asked after a write.
+struct TModemLineTold {
+    QString Speed;        // the "+IPR" value as reported ("0": automatic; empty: none)
+    bool Format = false;  // "+ICF" was reported: the character format is known
+};
+// The "+IPR: N" reply `ipr` and the "+ICF: F,P" reply `icf` into the port
+// indexes of `held` (-1 where a value is not reported or fits no list).
+TModemLineTold TakeModemLine(const QString& ipr, const QString& icf, TReadSettingsSorel& held);
+
+// The check after a write: what the write stored against what the device was
+// found to hold. The four port values (the character format only when `told`
+// says the device reported it; otherwise its three values are named
+// unchecked), and with `network` the network values the modem was given (the
+// APN in any letter case, as a read compares it); the login and password a
+// modem cannot report are named unchecked when they were sent.
+TVerifyReport SorelVerifyReport(const TReadSettingsSorel& written, const TReadSettingsSorel& held, bool network,
+                                const TModemLineTold& told);
+
+// After a check that found differences: the panel's read values become what
+// the device was found to hold (its lists keep what was written, so the next
+// write sends it again); a network value found different makes the next
+// write send the network profile again.
+void TakeHeld(ISorelPanelOps& panel, const TVerifyReport& report, const TReadSettingsSorel& held);
 
 // What the Write button would send now for the panel's device type: the port
 // rows that change, the commands of the write's own plan (secrets masked,

@@ -384,8 +384,29 @@ TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compa
     }
     progress(3);
     const bool cleared = (changed[chLogin] || changed[chPassword]) && (next.Login.isEmpty() || next.Password.isEmpty());
-    if (cleared)
-        steps.append(TVantaWriteStep{.Command = QStringLiteral("AT$PPPCLR")});
+    if (cleared) {
+        // "AT$PPPCLR" clears both credentials; one the user emptied is a
+        // change of its own (shown and asked back as empty), the other is
+        // sent again below.
+        QString command = QStringLiteral("AT$PPPCLR");
+        bool carried = false;
+        for (const auto& [change, field, readValue, ask] :
+             {std::tuple{chLogin, "Login", read.Login, &kAskLogin}, std::tuple{chPassword, "Password", read.Password, &kAskPassword}}) {
+            const QString& nextValue = change == chLogin ? next.Login : next.Password;
+            if (!changed[change] || !nextValue.isEmpty())
+                continue;
+            steps.append(TVantaWriteStep{.Command = command,
+                                         .Field = field,
+                                         .Device = readValue,
+                                         .Query = QLatin1String(ask->Command),
+                                         .Pattern = QLatin1String(ask->Pattern),
+                                         .Whole = true});
+            carried = true;
+            command.clear();  // a second emptied credential goes with the same command
+        }
+        if (!carried)
+            steps.append(TVantaWriteStep{.Command = command});
+    }
     progress(4);
     // The credentials of the last read are sent again, so that the one
     // "AT$PPPCLR" cleared along with the other comes back. One that cannot go
@@ -471,6 +492,8 @@ TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compa
             step->Field = onField;
             step->Expected = off ? QStringLiteral("0") : QStringLiteral("1");
             step->How = TVantaWriteStep::PinState;
+            // A new PIN where one was already on: the state tells nothing of it.
+            step->ValueUntold = !off && wasOn == QLatin1String("1");
         }
         step->PreviewField = off ? onField : field;
     };
@@ -538,6 +561,23 @@ TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compa
     return plan;
 }
 
+QStringList VantaUncheckedFields(int device, int compare)
+{
+    // Every setting changed: a PIN set, each port on a meter of its list.
+    TVantaWriteInput in;
+    in.Changed.fill(true);
+    in.Next.SmsPin = in.Next.SimPin = QStringLiteral("1");
+    for (int port = 0; port < 2; ++port) {
+        in.MeterIndex[port] = 1;
+        in.MeterCount[port] = 3;
+    }
+    QStringList fields;
+    for (const TVantaWriteStep& step : PlanVantaWrite(in, device, compare).Steps)
+        if (step.Field && step.Query.isEmpty() && !fields.contains(step.ShownField()))
+            fields << step.ShownField();
+    return fields;
+}
+
 QString TVantaWriteStep::ShownField() const { return QLatin1String(PreviewField ? PreviewField : Field); }
 
 TVerifyReport TWriteConfVantanewThread::CheckWritten(const QList<TVantaWriteStep>& steps)
@@ -547,8 +587,15 @@ TVerifyReport TWriteConfVantanewThread::CheckWritten(const QList<TVantaWriteStep
     const TSettingTable table = VantaSettingTable();
     try {
         for (const TVantaWriteStep& step : steps) {
+            if (!step.Field)
+                continue;
+            // A setting the read does not ask of this device, or whose value
+            // the device never reports: named, not claimed.
+            if (step.Query.isEmpty() || step.ValueUntold)
+                report.Uncheck(step.ShownField());
             if (step.Query.isEmpty())
                 continue;
+            ++report.Compared;
             QString reply, held;
             RunCommand(step.Query, reply);
             switch (step.How) {
@@ -598,6 +645,7 @@ void TWriteConfVantanewThread::Execute()
     TVantaWriteInput in;
     Panel([&](IVantaPanelOps& p) { in = GatherVantaWriteInput(p); });
     const bool verify = App.VerifyWrites;
+    TVerifyReport report;
     try {
         // The whole write is checked first: a value the device cannot take
         // must not leave it half-written.
@@ -615,10 +663,10 @@ void TWriteConfVantanewThread::Execute()
         ShowStatus("Запись настроек...");
         SetProgress(21, 0);
         for (const TVantaWriteStep& step : plan.Steps) {
-            if (step.Command.isEmpty())
-                SetProgress(21, step.Progress);
-            else
+            if (!step.Command.isEmpty())
                 Send(step.Command);
+            else if (!step.Field)
+                SetProgress(21, step.Progress);
         }
         QString reply;
         RunCommand(QStringLiteral("AT$SAVE"), 1, true, false, 5000, true, 1000, reply);
@@ -627,7 +675,7 @@ void TWriteConfVantanewThread::Execute()
         // The device stays in configuration mode after "AT$SAVE": what it
         // holds now is asked back before the port closes.
         if (verify) {
-            const TVerifyReport report = CheckWritten(plan.Steps);
+            report = CheckWritten(plan.Steps);
             App.SetVerifyReport(report);
             ShowStatus(VerifyText(report));
         }
@@ -635,6 +683,10 @@ void TWriteConfVantanewThread::Execute()
         ShowStatus(QString::fromUtf8(kWriteError) + DescribeException(e));
     }
     CleanUp();
+    // Once the panel is handed back: what the device holds otherwise is shown
+    // against what was written, and Write is on again.
+    if (report.Ran && !report.Differ.isEmpty() && !VantaPanel->Destroying())
+        Panel([&](IVantaPanelOps& p) { p.ShowHeld(report); });
 }
 
 } // namespace orven

@@ -19,7 +19,8 @@ struct TVantaWriteInput {
 // On the user-interface thread (or in the job's synchronised call).
 TVantaWriteInput GatherVantaWriteInput(IVantaPanelOps& panel);
 
-// One step of a write: a command, or a new progress position (no command).
+// One step of a write: a command, or a new progress position (no command and
+// no field), or a setting that the command before it also carries (no command).
 struct TVantaWriteStep {
     QString Command{};
     int Progress = 0;
@@ -35,6 +36,7 @@ struct TVantaWriteStep {
     bool Whole = false;                  // the reply's rest, whole (login, password)
     const char* PreviewField = nullptr;  // the row a preview shows, when not Field
     int Port = 0;                        // PortLine: which port
+    bool ValueUntold = false;            // PinState: the state was already so, the value is not checked
     QString ShownField() const;
 };
 
@@ -50,6 +52,11 @@ struct TVantaWritePlan {
 // `device`: the detected device code; `compare`: its firmware against the
 // reference of its kind (which queries the read asks).
 TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compare);
+
+// The settings a write can send that the check after it cannot ask back of a
+// device of the kind `device` with firmware `compare`d against its reference
+// (named unchecked when written), in the write's order.
+QStringList VantaUncheckedFields(int device, int compare);
 
 // Reads the configuration of a Vanta, Vanta Lite or Brill after the device's
 // start-up banner, hands it to the panel, and then keeps the device in

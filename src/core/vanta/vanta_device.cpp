@@ -2,6 +2,7 @@
 // session, set up as the main window does for the chosen device type.
 #include "job/family_device.h"
 #include "shell/detect.h"
+#include "vanta/async_vantanew.h"
 #include "vanta/vanta_session.h"
 
 namespace orven {
@@ -62,11 +63,46 @@ public:
     TWritePreview Preview() const override { return VantaWritePreview(*m_panel); }
     QString VerifyNote() const override
     {
+        // What a write can send and the check cannot ask, by kind and firmware.
+        const struct {
+            const char* Name;
+            TVantaPanelLogic::TDeviceType Type;
+            int Newer, Older;  // the banner's device code with newer, reference or older firmware
+        } kinds[] = {{"Vanta", TVantaPanelLogic::Vanta, kDevVanta, kDevVanta},
+                     {"Vanta Lite", TVantaPanelLogic::VantaLite, kDevVantaLite, kDevVantaLite},
+                     {"VantaL", TVantaPanelLogic::VantaLite, kDevVantaL, kDevVantaLRef},
+                     {"Brill", TVantaPanelLogic::Brill, kDevBrill, kDevBrill}};
+        QStringList perKind;
+        for (const auto& k : kinds) {
+            // Of those the panel of the kind lets the user set.
+            auto unchecked = [&k](int device, int compare) {
+                TAppCore app;
+                app.SetDetectedDevice(device);
+                TVantaPanelLogic panel(app);
+                panel.ResetFrame();
+                panel.SetDeviceType(k.Type);
+                panel.FirmwareCompare() = compare;
+                panel.ShowReadSettings();
+                QStringList fields;
+                for (const QString& f : VantaUncheckedFields(device, compare))
+                    if (VantaFieldSettable(panel, f))
+                        fields << f;
+                return fields.isEmpty() ? QStringLiteral("none") : fields.join(QStringLiteral(", "));
+            };
+            const QString newer = unchecked(k.Newer, 1), older = unchecked(k.Older, 0);
+            perKind << QLatin1String(k.Name) + QStringLiteral(" ")
+                           + (newer == older ? newer
+                                             : QStringLiteral("(newer firmware than the reference) %1, (the reference "
+                                                              "or older) %2")
+                                                   .arg(newer, older));
+        }
         return QStringLiteral(
-            "The device is still in configuration mode after AT$SAVE: each setting written is asked back at once, "
-            "before the port closes, with the query the read uses for it (a PIN by its on/off state: the device "
-            "never reports the PIN; a setting the read does not ask of the device's kind or firmware is not "
-            "checked).");
+                   "The device is still in configuration mode after AT$SAVE: each setting written is asked back at "
+                   "once, before the port closes, with the query the read uses for it; a cleared login or password "
+                   "is asked back as empty. A PIN is compared by its on/off state (the device never reports the "
+                   "PIN): a new PIN where it was already on is named unchecked. Not asked, so named unchecked when "
+                   "written: %1.")
+            .arg(perKind.join(QStringLiteral("; ")));
     }
     bool Write() override { return m_session.Write(); }
 

@@ -784,6 +784,33 @@ void TVantaPanelLogic::ShowReadSettings()
     m_c[pNetworkSetVanta].Enabled = true;
 }
 
+void TVantaPanelLogic::ShowHeldControls(const QList<QPair<int, QString>>& held)
+{
+    TUpdate u(*this);
+    for (const TTextRule& r : kTextRules)
+        if (m_changed[r.change])
+            m_read.*r.field = m_c[r.edit].Text;
+    auto state = [](const QString& flag) {
+        return flag == QLatin1String("1") ? QStringLiteral("ENABLED")
+               : flag == QLatin1String("0") ? QStringLiteral("DISABLED")
+                                            : flag;
+    };
+    for (const auto& [id, value] : held) {
+        if (const TTextRule* r = TextRuleOf(id))
+            m_read.*r->field = value;
+        else if (id == cbOnOffSmspinVanta)
+            m_read.SmsPinState = state(value);
+        else if (id == cbOnOffSimpinVanta)
+            m_read.SimPinState = state(value);
+    }
+    for (int rule = 0; rule < int(std::size(kTextRules)); ++rule)
+        TextChange(rule);
+    for (const auto& [id, value] : held)
+        if (id == cbOnOffSmspinVanta || id == cbOnOffSimpinVanta)
+            PinBoxChange(id == cbOnOffSmspinVanta);
+    UpdateWriteButton();
+}
+
 void TVantaPanelLogic::ResetHighlights()
 {
     TUpdate u(*this);

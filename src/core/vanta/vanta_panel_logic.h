@@ -96,6 +96,14 @@ public:
     bool CanWrite() const;
     // Done by the Read button before the read job starts.
     void ClearSettings();
+    // After a write whose check found differences: the settings written are
+    // taken as read, except those the device was found to hold otherwise (a
+    // text or a PIN's on/off state), which stay as written and are marked
+    // changed, Write on. (Defined beside the table's bindings.)
+    void ShowHeld(const TVerifyReport& report) override;
+    // The same with the differing controls already found: an edit or a PIN
+    // box with the value asked back ("1"/"0" for a box).
+    void ShowHeldControls(const QList<QPair<int, QString>>& held);
     // Increased by every ShowReadSettings (a read has been shown).
     int ShownReads() const { return m_shownReads; }
 

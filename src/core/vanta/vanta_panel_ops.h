@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/write_preview.h"
 #include "job/job.h"
 #include "vanta/settings_vanta.h"
 
@@ -17,6 +18,8 @@ public:
     virtual void ShowReadPort2() = 0;
     virtual void ShowReadSettings() = 0;
     virtual void ResetHighlights() = 0;
+    // After a write whose check found differences (see TVantaPanelLogic).
+    virtual void ShowHeld(const TVerifyReport& report) = 0;
     virtual void DisablePortPanel() = 0;
     virtual void DisableNetworkPanel() = 0;
     // The argument of "AT$PORT1=" / "AT$PORT2=", from the port's controls.

@@ -47,9 +47,8 @@ TWritePreview VantaWritePreview(TVantaPanelLogic& panel)
     };
     TWritePreview preview;
     for (const TVantaWriteStep& step : plan.Steps) {
-        if (step.Command.isEmpty())
-            continue;
-        preview.Commands << MaskSecrets(step.Command);
+        if (!step.Command.isEmpty())
+            preview.Commands << MaskSecrets(step.Command);
         if (!step.Field)
             continue;
         const QString field = step.ShownField();
@@ -169,6 +168,21 @@ const TBinding* BindingOf(const QString& field)
 std::array<int, 4> PortLists(int speedList) { return {speedList, speedList + 1, speedList + 2, speedList + 3}; }
 
 } // namespace
+
+void TVantaPanelLogic::ShowHeld(const TVerifyReport& report)
+{
+    QList<QPair<int, QString>> held;
+    for (const TVerifyMismatch& m : report.Differ)
+        if (const TBinding* b = BindingOf(m.Field); b && (b->kind == TBinding::Edit || b->kind == TBinding::Box))
+            held.append({b->control, m.Held});
+    ShowHeldControls(held);
+}
+
+bool VantaFieldSettable(const TVantaPanelLogic& panel, const QString& field)
+{
+    const TBinding* b = BindingOf(field);
+    return b && b->control >= 0 && panel.IsEnabled(b->control);
+}
 
 QStringList VantaFieldNames() { return SettingFields(VantaSettingTable(), true); }
 

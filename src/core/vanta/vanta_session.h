@@ -26,6 +26,9 @@ public:
 // and the commands themselves, secrets masked, "AT$SAVE" last.
 TWritePreview VantaWritePreview(TVantaPanelLogic& panel);
 
+// The panel shows the row `field` open for the user to set.
+bool VantaFieldSettable(const TVantaPanelLogic& panel, const QString& field);
+
 // One "FIELD=VALUE" of the command line (a writable row of VantaSettingTable),
 // applied as the panel's user would type or pick it; a PIN also ticks its
 // box. False with the reason when the panel would not take it.

@@ -230,6 +230,8 @@ void TSorelModel::OnCommand(const QString& command)
         ReplyOk();
     } else if (upper == QLatin1String("AT+IPR?")) {
         info(QStringLiteral("+IPR: %1").arg(w.Ipr));
+    } else if (upper == QLatin1String("AT+ICF?")) {
+        info(QStringLiteral("+ICF: %1,%2").arg(w.Format).arg(w.ParityCode));
     } else if (upper == QLatin1String("AT+CGSN")) {
         info(m_imei);
     } else if (upper == QLatin1String("AT+CGDCONT?")) {

@@ -165,8 +165,11 @@ void TVantaModel::OnCommand(const QString& command)
         return;
     }
     if (name == QLatin1String("PPPCLR") && !at.Set) {
-        m_working["LOGIN"].clear();
-        m_working["PASSW"].clear();
+        // Kept: answered as done, the credentials left as they were.
+        if (Faults().KeepsOld.compare(name, Qt::CaseInsensitive) != 0) {
+            m_working["LOGIN"].clear();
+            m_working["PASSW"].clear();
+        }
         ReplyOk();
         return;
     }
