@@ -17,3 +17,9 @@ void KeepOnScreen(QWidget* window);
 // Centres the window on its screen: left := (screen width - window width) / 2,
 // top := (screen height - window height) / 2, both truncated towards zero.
 void CentreOnScreen(QWidget* window);
+
+// Moves (and where the room is short, narrows) the window so that its frame
+// lies beside `anchor`'s, on the side of the screen with more room, top
+// edges level; kept on the screen, so it overlaps `anchor` only when the
+// screen has no room beside it.
+void PlaceBeside(QWidget* window, const QWidget* anchor);

@@ -115,6 +115,7 @@ private:
     void run() final;
     bool m_portLostUntold = false;
     bool m_portGone = false;
+    QString m_shownStatus;  // the last status the job showed, as shown
 };
 
 } // namespace orven
