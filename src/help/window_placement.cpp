@@ -56,8 +56,10 @@ void PlaceBeside(QWidget* window, const QWidget* anchor)
     const int roomLeft = beside.left() - area.left() - extra.width();
     const bool right = roomRight >= roomLeft;
     const int room = right ? roomRight : roomLeft;
-    if (room < window->width() && room >= window->minimumSizeHint().width())
-        window->resize(room, window->height());
+    // Narrowed to the room there is, down to its smallest useful width; a
+    // screen without even that much room gets the least overlap.
+    if (room < window->width())
+        window->resize(qMax(room, window->minimumSizeHint().width()), window->height());
     const int width = window->width() + extra.width();
     window->move(right ? beside.right() + 1 : beside.left() - width, beside.top());
     KeepOnScreen(window);

@@ -18,8 +18,8 @@ void KeepOnScreen(QWidget* window);
 // top := (screen height - window height) / 2, both truncated towards zero.
 void CentreOnScreen(QWidget* window);
 
-// Moves (and where the room is short, narrows) the window so that its frame
-// lies beside `anchor`'s, on the side of the screen with more room, top
-// edges level; kept on the screen, so it overlaps `anchor` only when the
-// screen has no room beside it.
+// Moves (and where the room is short, narrows down to its minimum size hint)
+// the window so that its frame lies beside `anchor`'s, on the side of the
+// screen with more room, top edges level; kept on the screen, so it overlaps
+// `anchor` only by what the screen lacks.
 void PlaceBeside(QWidget* window, const QWidget* anchor);

@@ -81,23 +81,24 @@ void TestExchangeLogPane::menuOpensLiveLog()
     QCOMPARE(shown.count(QStringLiteral("-- порт закрыт")), 2);
     QVERIFY(!form.fExchangeLog->lblDropped->isVisible());
 
-    // Beside the window, where the screen has room for it.
+    // Beside the window: over it by no more than the screen lacks for the
+    // pane's width (nothing on a screen with room for it).
     const QRect area = form.screen()->availableGeometry();
     const QRect main = form.frameGeometry();
+    const QRect pane = form.fExchangeLog->frameGeometry();
     const int room = qMax(area.right() - main.right(), main.left() - area.left());
-    if (room >= form.fExchangeLog->minimumSizeHint().width())
-        QVERIFY2(!form.fExchangeLog->frameGeometry().intersects(main),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4 over %5,%6 %7x%8")
-                                .arg(form.fExchangeLog->frameGeometry().x())
-                                .arg(form.fExchangeLog->frameGeometry().y())
-                                .arg(form.fExchangeLog->frameGeometry().width())
-                                .arg(form.fExchangeLog->frameGeometry().height())
-                                .arg(main.x())
-                                .arg(main.y())
-                                .arg(main.width())
-                                .arg(main.height())));
-    else
-        QFAIL(qPrintable(QStringLiteral("no room beside the window: %1").arg(room)));
+    const int lacking = qMax(0, pane.width() - room);
+    QVERIFY2(area.contains(pane) && main.intersected(pane).width() <= lacking,
+             qPrintable(QStringLiteral("pane %1,%2 %3x%8, window %4,%5 %6 wide, room %7")
+                            .arg(pane.x())
+                            .arg(pane.y())
+                            .arg(pane.width())
+                            .arg(main.x())
+                            .arg(main.y())
+                            .arg(main.width())
+                            .arg(room)
+                            .arg(pane.height())
+                        + QStringLiteral(" screen %1x%2").arg(area.width()).arg(area.height())));
     TPortRegistry::Instance().Clear();
 }
 

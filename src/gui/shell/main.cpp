@@ -646,10 +646,12 @@ bool TForm1::ConfirmWrite(const TWritePreview& preview)
 
 void TForm1::miExchangeLogClick()
 {
-    // Beside the window, not over the panel whose exchange it shows.
-    if (!fExchangeLog->isVisible())
-        PlaceBeside(fExchangeLog, this);
+    // Beside the window, not over the panel whose exchange it shows (placed
+    // once shown, when its frame is known).
+    const bool opening = !fExchangeLog->isVisible();
     fExchangeLog->show();
+    if (opening)
+        PlaceBeside(fExchangeLog, this);
     fExchangeLog->raise();
     fExchangeLog->activateWindow();
 }
