@@ -251,7 +251,8 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
     QStringList args = words;
     QString planPath;
     TArgs a;
-    if (TakeTraceOptions(args, err))
+    std::optional<TTraceRequest> trace;
+    if (TakeTraceRequest(args, trace, err))
         return UsageError(QStringLiteral("batch"), err);
     if (!TakePlan(args, planPath, err) || !ParseArgs(args, {"dry-run", "verify", "json"}, {"jobs", "report"}, a, err))
         return UsageError(QStringLiteral("batch"), err);
@@ -283,6 +284,20 @@ int RunBatch(const QStringList& words, QTextStream& out, QTextStream& err)
         err << QStringLiteral("ничего не отправлено") << Qt::endl;
         return 2;
     }
+    // Neither output may go over a file of the run or into a device; the
+    // trace opens only now, so the plan's check is not in it.
+    QStringList runFiles{planPath};
+    for (const TPlanLine& line : lines)
+        runFiles << line.Settings << line.Port;
+    if (!report.isEmpty()) {
+        const QString why = OutputRefusal(report, runFiles + (trace ? QStringList{trace->Path} : QStringList()));
+        if (!why.isEmpty()) {
+            err << text::CannotWrite(QStringLiteral("отчёт ") + report, why) << Qt::endl;
+            return 2;
+        }
+    }
+    if (trace && OpenTrace(*trace, runFiles + QStringList{report}, true, err))
+        return 2;
 
     TBatchRunner runner(lines, options);
     // The board is redrawn in place, so it must fit the terminal.
@@ -341,7 +356,9 @@ TVerbEntry BatchVerb()
                 "array, --report FILE also writes it to FILE. Results: written, nothing to write, dry run, refused,\n"
                 "failed, stopped. Exit 0 when every line is done, 1 when any is not. Ctrl-C ends every line at its\n"
                 "next command, lets a write under way finish and prints the summary.\n"
-                "--trace FILE, --trace-hex: every line's exchange in one file, each job's record named by its port.\n")
+                "--trace FILE, --trace-hex: every line's exchange in one file, each of its lines tagged with its port\n"
+                "([PORT] after the time); the plan's check before the run is not recorded. Neither the trace nor\n"
+                "the report may name the plan, a settings file, a port or each other.\n")
                 .arg(kDefaultJobs),
             &RunBatch};
 }

@@ -109,6 +109,6 @@ int main(int argc, char** argv)
             return *refused;
         }
     const int code = v->run(args, out, err);
-    SetDefaultExchangeSink(nullptr);  // the trace file is closed before the exit
-    return code;
+    out.flush();
+    return cli::CloseTrace(code, err);  // the trace file is closed before the exit
 }

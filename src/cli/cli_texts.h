@@ -80,6 +80,10 @@ inline QString CannotWrite(const QString& what, const QString& why)
 {
     return QStringLiteral("не удалось записать %1: %2").arg(what, why);
 }
+// Why a trace or a report is not written where it was asked to be: it would
+// overwrite a file the same command reads or writes, or go into a device.
+inline const QString kOutputIsRunFile = QStringLiteral("этот файл уже указан в этой же команде");
+inline const QString kOutputIsDevice = QStringLiteral("это устройство, а не файл");
 // A port that could not be opened, and why.
 inline QString PortFault(const QString& port, const QString& why)
 {

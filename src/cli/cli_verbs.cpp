@@ -6,7 +6,11 @@
 #include "link/exchange_log.h"
 #include "link/transport.h"
 #include "shell/detect.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMultiMap>
+#include <sys/stat.h>
 
 namespace orven::cli {
 
@@ -72,18 +76,21 @@ std::vector<TVerbEntry> Verbs()
         if (TalksToDevice(v)) {
             v.synopsis += QStringLiteral(" [--trace FILE [--trace-hex]]");
             v.details += QStringLiteral("--trace FILE: record the exchange with the device in FILE (\"-\": standard "
-                                        "error), secrets masked;\n--trace-hex: each line also in hex\n");
+                                        "error), secrets masked;\n--trace-hex: each line also in hex.\nThe trace may not name a file the "
+                                        "command names otherwise, nor a device; when it cannot be written to the\n"
+                                        "end, the run says so and exits with 1 if it would have exited with 0\n");
         }
     return verbs;
 }
 
 bool TalksToDevice(const TVerbEntry& verb) { return verb.synopsis.contains(QLatin1String("--port")); }
 
-std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err)
+std::optional<int> TakeTraceRequest(QStringList& args, std::optional<TTraceRequest>& request, QTextStream& err)
 {
     QString path;
     bool trace = false;
     bool hex = false;
+    request.reset();
     for (int i = 0; i < args.size();) {
         const QString& a = args[i];
         if (a == QLatin1String("--trace-hex")) {
@@ -115,14 +122,115 @@ std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err)
         err << QStringLiteral("--trace: нужно имя файла («-»: стандартный поток ошибок)\n");
         return 2;
     }
-    QString why;
-    auto sink = TFileExchangeSink::Open(path, hex, &why);
+    request = TTraceRequest{path, hex};
+    return std::nullopt;
+}
+
+namespace {
+// The run's trace file, while it is open.
+std::shared_ptr<TFileExchangeSink> g_trace;
+QString g_tracePath;
+
+QString TraceWhat(const QString& path) { return QStringLiteral("протокол обмена в ") + path; }
+
+// Where `path` leads: its own identity when it exists, else the canonical
+// folder and the name, so that two names of one file not yet made compare equal.
+struct TFileId {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    mode_t mode = 0;
+    QString canonical;
+};
+
+TFileId FileId(const QString& path)
+{
+    TFileId id;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id.exists = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.mode = st.st_mode;
+    }
+    const QFileInfo info(path);
+    const QString dir = info.absoluteDir().canonicalPath();
+    id.canonical = dir.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : dir + QLatin1Char('/') + info.fileName();
+    return id;
+}
+} // namespace
+
+QStringList NamedFiles(const QStringList& args)
+{
+    QStringList files;
+    for (const QString& a : args) {
+        QStringList candidates{a};
+        if (const qsizetype eq = a.indexOf(QLatin1Char('=')); eq >= 0)
+            candidates << a.mid(eq + 1);
+        for (const QString& c : candidates)
+            if (!c.isEmpty() && c != QLatin1String("-") && FileId(c).exists)
+                files << c;
+    }
+    return files;
+}
+
+QString OutputRefusal(const QString& path, const QStringList& runFiles)
+{
+    if (path == QLatin1String("-"))
+        return {};
+    const TFileId out = FileId(path);
+    if (out.exists && (S_ISCHR(out.mode) || S_ISBLK(out.mode)))
+        return text::kOutputIsDevice;
+    for (const QString& f : runFiles) {
+        if (f.isEmpty() || f == QLatin1String("-"))
+            continue;
+        const TFileId in = FileId(f);
+        const bool same = out.exists && in.exists ? out.dev == in.dev && out.ino == in.ino
+                                                  : out.canonical == in.canonical;
+        if (same)
+            return text::kOutputIsRunFile;
+    }
+    return {};
+}
+
+std::optional<int> OpenTrace(const TTraceRequest& request, const QStringList& runFiles, bool tagPorts,
+                             QTextStream& err)
+{
+    QString why = OutputRefusal(request.Path, runFiles);
+    std::shared_ptr<TFileExchangeSink> sink;
+    if (why.isEmpty())
+        sink = TFileExchangeSink::Open(request.Path, request.Hex, &why);
     if (!sink) {
-        err << text::CannotWrite(QStringLiteral("протокол обмена в ") + path, why) << "\n";
+        err << text::CannotWrite(TraceWhat(request.Path), why) << "\n";
         return 2;
     }
+    sink->SetTagSource(tagPorts);
+    g_trace = sink;
+    g_tracePath = request.Path;
     SetDefaultExchangeSink(std::move(sink));
     return std::nullopt;
+}
+
+std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err)
+{
+    std::optional<TTraceRequest> request;
+    if (const std::optional<int> refused = TakeTraceRequest(args, request, err))
+        return refused;
+    if (!request)
+        return std::nullopt;
+    return OpenTrace(*request, NamedFiles(args), false, err);
+}
+
+int CloseTrace(int code, QTextStream& err)
+{
+    SetDefaultExchangeSink(nullptr);
+    if (!g_trace)
+        return code;
+    const std::shared_ptr<TFileExchangeSink> trace = std::move(g_trace);
+    if (trace->Close())
+        return code;
+    err << text::CannotWrite(TraceWhat(g_tracePath), trace->Failure()) << Qt::endl;
+    return code == 0 ? 1 : code;
 }
 
 const TVerbEntry* FindVerb(const std::vector<TVerbEntry>& verbs, const QString& name)

@@ -38,11 +38,34 @@ int UsageError(const QString& verb, QTextStream& err);
 
 // Whether the verb opens a port (it takes --port).
 bool TalksToDevice(const TVerbEntry& verb);
-// Takes --trace FILE (or --trace=FILE) and --trace-hex out of a device verb's
-// words and makes every job of the run record its exchange there. An exit
-// code (2, with the reason on `err`) when they are wrong or the file cannot
-// be written.
+// --trace FILE and --trace-hex as the command line gave them.
+struct TTraceRequest {
+    QString Path;
+    bool Hex = false;
+};
+// Takes --trace FILE (or --trace=FILE) and --trace-hex out of the words;
+// `request` is left empty when there is no trace. An exit code (2, with the
+// reason on `err`) when they are wrong. Opens nothing.
+std::optional<int> TakeTraceRequest(QStringList& args, std::optional<TTraceRequest>& request, QTextStream& err);
+// Makes every job of the run record its exchange in the requested file, each
+// line tagged with its port where `tagPorts`. An exit code (2, with the
+// reason on `err`) when the file cannot be written or is one of `runFiles`
+// or a device; then nothing has been opened.
+std::optional<int> OpenTrace(const TTraceRequest& request, const QStringList& runFiles, bool tagPorts,
+                             QTextStream& err);
+// Both of the above for a device verb, whose files are those its words name.
 std::optional<int> TakeTraceOptions(QStringList& args, QTextStream& err);
+// Ends the run's trace: the file closed, and when not all of it could be
+// written, the reason on `err` and the run's code made 1 if it was 0 (the
+// record that was asked for is missing). Returns the run's code.
+int CloseTrace(int code, QTextStream& err);
+// The files the words name: each word, the value of "--option=value" and of
+// "FIELD=FILE", where such a file (or device) exists.
+QStringList NamedFiles(const QStringList& args);
+// Why an output of the run (the trace, a report) may not go to `path`: it is
+// a device, or the same file as one of `runFiles` (the run's inputs and its
+// other outputs); empty when it may.
+QString OutputRefusal(const QString& path, const QStringList& runFiles);
 
 // True when the words ask for help ("--help" or "-h" where an option name stands).
 bool AsksForHelp(const QStringList& args);

@@ -17,3 +17,9 @@ void KeepOnScreen(QWidget* window);
 // Centres the window on its screen: left := (screen width - window width) / 2,
 // top := (screen height - window height) / 2, both truncated towards zero.
 void CentreOnScreen(QWidget* window);
+
+// Moves (and where the room is short, narrows down to its minimum size hint)
+// the window so that its frame lies beside `anchor`'s, on the side of the
+// screen with more room, top edges level; kept on the screen, so it overlaps
+// `anchor` only by what the screen lacks.
+void PlaceBeside(QWidget* window, const QWidget* anchor);

@@ -79,13 +79,14 @@ int main(int argc, char** argv)
         err << "--trace-hex needs --trace FILE\n";
         return 2;
     }
+    std::shared_ptr<orven::TFileExchangeSink> trace;
     if (p.isSet("trace")) {
-        auto sink = orven::TFileExchangeSink::Open(p.value("trace"), p.isSet("trace-hex"), &error);
-        if (!sink) {
+        trace = orven::TFileExchangeSink::Open(p.value("trace"), p.isSet("trace-hex"), &error);
+        if (!trace) {
             err << "cannot write the trace to " << p.value("trace") << ": " << error << "\n";
             return 2;
         }
-        server.SetExchangeSink(sink, QStringLiteral("устройство %1").arg(p.value("model")),
+        server.SetExchangeSink(trace, QStringLiteral("устройство %1").arg(p.value("model")),
                                p.value("model") == QLatin1String("quill"));
     }
     if (!server.Start(&error)) {
@@ -105,5 +106,9 @@ int main(int argc, char** argv)
         ::usleep(20000);
     server.Stop();
     link.Remove();
+    if (trace && !trace->Close()) {
+        err << "the trace could not be written to " << p.value("trace") << ": " << trace->Failure() << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -270,12 +270,16 @@ private slots:
         QTRY_VERIFY(form.fHelpSpeed.Built() && form.fHelpSpeed->isVisible());
         Press(items.value("Справка/Журнал обмена"));
         QTRY_VERIFY(form.findChild<TfExchangeLog*>() && form.findChild<TfExchangeLog*>()->isVisible());
-        // While a job runs help is off, in the tree as on the screen.
+        // While a job runs the help windows are off and the exchange log stays
+        // at hand, in the tree as on the screen.
         form.App_.BeginBusy();
-        QAccessibleInterface* help = MenuItems(&form).value("Справка");
-        QVERIFY(help && help->state().disabled);
+        items = MenuItems(&form);
+        QAccessibleInterface* speed = items.value("Справка/Скорости обмена приборов учета");
+        QVERIFY(speed && speed->state().disabled);
+        QVERIFY(!items.value("Справка")->state().disabled);
+        QVERIFY(!items.value("Справка/Журнал обмена")->state().disabled);
         form.App_.EndBusy();
-        QVERIFY(!help->state().disabled);
+        QVERIFY(!speed->state().disabled);
     }
 
     void settingsFileThroughTheTree_data()

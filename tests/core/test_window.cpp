@@ -255,7 +255,9 @@ void TestWindow::busyState()
     m_form->App_.BeginBusy();
     QVERIFY(!m_form->miComPort->menuAction()->isEnabled());
     QVERIFY(!m_form->miDevice->menuAction()->isEnabled());
-    QVERIFY(!m_form->miHelp->menuAction()->isEnabled());
+    // Of the help, only the exchange log is at hand while busy.
+    QVERIFY(!m_form->miHelpItemSpeed->isEnabled());
+    QVERIFY(m_form->miHelp->menuAction()->isEnabled() && m_form->miExchangeLog->isEnabled());
     QCOMPARE(m_form->cursor().shape(), Qt::WaitCursor);
     // The panel follows the clock while busy.
     m_now += 7300;

@@ -15,11 +15,14 @@
 #include "sorel/sorel_model.h"
 #include "tibor/tibor_model.h"
 #include "vanta/vanta_model.h"
+#include "device_model.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h>
 
 using namespace orven;
 
@@ -236,6 +239,12 @@ private slots:
     void floodIsBounded();
     void traceOptions_data();
     void traceOptions();
+    void stampsAndLoss();
+    void recordingEndsWithStatus();
+    void outputsNeverOverwriteTheRun_data();
+    void outputsNeverOverwriteTheRun();
+    void unwritableTraceIsTold();
+    void batchTraceTagsPorts();
 };
 
 void TestExchangeLog::init() { TPortRegistry::Instance().Clear(); }
@@ -309,6 +318,14 @@ void TestExchangeLog::textCutAndMasking_data()
         << QStringList{"<- SMSPIN: ****\\r\\n", "<- TCPPORT: 8080\\r\\n"};
     QTest::newRow("no secret in a name that only contains one")
         << QList<QByteArray>{"XPASSW: visible\r\n"} << QStringList{"<- XPASSW: visible\\r\\n"};
+    QTest::newRow("a secret item amid a list of name=value items, wherever the list stands")
+        << QList<QByteArray>{"apn=internet,login=user,Password=Pw-7x,server1=10.0.0.1\r\n",
+                             "+VZL: stop=1, pin = 4821 ;netkey=K;spin=5;passw=\r\n"}
+        << QStringList{"<- apn=internet,login=user,Password=****,server1=10.0.0.1\\r\\n",
+                       "<- +VZL: stop=1, pin = **** ;netkey=****;spin=5;passw=\\r\\n"};
+    QTest::newRow("a list's secret item seen once is masked wherever it shows again")
+        << QList<QByteArray>{"password=Pw-8y,stop=1\r\n", "ECHO Pw-8y\r\n"}
+        << QStringList{"<- password=****,stop=1\\r\\n", "<- ECHO ****\\r\\n"};
 }
 
 // Received text is cut into lines and masked as a whole, however it comes in.
@@ -365,9 +382,33 @@ void TestExchangeLog::masking_data()
                               {"read", "--device", "assv030", "--port", "PORT"}}
         << QStringList{"Zq7passw", "6152"}
         << QStringList{"-> AT$PASSW=****\\r", "-> AT$SIMPIN=****\\r", "<- PASSW: ****\\r\\n"};
+    QTest::newRow("brill: password and SIM PIN")
+        << "brill"
+        << QList<QStringList>{{"write", "--device", "brill", "--port", "PORT", "--set", "Password=Br1llPw", "--set",
+                               "SimPinOn=1", "--set", "SimPin=3719"},
+                              {"read", "--device", "brill", "--port", "PORT", "--show-secrets"}}
+        << QStringList{"Br1llPw", "3719"}
+        << QStringList{"-> AT$PASSW=****\\r", "-> AT$SIMPIN=****\\r", "<- PASSW: ****\\r\\n"};
     QTest::newRow("sorel: the profile's login and password")
         << "sorel" << QList<QStringList>{{"write", "--device", "sorel", "--port", "PORT", "--meter", "1"}}
         << QStringList{"Mv4pr0fPw", "gsm-login-7"} << QStringList{"-> AT%CGPCO=****\\r"};
+    QTest::newRow("enfora: the profile's login and password")
+        << "enfora" << QList<QStringList>{{"write", "--device", "enfora", "--port", "PORT", "--meter", "1"}}
+        << QStringList{"Mv4pr0fPw", "gsm-login-7"} << QStringList{"-> AT%CGPCO=****\\r"};
+    // The firmware lists its password among the items of its settings reply
+    // ("...,login=user,password=pass,..."): read, and a write that asks them
+    // again for its check.
+    QTest::newRow("assv030 firmware: the password in the settings reply")
+        << "assv030-fw"
+        << QList<QStringList>{{"read", "--device", "assv030-fw", "--port", "PORT", "--show-secrets"},
+                              {"write", "--device", "assv030-fw", "--port", "PORT", "--line", "19200,8,E,1",
+                               "--verify"}}
+        << QStringList{"=pass"}
+        << QStringList{"<- n=user,password=****,server1=010.040.001.010\\r\\n"};
+    // Binary packets and no secret: the trace holds every packet whole.
+    QTest::newRow("quill: nothing secret, nothing hidden")
+        << "quill" << QList<QStringList>{{"read", "--device", "quill", "--port", "PORT"}} << QStringList{}
+        << QStringList{"-> [4] a4 00 7b 70"};
     QTest::newRow("tibor: a subscriber's password")
         << "tibor"
         << QList<QStringList>{{"tibor", "abonent", "--port", "PORT", "--key", "42", "--name", "abc", "--driver", "m23x",
@@ -422,6 +463,8 @@ void TestExchangeLog::masking()
             QVERIFY2(!text.contains(s.toLatin1().toHex(' ')), qPrintable(path + ": hex of " + s));
         }
         seen += Untimed(QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        if (secrets.isEmpty())
+            QVERIFY2(!text.contains("****"), qPrintable(path));
     }
     for (QString& l : seen)
         l = l.left(l.indexOf(QLatin1String(" | ")));
@@ -461,7 +504,8 @@ void TestExchangeLog::floodIsBounded()
     // The link itself ends a flooded answer; what it read is all logged, in
     // lines of at most 64 bytes, and the port is closed at the end.
     QCOMPARE(lines.filter(QStringLiteral(" -- ответ длиннее 262144 байт: остаток сброшен")).size(), 1);
-    QVERIFY2(lines.last().endsWith(QStringLiteral("-- порт закрыт")), qPrintable(lines.last()));
+    QVERIFY2(lines[lines.size() - 2].endsWith(QStringLiteral("-- порт закрыт")), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.last().contains(QStringLiteral(" -- итог: ")), qPrintable(lines.last()));
     QVERIFY(lines.size() < 20000);
     // The hex column only when asked for, on every line of bytes.
     const QStringList received = lines.filter(QStringLiteral(" <- "));
@@ -510,6 +554,219 @@ void TestExchangeLog::traceOptions()
     const test::TCliRun r = test::RunCli(qEnvironmentVariable("ORVEN_BIN_DIR"), args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(error), qPrintable(r.err));
+}
+
+namespace {
+
+// The time column of the first line that holds `text` after line `from`
+// (its index in `at`), or -1.
+qint64 StampOf(const QStringList& lines, const QString& text, qsizetype from = 0, qsizetype* at = nullptr)
+{
+    static const QRegularExpression timed(QStringLiteral("^ *(\\d+) "));
+    for (qsizetype i = from; i < lines.size(); ++i)
+        if (lines[i].contains(text)) {
+            if (at)
+                *at = i;
+            return timed.match(lines[i]).captured(1).toLongLong();
+        }
+    return -1;
+}
+
+QStringList FileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// A command is stamped when it goes, its answer when it comes (a device that
+// answers late shows the wait between them); an answer that a lost port cut
+// short is logged as the loss, not as a time-out that never ran.
+void TestExchangeLog::stampsAndLoss()
+{
+    constexpr int kDelayMs = 400;
+    auto device = std::make_shared<sim::TVantaModel>(sim::TVantaModel::Vanta);
+    device->SetBannerDelay(0);
+    device->SetBannerRepeat(0);
+    sim::TFaults faults;
+    faults.ReplyDelayMs = kDelayMs;
+    faults.DropAfter = 1;  // the second command finds the link gone
+    device->SetFaults(faults);
+    TPortRegistry::Instance().AddVirtual(QStringLiteral("EXLOG"), device);
+    auto sink = std::make_shared<TMemorySink>(false);
+    {
+        TSerialLink link;
+        link.SetSelectedPort(QStringLiteral("EXLOG"));
+        TExchangeLog log(sink, QStringLiteral("test"));
+        link.SetExchangeLog(&log);
+        QVERIFY(link.ConnectPort());
+        Send(link, "AT$APN?");
+        Send(link, "AT$KEEPALIVE?");
+        link.ClosePort();
+        link.SetExchangeLog(nullptr);
+    }
+    const QStringList lines = sink->Lines();
+    qsizetype sent = -1;
+    const qint64 sentAt = StampOf(lines, QStringLiteral("-> AT$APN?\\r"), 0, &sent);
+    const qint64 answeredAt = StampOf(lines, QStringLiteral("<- APN: internet"), sent);
+    QVERIFY2(sentAt >= 0 && answeredAt >= 0, qPrintable(lines.join('\n')));
+    QVERIFY2(answeredAt - sentAt >= kDelayMs, qPrintable(lines.join('\n')));
+    QVERIFY2(StampOf(lines, QStringLiteral("-- связь с портом потеряна, ответа нет")) >= 0, qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QStringLiteral("ответ не завершён")).isEmpty(), qPrintable(lines.join('\n')));
+}
+
+// Every job's recording ends with the status it ended with, a job that lost
+// its device included.
+void TestExchangeLog::recordingEndsWithStatus()
+{
+    const QString bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("lost.log");
+    test::TSimProcesses sims;
+    const QString port = sims.StartWith(bin, {"--model", "vanta", "--banner-delay", "50", "--drop-after", "3"});
+    QVERIFY(!port.isEmpty());
+    const test::TCliRun r = test::RunCli(bin, {"read", "--device", "vanta", "--port", port, "--trace", trace});
+    QCOMPARE(r.code, 1);
+    const QStringList lines = FileLines(trace);
+    QVERIFY2(!lines.filter(QStringLiteral(" -- связь с портом потеряна, ответа нет")).isEmpty(),
+             qPrintable(lines.join('\n')));
+    static const QRegularExpression end(QStringLiteral("^ *\\d+ -- итог: (.+)$"));
+    const auto m = end.match(lines.value(lines.size() - 1));
+    QVERIFY2(m.hasMatch(), qPrintable(lines.join('\n')));
+    QVERIFY2(r.err.contains(m.captured(1)), qPrintable(m.captured(1) + "\n" + r.err));
+}
+
+void TestExchangeLog::outputsNeverOverwriteTheRun_data()
+{
+    // DIR stands for the test's folder, PORT for the device's path; the
+    // folder holds vanta.ini, pw.txt, plan.csv (one line: PORT, vanta,
+    // vanta.ini) and link.ini, a symbolic link to vanta.ini.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    const QString same = QStringLiteral("этот файл уже указан в этой же команде");
+    const QString device = QStringLiteral("это устройство, а не файл");
+    QTest::newRow("trace over the settings file, by another name")
+        << QStringList{"write", "--device", "vanta", "--port", "PORT", "--load-ini", "DIR/vanta.ini", "--trace",
+                       "DIR/link.ini"}
+        << same;
+    QTest::newRow("trace over a secret's file")
+        << QStringList{"write", "--device", "vanta", "--port", "PORT", "--set-file", "Password=DIR/pw.txt", "--trace",
+                       "DIR/./pw.txt"}
+        << same;
+    QTest::newRow("trace into the port") << QStringList{"read", "--device", "vanta", "--port", "PORT", "--trace=PORT"}
+                                         << device;
+    QTest::newRow("batch: trace over the plan") << QStringList{"batch", "DIR/plan.csv", "--trace", "DIR/plan.csv"}
+                                                << same;
+    QTest::newRow("batch: report over the plan") << QStringList{"batch", "DIR/plan.csv", "--report", "DIR/../"
+                                                                "DIRNAME/plan.csv"}
+                                                 << same;
+    QTest::newRow("batch: report over a line's settings file")
+        << QStringList{"batch", "DIR/plan.csv", "--report", "DIR/link.ini"} << same;
+    QTest::newRow("batch: report and trace one new file")
+        << QStringList{"batch", "DIR/plan.csv", "--trace", "DIR/out.log", "--report", "DIR/./out.log"} << same;
+    QTest::newRow("batch: report into the port") << QStringList{"batch", "DIR/plan.csv", "--report", "PORT"}
+                                                 << device;
+}
+
+// A trace or a report that names a file the same run reads or writes, or a
+// device, is refused before anything is opened: every file stays as it was
+// and the device is never spoken to.
+void TestExchangeLog::outputsNeverOverwriteTheRun()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    const QString bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString deviceLog = dir.filePath("device.log");
+    test::TSimProcesses sims;
+    const QString port = sims.StartWith(bin, {"--model", "vanta", "--banner-delay", "50", "--trace", deviceLog});
+    QVERIFY(!port.isEmpty());
+    const QMap<QString, QByteArray> files{
+        {"vanta.ini", "[Network setting Vanta]\nAPN=internet\n"},
+        {"pw.txt", "Sekr3tPw\n"},
+        {"plan.csv", "port,device,settings\n" + port.toUtf8() + ",vanta,vanta.ini\n"},
+    };
+    for (auto f = files.begin(); f != files.end(); ++f)
+        QVERIFY(WriteFile(dir.filePath(f.key()), f.value()));
+    QVERIFY(QFile::link(dir.filePath("vanta.ini"), dir.filePath("link.ini")));
+    args.replaceInStrings(QStringLiteral("DIRNAME"), QFileInfo(dir.path()).fileName());
+    args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    args.replaceInStrings(QStringLiteral("PORT"), port);
+    const test::TCliRun r = test::RunCli(bin, args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    for (auto f = files.begin(); f != files.end(); ++f)
+        QCOMPARE(FileBytes(dir.filePath(f.key())), f.value());
+    QVERIFY(!QFile::exists(dir.filePath("out.log")));
+    sims.Stop();
+    QVERIFY2(!FileBytes(deviceLog).contains("хост открыл порт"), FileBytes(deviceLog).constData());
+}
+
+// A trace that cannot be written to its end (here: no file of the run may
+// grow past 1 KiB, which the port's lock file stays within) is not lost in
+// silence: the run says so, and a run that would have ended with 0 ends
+// with 1, the device's work done as it says.
+void TestExchangeLog::unwritableTraceIsTold()
+{
+    const QString bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("trace.log");
+    test::TSimProcesses sims;
+    const QString port = sims.Start(bin, "vanta");
+    QVERIFY(!port.isEmpty());
+    const test::TCliRun r =
+        test::RunProgram(bin + "/orven-cli", {"read", "--device", "vanta", "--port", port, "--trace", trace}, 90000,
+                         test::CliEnvironment(), [] {
+                             std::signal(SIGXFSZ, SIG_IGN);
+                             const rlimit small{1024, 1024};
+                             setrlimit(RLIMIT_FSIZE, &small);
+                         });
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("Apn: internet")), qPrintable(r.err));  // the device was read
+    QVERIFY2(r.err.contains(QStringLiteral("не удалось записать протокол обмена в ") + trace), qPrintable(r.err));
+}
+
+// A batch's trace tags each line with its port, and holds only the run: the
+// plan's check before it is not recorded.
+void TestExchangeLog::batchTraceTagsPorts()
+{
+    const QString bin = qEnvironmentVariable("ORVEN_BIN_DIR");
+    QTemporaryDir dir;
+    test::TSimProcesses sims;
+    const QStringList ports{sims.Start(bin, "vanta"), sims.Start(bin, "sorel")};
+    QVERIFY(!ports[0].isEmpty() && !ports[1].isEmpty());
+    const QString plan = dir.filePath("plan.csv");
+    QVERIFY(WriteFile(plan, ("port,device,set\n" + ports[0] + ",vanta,Apn=batch.apn\n" + ports[1]
+                             + ",sorel,Meter=1\n").toUtf8()));
+    const QString trace = dir.filePath("batch.log");
+    const test::TCliRun r = test::RunCli(bin, {"batch", plan, "--trace", trace});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    static const QRegularExpression tagged(QStringLiteral("^ *\\d+ \\[([^\\]]+)\\] (->|<-|--) "));
+    QSet<QString> seen;
+    for (const QString& l : FileLines(trace)) {
+        if (l.startsWith(QLatin1Char('#')))
+            continue;
+        const auto m = tagged.match(l);
+        QVERIFY2(m.hasMatch() && ports.contains(m.captured(1)), qPrintable(l));
+        seen.insert(m.captured(1));
+    }
+    QCOMPARE(seen, QSet<QString>(ports.begin(), ports.end()));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeLog)

@@ -1,5 +1,6 @@
-// The window's "Журнал обмена" pane: off until opened from the menu, live
-// while a job runs, bounded against a flood, Clear, Copy and Save as.
+// The window's "Журнал обмена" pane: recording from the start, reachable and
+// live while a job runs, opened beside the window, bounded against a flood,
+// Clear, Copy and Save as.
 #include "job/detect_job.h"
 #include "job/job_slot.h"
 #include "link/transport.h"
@@ -33,19 +34,18 @@ private slots:
     void clearCopySave();
 };
 
-// Before the pane is first opened no job keeps a log; once it is, a job's
-// exchange shows in it while the job runs, up to the port's close.
+// The log records from the start: a job that ran before the pane was ever
+// opened is in it when it is. While a job runs, the pane stays reachable
+// from the menu (the help's other items wait) and shows the exchange live;
+// it opens beside the window, not over it.
 void TestExchangeLogPane::menuOpensLiveLog()
 {
     TForm1 form;
-    QVERIFY(!form.App_.ExchangeSink());
-    QVERIFY(!form.fExchangeLog);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.App_.ExchangeSink());
     QVERIFY(form.miHelp->actions().contains(form.miExchangeLog));
     QCOMPARE(form.miExchangeLog->text(), QStringLiteral("Журнал обмена"));
-    form.miExchangeLog->trigger();
-    QVERIFY(form.fExchangeLog && form.fExchangeLog->isVisible());
-    QCOMPARE(form.fExchangeLog->windowTitle(), QStringLiteral("Журнал обмена"));
-    QCOMPARE(form.App_.ExchangeSink(), form.fExchangeLog->Sink());
 
     auto device = std::make_shared<sim::TVantaModel>(sim::TVantaModel::Vanta);
     device->SetBannerDelay(50);
@@ -53,13 +53,52 @@ void TestExchangeLogPane::menuOpensLiveLog()
     form.App_.Link.SetSelectedPort(QStringLiteral("PANE-VANTA"));
     TNoPanel panel;
     TJobSlot slot;
+    // A job before the pane was opened.
     slot.Start(new TDetectJob(form.App_, &panel, 20));
+    slot.Wait();
+    QVERIFY(!form.fExchangeLog || !form.fExchangeLog->isVisible());
+
+    // Opened while the next job runs.
+    form.App_.BeginBusy();
+    QVERIFY(form.miHelp->menuAction()->isEnabled() && form.miExchangeLog->isEnabled());
+    QVERIFY(!form.miHelpItemSpeed->isEnabled());
+    slot.Start(new TDetectJob(form.App_, &panel, 20));
+    form.miExchangeLog->trigger();
+    QVERIFY(form.fExchangeLog && form.fExchangeLog->isVisible());
+    QCOMPARE(form.fExchangeLog->windowTitle(), QStringLiteral("Журнал обмена"));
+    QCOMPARE(form.App_.ExchangeSink(), form.fExchangeLog->Sink());
     QPlainTextEdit* text = form.fExchangeLog->memoLog;
     QTRY_VERIFY_WITH_TIMEOUT(text->toPlainText().contains(QStringLiteral("<- ORVEN-VANTA READY\\r\\n | 4f 52")), 20000);
     slot.Wait();
-    QTRY_VERIFY(text->toPlainText().endsWith(QStringLiteral("-- порт закрыт")));
-    QVERIFY(text->toPlainText().startsWith(QStringLiteral("# Журнал обмена: TDetectJob, порт PANE-VANTA, начало ")));
+    form.App_.EndBusy();
+    QVERIFY(form.miHelpItemSpeed->isEnabled());
+    // Each recording ends with the job's status.
+    QTRY_COMPARE(text->toPlainText().count(QStringLiteral(" -- итог: ")), 2);
+    const QString shown = text->toPlainText();
+    QVERIFY(shown.section(QLatin1Char('\n'), -1).contains(QStringLiteral(" -- итог: ")));
+    QVERIFY(shown.startsWith(QStringLiteral("# Журнал обмена: TDetectJob, порт PANE-VANTA, начало ")));
+    QCOMPARE(shown.count(QStringLiteral("# Журнал обмена: TDetectJob")), 2);
+    QCOMPARE(shown.count(QStringLiteral("-- порт закрыт")), 2);
     QVERIFY(!form.fExchangeLog->lblDropped->isVisible());
+
+    // Beside the window: over it by no more than the screen lacks for the
+    // pane's width (nothing on a screen with room for it).
+    const QRect area = form.screen()->availableGeometry();
+    const QRect main = form.frameGeometry();
+    const QRect pane = form.fExchangeLog->frameGeometry();
+    const int room = qMax(area.right() - main.right(), main.left() - area.left());
+    const int lacking = qMax(0, pane.width() - room);
+    QVERIFY2(area.contains(pane) && main.intersected(pane).width() <= lacking,
+             qPrintable(QStringLiteral("pane %1,%2 %3x%8, window %4,%5 %6 wide, room %7")
+                            .arg(pane.x())
+                            .arg(pane.y())
+                            .arg(pane.width())
+                            .arg(main.x())
+                            .arg(main.y())
+                            .arg(main.width())
+                            .arg(room)
+                            .arg(pane.height())
+                        + QStringLiteral(" screen %1x%2").arg(area.width()).arg(area.height())));
     TPortRegistry::Instance().Clear();
 }
 

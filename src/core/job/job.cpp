@@ -39,8 +39,9 @@ void TJob::run()
     // The exchange log, when one is kept, covers the job from its start to its end.
     std::unique_ptr<TExchangeLog> log;
     if (auto sink = App.ExchangeSink()) {
-        log = std::make_unique<TExchangeLog>(
-            std::move(sink), QStringLiteral("%1, порт %2").arg(JobName(*this), App.Link.SelectedPort()));
+        const QString port = App.Link.SelectedPort();
+        log = std::make_unique<TExchangeLog>(std::move(sink), QStringLiteral("%1, порт %2").arg(JobName(*this), port),
+                                             port);
         App.Link.SetExchangeLog(log.get());
     }
     try {
@@ -50,8 +51,12 @@ void TJob::run()
         ShowStatus(DescribeException(e));
         CleanUp();
     }
-    if (log)
+    if (log) {
+        // The recording ends with what the job ended with.
         App.Link.SetExchangeLog(nullptr);
+        log->Event(QStringLiteral("итог: %1").arg(m_shownStatus.isEmpty() ? QStringLiteral("без сообщения")
+                                                                           : m_shownStatus.simplified()));
+    }
     log.reset();
     // The last the job's own code does on this thread; Join takes it over.
     m_ended.store(true, std::memory_order_release);
@@ -92,6 +97,7 @@ void TJob::ShowStatus(const std::optional<QString>& text, bool withCommand)
         m_portLostUntold = false;
     }
     App.SetStatusText(shown);
+    m_shownStatus = shown;
     Sync([this] { App.RefreshStatus(); });
 }
 

@@ -127,6 +127,7 @@ private:
     bool m_portLostUntold = false;
     bool m_portGone = false;
     std::atomic<bool> m_ended{false};
+    QString m_shownStatus;  // the last status the job showed, as shown
 };
 
 } // namespace orven

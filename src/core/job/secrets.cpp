@@ -29,6 +29,11 @@ QStringList SecretCommands()
     return Prefixes();
 }
 
+QStringList SecretItemNames()
+{
+    return {QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("pwd"), QStringLiteral("pin")};
+}
+
 QString MaskSecrets(const QString& text)
 {
     std::lock_guard lock(g_lock);

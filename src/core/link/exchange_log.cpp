@@ -1,6 +1,10 @@
 #include "exchange_log.h"
 #include "job/secrets.h"
 #include "transport.h"
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 namespace orven {
@@ -62,6 +66,8 @@ QByteArray AnswerKey(const QString& command)
     return key + ':';
 }
 
+bool IsNameChar(char c) { return std::isalnum(uchar(c)) || c == '_'; }
+
 } // namespace
 
 // ---- sinks -------------------------------------------------------------------------
@@ -89,18 +95,53 @@ void TFileExchangeSink::Append(const QStringList& lines)
     for (const QString& l : lines)
         bytes += l.toUtf8() + '\n';
     std::lock_guard lock(m_lock);
-    m_file.write(bytes);
+    if (!m_failure.isEmpty() || !m_file.isOpen())
+        return;
+    if (m_file.write(bytes) != bytes.size()) {
+        Fail();
+        return;
+    }
     const qint64 now = MonotonicMs();
     if (now - m_lastFlushMs >= kFlushMs) {
-        m_file.flush();
+        FlushLocked();
         m_lastFlushMs = now;
     }
+}
+
+void TFileExchangeSink::Fail()
+{
+    // The system's reason, which the file's own error text does not always keep.
+    const int error = errno;
+    m_failure = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : m_file.errorString();
+    // What is still buffered would fail again at the close: it is let go.
+    m_file.close();
+}
+
+void TFileExchangeSink::FlushLocked()
+{
+    if (m_failure.isEmpty() && m_file.isOpen() && !m_file.flush())
+        Fail();
 }
 
 void TFileExchangeSink::Flush()
 {
     std::lock_guard lock(m_lock);
-    m_file.flush();
+    FlushLocked();
+}
+
+QString TFileExchangeSink::Failure() const
+{
+    std::lock_guard lock(m_lock);
+    return m_failure;
+}
+
+bool TFileExchangeSink::Close()
+{
+    std::lock_guard lock(m_lock);
+    FlushLocked();
+    if (m_file.isOpen())
+        m_file.close();
+    return m_failure.isEmpty();
 }
 
 void SetDefaultExchangeSink(std::shared_ptr<IExchangeSink> sink)
@@ -117,12 +158,24 @@ std::shared_ptr<IExchangeSink> DefaultExchangeSink()
 
 // ---- the recorder ------------------------------------------------------------------
 
-TExchangeLog::TExchangeLog(std::shared_ptr<IExchangeSink> sink, const QString& title)
+TExchangeLog::TExchangeLog(std::shared_ptr<IExchangeSink> sink, const QString& title, const QString& source)
     : m_sink(std::move(sink)), m_startMs(MonotonicMs())
 {
     m_withHex = m_sink && m_sink->WithHex();
-    for (const QString& command : SecretCommands())
+    if (m_sink && m_sink->TagsSource() && !source.isEmpty())
+        m_tag = QStringLiteral(" [%1]").arg(source);
+    for (const QString& command : SecretCommands()) {
         m_rules.append({command.toLatin1(), AnswerKey(command)});
+        // "PASSW" of "AT$PASSW=" names the same secret in a list of items.
+        QByteArray name = m_rules.last().answer;
+        name.chop(1);
+        while (!name.isEmpty() && !IsNameChar(name[0]))
+            name.remove(0, 1);
+        if (!name.isEmpty())
+            m_secretItems.append(name);
+    }
+    for (const QString& name : SecretItemNames())
+        m_secretItems.append(name.toLatin1());
     if (m_sink)
         m_sink->Append({QStringLiteral("# Журнал обмена: %1, начало %2")
                             .arg(title, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))});
@@ -184,16 +237,44 @@ void TExchangeLog::AddSecretValue(const QByteArray& value)
         m_secretValues.insert(value);
 }
 
-QByteArray TExchangeLog::MaskKnownValues(QByteArray bytes) const
+QByteArray TExchangeLog::Hide(QByteArray bytes, TParts parts, bool learn)
 {
-    for (const QByteArray& v : m_secretValues) {
-        qsizetype at = 0;
-        while ((at = bytes.indexOf(v, at)) >= 0) {
-            bytes.replace(at, v.size(), kMask);
-            at += kMask.size();
-        }
+    std::sort(parts.begin(), parts.end());
+    TParts merged;
+    for (const auto& p : parts) {
+        if (!merged.isEmpty() && p.first <= merged.last().second)
+            merged.last().second = qMax(merged.last().second, p.second);
+        else if (p.first < p.second)
+            merged.append(p);
+    }
+    for (qsizetype i = merged.size() - 1; i >= 0; --i) {
+        const auto [begin, end] = merged[i];
+        if (learn)
+            AddSecretValue(bytes.mid(begin, end - begin));
+        bytes.replace(begin, end - begin, kMask);
     }
     return bytes;
+}
+
+QByteArray TExchangeLog::MaskKnownValues(const QByteArray& bytes)
+{
+    if (m_secretValues.isEmpty())
+        return bytes;
+    // A secret's own name stays readable ("password" holds the password "pass").
+    TParts names;
+    for (const QByteArray& n : m_secretItems)
+        for (qsizetype at = FindNoCase(bytes, n, 0); at >= 0; at = FindNoCase(bytes, n, at + 1))
+            names.append({at, at + n.size()});
+    TParts parts;
+    for (const QByteArray& v : m_secretValues)
+        for (qsizetype at = bytes.indexOf(v); at >= 0; at = bytes.indexOf(v, at + 1)) {
+            const bool inName = std::any_of(names.begin(), names.end(), [&](const auto& n) {
+                return at >= n.first && at + v.size() <= n.second;
+            });
+            if (!inName)
+                parts.append({at, at + v.size()});
+        }
+    return Hide(bytes, parts, false);
 }
 
 QByteArray TExchangeLog::Masked(const QByteArray& line, bool* open)
@@ -219,18 +300,40 @@ QByteArray TExchangeLog::Masked(const QByteArray& line, bool* open)
                 from = v;
         }
     }
-    if (open)
-        *open = from >= 0;
-    if (from >= 0) {
-        if (from < content.size()) {
-            AddSecretValue(content.mid(from));
-            content.replace(from, content.size() - from, kMask);
+    TParts hidden;
+    if (from >= 0)
+        hidden.append({from, content.size()});
+    // A secret's item in a list: its name (not part of a longer name), "=",
+    // and the value up to the next item.
+    for (const QByteArray& name : m_secretItems) {
+        for (qsizetype at = FindNoCase(content, name, 0); at >= 0; at = FindNoCase(content, name, at + 1)) {
+            if (at > 0 && IsNameChar(content[at - 1]))
+                continue;
+            qsizetype v = at + name.size();
+            while (v < content.size() && content[v] == ' ')
+                ++v;
+            if (v >= content.size() || content[v] != '=')
+                continue;
+            ++v;
+            while (v < content.size() && content[v] == ' ')
+                ++v;
+            qsizetype stop = v;
+            while (stop < content.size() && content[stop] != ',' && content[stop] != ';')
+                ++stop;
+            while (stop > v && content[stop - 1] == ' ')
+                --stop;
+            if (stop > v)
+                hidden.append({v, stop});
         }
     }
-    return MaskKnownValues(content) + line.mid(end);
+    if (open)
+        *open = from >= 0 || std::any_of(hidden.begin(), hidden.end(), [&](const auto& h) {
+                    return h.first < h.second && h.second == content.size();
+                });
+    return MaskKnownValues(Hide(content, hidden, true)) + line.mid(end);
 }
 
-void TExchangeLog::Line(TDir dir, const QString& text, const QByteArray& hexOf)
+void TExchangeLog::Line(TDir dir, const QString& text, const QByteArray& hexOf, qint64 atMs)
 {
     if (!m_sink)
         return;
@@ -242,18 +345,28 @@ void TExchangeLog::Line(TDir dir, const QString& text, const QByteArray& hexOf)
     }
     ++m_lines;
     static const QString kDirs[] = {QStringLiteral("->"), QStringLiteral("<-"), QStringLiteral("--")};
-    QString line = QStringLiteral("%1 %2 %3").arg(MonotonicMs() - m_startMs, 8).arg(kDirs[int(dir)], text);
+    const qint64 at = atMs < 0 ? MonotonicMs() : atMs;
+    QString line = QStringLiteral("%1%2 %3 %4").arg(at - m_startMs, 8).arg(m_tag, kDirs[int(dir)], text);
     if (m_withHex && !hexOf.isEmpty())
         line += QLatin1String(" | ") + Hex(hexOf);
     m_sink->Append({line});
 }
 
-void TExchangeLog::TextLines(TDir dir, const QByteArray& masked)
+void TExchangeLog::TextLines(TDir dir, const QByteArray& masked, qint64 atMs)
 {
     for (qsizetype at = 0; at < masked.size(); at += kBytesPerLine) {
         const QByteArray piece = masked.mid(at, kBytesPerLine);
-        Line(dir, Escaped(piece), piece);
+        Line(dir, Escaped(piece), piece, atMs);
     }
+}
+
+void TExchangeLog::Hold(TDir dir, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    THeld& held = m_held[int(dir)];
+    held.pending += bytes;
+    held.pieces.append({bytes.size(), MonotonicMs()});
 }
 
 void TExchangeLog::Event(const QString& text)
@@ -272,11 +385,16 @@ void TExchangeLog::TakeLines(TDir dir, bool all)
 {
     THeld& held = m_held[int(dir)];
     while (!held.pending.isEmpty()) {
-        // A line ends after LF, after CR LF, or after a CR that something other than LF follows.
+        // A line ends after LF, after CR LF, or after a CR that something
+        // other than LF follows; a command the host sends ends with its CR.
         QByteArray& p = held.pending;
         qsizetype cut = -1;
         for (qsizetype i = 0; i < p.size(); ++i) {
             if (p[i] == '\n') {
+                cut = i + 1;
+                break;
+            }
+            if (p[i] == '\r' && i + 1 == p.size() && dir == TDir::Sent) {
                 cut = i + 1;
                 break;
             }
@@ -292,6 +410,16 @@ void TExchangeLog::TakeLines(TDir dir, bool all)
         }
         const QByteArray line = p.left(cut);
         p.remove(0, cut);
+        // The line's time is that of its first byte.
+        const qint64 atMs = held.pieces.isEmpty() ? -1 : held.pieces.first().second;
+        for (qsizetype left = cut; left > 0 && !held.pieces.isEmpty();) {
+            auto& first = held.pieces.first();
+            const qsizetype used = qMin(left, first.first);
+            first.first -= used;
+            left -= used;
+            if (first.first == 0)
+                held.pieces.removeFirst();
+        }
         const qsizetype end = ContentEnd(line);
         QByteArray masked;
         if (held.inSecret) {
@@ -303,7 +431,7 @@ void TExchangeLog::TakeLines(TDir dir, bool all)
             masked = Masked(line, &open);
             held.inSecret = open && end == line.size();
         }
-        TextLines(dir, masked);
+        TextLines(dir, masked, atMs);
     }
 }
 
@@ -316,14 +444,14 @@ void TExchangeLog::Sent(const QByteArray& bytes)
         return;
     }
     TakeLines(TDir::Received, true);
-    m_held[int(TDir::Sent)].pending += bytes;
+    Hold(TDir::Sent, bytes);
     TakeLines(TDir::Sent, false);
 }
 
 void TExchangeLog::Received(const QByteArray& bytes)
 {
     TakeLines(TDir::Sent, true);
-    m_held[int(TDir::Received)].pending += bytes;
+    Hold(TDir::Received, bytes);
     TakeLines(TDir::Received, false);
 }
 

@@ -235,7 +235,7 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
         m_log->Sent(bytes);
     if (m_port->Write(bytes) != bytes.size()) {
         if (m_log)
-            m_log->Event(QStringLiteral("команда не отправлена"));
+            m_log->Event(NoReplyText(QStringLiteral("команда не отправлена")));
         return result;
     }
     QByteArray line;
@@ -255,7 +255,7 @@ TSerialLink::TAtResult TSerialLink::AtExchange(const QByteArray& command, int ti
         }
         if (read == TLineRead::Ended) {
             if (m_log)
-                m_log->Event(QStringLiteral("ответ не завершён за %1 мс").arg(timeoutMs));
+                m_log->Event(NoReplyText(QStringLiteral("ответ не завершён за %1 мс").arg(timeoutMs)));
             return result;
         }
         if (line == command)
@@ -357,12 +357,22 @@ int TSerialLink::ExchangeBuffer(const QByteArray& send, QByteArray& receive, int
     return receive.size();
 }
 
+QString TSerialLink::NoReplyText(const QString& timedOut) const
+{
+    // A lost port and a stop end the wait before its time: said as what they are.
+    if (m_port && m_port->Lost())
+        return QStringLiteral("связь с портом потеряна, ответа нет");
+    if (Clock::Interrupted())
+        return QStringLiteral("ожидание ответа прервано");
+    return timedOut;
+}
+
 void TSerialLink::LogBlockRead(const QByteArray& got, int timeoutMs)
 {
     if (!m_log)
         return;
     if (got.isEmpty())
-        m_log->Event(QStringLiteral("нет ответа за %1 мс").arg(timeoutMs));
+        m_log->Event(NoReplyText(QStringLiteral("нет ответа за %1 мс").arg(timeoutMs)));
     else
         m_log->ReceivedBlock(got);
 }

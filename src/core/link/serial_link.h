@@ -112,6 +112,9 @@ private:
     void PurgePort();
     // A block read, as one packet in the exchange log.
     void LogBlockRead(const QByteArray& got, int timeoutMs);
+    // Why an answer did not come, for the exchange log: the port lost, a
+    // stop, or else `timedOut`. Under the port lock.
+    QString NoReplyText(const QString& timedOut) const;
 
     mutable std::mutex m_portLock;
     mutable std::mutex m_nameLock;

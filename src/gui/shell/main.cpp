@@ -167,6 +167,10 @@ void TForm1::FormCreate()
     miExchangeLog = miHelp->addAction(QStringLiteral("Журнал обмена"));
     miExchangeLog->setObjectName(QStringLiteral("miExchangeLog"));
     connect(miExchangeLog, &QAction::triggered, this, &TForm1::miExchangeLogClick);
+    // The log records from the start, whether its pane is open or not, so
+    // that what led to a failure is there when the pane is opened after it.
+    fExchangeLog = new TfExchangeLog(this);
+    App_.SetExchangeSink(fExchangeLog->Sink());
 
     // Panels, progress bar and status bar.
     auto* central = new QWidget(this);
@@ -361,7 +365,9 @@ void TForm1::SetBusyLook(bool busy)
     for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction(), miOptions->menuAction()})
         menu->setEnabled(!busy);
     miComPort->setEnabled(!busy);
-    miHelp->menuAction()->setEnabled(!busy);
+    // The exchange log stays at hand while a job runs; the help waits.
+    for (QAction* item : miHelp->actions())
+        item->setEnabled(!busy || item == miExchangeLog);
     for (QWidget* w : {static_cast<QWidget*>(statusBar()), static_cast<QWidget*>(this),
                        static_cast<QWidget*>(ProgressBar)}) {
         if (busy)
@@ -557,7 +563,7 @@ void TForm1::miHelpItemCablesClick()
 void TForm1::HelpForDevice()
 {
 #ifdef ORVEN_HAVE_HELP
-    if (!miHelp->menuAction()->isEnabled())
+    if (!miHelpItem->isEnabled())
         return;  // no help while a job runs, as with the menu
     switch (App_.SelectedDevice) {
     case 0:
@@ -677,11 +683,12 @@ bool TForm1::ConfirmWrite(const TWritePreview& preview)
 
 void TForm1::miExchangeLogClick()
 {
-    if (!fExchangeLog) {
-        fExchangeLog = new TfExchangeLog(this);
-        App_.SetExchangeSink(fExchangeLog->Sink());
-    }
+    // Beside the window, not over the panel whose exchange it shows (placed
+    // once shown, when its frame is known).
+    const bool opening = !fExchangeLog->isVisible();
     fExchangeLog->show();
+    if (opening)
+        PlaceBeside(fExchangeLog, this);
     fExchangeLog->raise();
     fExchangeLog->activateWindow();
 }
