@@ -222,13 +222,13 @@ private slots:
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<QStringList>("sets");
-        QTest::addColumn<QString>("field");  // a number among the rows
+        QTest::addColumn<QString>("field");  // a number among the rows (empty: none)
         QTest::newRow("vanta") << "vanta" << QStringList{"Keepalive=45", "Apn=m2m.example"} << "Keepalive";
-        QTest::newRow("vanta-lite") << "vanta-lite" << QStringList{"Port1Meter=8", "Monitor=1"} << "Port1Meter";
+        QTest::newRow("vanta-lite") << "vanta-lite" << QStringList{"Port1Meter=8", "Keepalive=45"} << "Port1Meter";
         QTest::newRow("sorel") << "sorel" << QStringList{"Baud=19200"} << "Baud";
         QTest::newRow("assv030-fw") << "assv030-fw" << QStringList{"Baud=19200", "StopBits=2"} << "StopBits";
-        QTest::newRow("halden") << "halden" << QStringList{"Power=10", "Band=3"} << "Power";
-        QTest::newRow("quill") << "quill" << QStringList{"Port4Meter=8"} << "Port4Meter";
+        QTest::newRow("halden") << "halden" << QStringList{"Power=-5", "Band=3"} << "Power";
+        QTest::newRow("quill, lines only") << "quill" << QStringList{"Port4Meter=8"} << "";
         QTest::newRow("assv030") << "assv030" << QStringList{"Meter=14"} << "Meter";
     }
     void dryRunJsonIsTyped()
@@ -256,7 +256,8 @@ private slots:
                 QVERIFY2(OfKind(o.value(QLatin1String(side)), s->Kind), qPrintable(QLatin1String(side) + ": " + r.out));
             numbered = numbered || (s->Field == field && o.value(QStringLiteral("New")).isDouble());
         }
-        QVERIFY2(numbered, qPrintable(r.out));
+        QVERIFY2(numbered || field.isEmpty(), qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("[]")), qPrintable(r.out));
     }
 
     // A field given twice, by --set and --set-file or by --set again, is

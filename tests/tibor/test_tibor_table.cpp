@@ -248,7 +248,8 @@ private slots:
         const QJsonObject o = QJsonDocument::fromJson(j.out.toUtf8(), &e).object();
         QVERIFY2(e.error == QJsonParseError::NoError, qPrintable(j.out));
         QCOMPARE(o.value("Status").toString(), QStringLiteral("written"));
-        QCOMPARE(o.value("Verify").toObject().value("Passed").toBool(), code == 0);
+        if (verify)
+            QCOMPARE(o.value("Verify").toObject().value("Passed").toBool(), code == 0);
         QCOMPARE(o.contains("Verify"), verify);
         QVERIFY(!j.err.contains(QStringLiteral("Проверка")));
         QVERIFY(!j.out.contains("123456"));
