@@ -195,7 +195,10 @@ private slots:
         test::OpenOnPort(form, device, form.miVanta);
         TFrameVanta* f = form.FrameVanta;
         Read(form, 1);
-        f->sDevice1Vanta->setCurrentIndex(f->sDevice1Vanta->count() - 1);
+        // As the user picks it: the list's "activated".
+        const int last = f->sDevice1Vanta->count() - 1;
+        f->sDevice1Vanta->setCurrentIndex(last);
+        emit f->sDevice1Vanta->activated(last);
         QCOMPARE(f->sDevice1Vanta->currentText(), QStringLiteral("Расширенные настройки"));
         QStringList row;
         form.miAskBeforeWrite->setChecked(true);
