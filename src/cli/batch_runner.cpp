@@ -356,13 +356,14 @@ void TBatchRunner::OnText(int i, const QString& text)
 
 namespace {
 
-// The fields a dry run's JSON preview names.
+// The fields a dry run's JSON preview names (not its fixed block).
 QStringList PreviewFields(const QString& out)
 {
     QStringList fields;
     const QJsonDocument doc = QJsonDocument::fromJson(out.trimmed().toUtf8());
     for (const QJsonValue& v : doc.array())
-        fields << v.toObject().value(QStringLiteral("Field")).toString();
+        if (v.toObject().contains(QStringLiteral("Field")))
+            fields << v.toObject().value(QStringLiteral("Field")).toString();
     return fields;
 }
 

@@ -55,8 +55,9 @@ inline QString WholeNumberBetween(const QString& option, int low, int high)
 {
     return reason::Of(option, reason::WholeNumberBetween(low, high));
 }
+// A field given more than once by --set and --set-file: no value wins silently.
+inline QString FieldTwice(const QString& field) { return QStringLiteral("поле %1 задано дважды").arg(field); }
 inline QString OptionTwice(const QString& option) { return QStringLiteral("параметр %1 указан дважды").arg(option); }
-inline QString FieldTwice(const QString& field) { return QStringLiteral("поле %1 указано дважды").arg(field); }
 // "--set" and "--set-file" take FIELD=VALUE and FIELD=FILE, as their usage names them.
 inline QString PairRequired(const QString& option, const QString& pair)
 {

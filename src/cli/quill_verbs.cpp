@@ -38,7 +38,7 @@ int RunQuillWrite(const QStringList& args, QTextStream& out, QTextStream& err)
         bool meter = false;
         const int port = QuillFieldPort(field, meter);
         if (meter ? meters.contains(port) : byHand.contains(port))
-            return NotWritten(QStringLiteral("%1 задано дважды").arg(field), err);
+            return NotWritten(text::FieldTwice(field), err);
         if (meter)
             meters.insert(port, value);
         else

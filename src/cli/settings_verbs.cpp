@@ -180,7 +180,7 @@ int RunSchema(const QStringList& args, QTextStream& out, QTextStream& err)
             err << QStringLiteral("нужен один из параметров --device и --all\n");
         return UsageError(QStringLiteral("schema"), err);
     }
-    const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
+    const std::vector<TFamilyDeviceInfo> families = SchemaFamilies();
     if (a.Has("all")) {
         // One file per family, each written whole or not at all.
         for (const TFamilyDeviceInfo& f : families) {

@@ -72,6 +72,8 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
         g.Setting = FindSetting(table, name);
         if (!g.Setting || !g.Setting->Writable)
             return NotWritten(text::UnknownField(name, fields), err);
+        if (std::any_of(given.begin(), given.end(), [&](const TGiven& o) { return o.Setting == g.Setting; }))
+            return NotWritten(text::FieldTwice(QLatin1String(g.Setting->Field)), err);
         g.Value = pair.mid(eq + 1);
         return std::nullopt;
     };
@@ -213,6 +215,7 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
         return *code;
     TCliDevice cli(family, a.Value("device"), a.Value("port"), err);
     IFamilyDevice& dev = *cli.Device;
+    const TSettingTable table = dev.Table();
     if (a.Has("load-ini")) {
         TSettingsIniFile ini;
         QString error;
@@ -258,7 +261,7 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
     if (dryRun) {
         cli.Quiet();
         if (json)
-            PrintJson(PreviewJson(preview), out);
+            PrintJson(PreviewJson(preview, table), out);
         else
             out << PreviewText(preview) << Qt::flush;
         err << text::kDryRun << Qt::endl;
@@ -294,7 +297,7 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
     if (json) {
         QJsonObject o{{QStringLiteral("Status"), ok ? QStringLiteral("written") : QStringLiteral("failed")},
                       {QStringLiteral("Text"), status},
-                      {QStringLiteral("Changes"), PreviewJson(preview)}};
+                      {QStringLiteral("Changes"), PreviewJson(preview, table)}};
         if (checked)
             o.insert(QStringLiteral("Verify"), VerifyJson(report));
         PrintJson(o, out);

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
+#include <utility>
 
 namespace orven::cli {
 
@@ -44,6 +45,24 @@ public:
     }
     void ShowStatusText(const QString& text) override
     {
+        if (HoldLast) {
+            // Each text goes out once the next one comes: the verb takes the
+            // job's last and prints it in its own place.
+            if (text.isEmpty() || text == m_pending)
+                return;
+            const QString previous = std::exchange(m_pending, text);
+            if (previous.isEmpty())
+                return;
+            Show(previous);
+            return;
+        }
+        Show(text);
+    }
+    // With HoldLast: the last text, not yet printed.
+    bool HoldLast = false;
+    QString TakeLast() { return std::exchange(m_pending, QString()); }
+    void Show(const QString& text)
+    {
         if (m_shown) {
             m_err << "\n";
             m_shown = false;
@@ -52,6 +71,7 @@ public:
     }
 
 private:
+    QString m_pending;
     QTextStream& m_err;
     bool m_tty = ::isatty(2) == 1;
     bool m_shown = false;
@@ -90,25 +110,7 @@ int Refused(const QString& reason, QTextStream& err)
 void PrintConfig(const TConfigTibor& c, bool json, bool secrets, QTextStream& out)
 {
     if (json) {
-        QJsonObject o;
-        o.insert("SerialNumber", c.SerialNumber);
-        o.insert("SerialNumberShown", ShownSerialNumber(c.SerialNumber));
-        o.insert("Version", c.Version);
-        o.insert("FreeSpace", c.FreeSpace);
-        QJsonArray drivers;
-        for (int i = 0; i < c.DriverCount; ++i)
-            drivers.append(QJsonObject{{"Name", c.DriverNames[i]},
-                                       {"Size", c.DriverSizes[i] == -1 ? QJsonValue() : QJsonValue(c.DriverSizes[i])}});
-        o.insert("Drivers", drivers);
-        QJsonArray abonents;
-        for (int i = 0; i < c.AbonentCount; ++i) {
-            const TAbonent& a = c.Abonents[i];
-            abonents.append(QJsonObject{{"Key", a.Key},     {"Name", a.Name}, {"Driver", a.Driver},
-                                        {"DevId", a.DevId}, {"Port", a.Port},
-                                        {"Params", secrets ? a.Params : MaskedParams(a.Params)}});
-        }
-        o.insert("Abonents", abonents);
-        out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
+        out << QJsonDocument(TiborConfigJson(c, secrets)).toJson(QJsonDocument::Compact) << Qt::endl;
         return;
     }
     out << "SerialNumber: " << ShownSerialNumber(c.SerialNumber) << " (" << c.SerialNumber << ")\n"
@@ -222,10 +224,13 @@ QString AbonentUsage()
     }
     text += QStringLiteral("          --dry-run: read the console, print the subscriber's items as held and as they "
                            "would be sent, and the commands\n"
-                           "          (the password masked), send nothing more (--json: an array of {Field, Device, New})\n"
+                           "          (the password masked), send nothing more (--json: an array of {Field, Device, New},\n"
+                           "          typed as read --json types them, Device null for a new subscriber)\n"
                            "          --verify: after the save, compare the subscriber in the list read again with "
                            "what was sent; a difference exits with 1\n"
-                           "          (every item sent is compared: none is left unchecked)\n");
+                           "          (every item sent is compared: none is left unchecked)\n"
+                           "          --json: {Status, Text, Verify} on standard output, Status written, nothing to "
+                           "write or failed\n");
     return text;
 }
 
@@ -331,7 +336,7 @@ int Abonent(const TArgs& a, QTextStream& out, QTextStream& err)
         }
         const TWritePreview preview = AbonentPreview(held, built);
         if (json)
-            out << QJsonDocument(PreviewJson(preview)).toJson(QJsonDocument::Compact) << Qt::endl;
+            out << QJsonDocument(PreviewJson(preview, TiborAbonentTable())).toJson(QJsonDocument::Compact) << Qt::endl;
         else
             out << PreviewText(preview) << Qt::flush;
         err << text::kDryRun << Qt::endl;
@@ -340,19 +345,38 @@ int Abonent(const TArgs& a, QTextStream& out, QTextStream& err)
     const bool verify = a.flags.contains("verify");
     cli.App.VerifyWrites = verify;
     cli.Panel->EditAbonent = built;
-    // The subscriber the console holds is read first: the same one is not sent again.
+    // The subscriber the console holds is read first: the same one is not
+    // sent again. The job's last status is the check's with --verify: it is
+    // printed once, as the result.
+    cli.View.HoldLast = true;
     cli.Panel->StartAddEdit(true);
-    if (cli.Panel->WaitJob(TAddEditAbonentThread::kDone)) {
-        if (!verify)
-            return 0;
-        const TVerifyReport report = cli.App.VerifyReport();
-        out << VerifyText(report) << Qt::endl;
-        return report.Failed() ? 1 : 0;
+    const bool done = cli.Panel->WaitJob(TAddEditAbonentThread::kDone);
+    cli.View.HoldLast = false;
+    const QString last = cli.View.TakeLast();
+    const bool unchanged = !done && last == QString::fromUtf8(TAddEditAbonentThread::kUnchanged);
+    const TVerifyReport report = cli.App.VerifyReport();
+    const bool checked = done && verify;
+    const QString checkText = checked ? VerifyText(report) : QString();
+    if (last != checkText)
+        cli.View.Show(last);
+    if (unchanged)
+        err << text::kNothingToWrite << Qt::endl;
+    if (json) {
+        QJsonObject o{{QStringLiteral("Status"), done        ? QStringLiteral("written")
+                                                 : unchanged ? QStringLiteral("nothing to write")
+                                                             : QStringLiteral("failed")},
+                      {QStringLiteral("Text"), checked ? QString::fromUtf8(TAddEditAbonentThread::kDone) : last}};
+        if (checked)
+            o.insert(QStringLiteral("Verify"), VerifyJson(report));
+        out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
+    } else if (checked) {
+        out << checkText << Qt::endl;
     }
-    if (cli.App.StatusText() != QString::fromUtf8(TAddEditAbonentThread::kUnchanged))
+    if (unchanged)
+        return 0;
+    if (!done)
         return 1;
-    err << text::kNothingToWrite << Qt::endl;
-    return 0;
+    return checked && report.Failed() ? 1 : 0;
 }
 
 int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)

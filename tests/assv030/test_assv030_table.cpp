@@ -87,15 +87,15 @@ private slots:
                                     {"Server", "10.1.1.1"},
                                     {"Login", "l2"},
                                     {"Password", "****"},
-                                    {"Keepalive", "90"},
-                                    {"CTimeout", "5"},
+                                    {"Keepalive", 90},
+                                    {"CTimeout", 5},
                                     {"Abonent", "+7(916)123-45-67"},
                                     {"AbonServer", "010.000.000.001"},
-                                    {"AbonTime", "30"},
+                                    {"AbonTime", 30},
                                     {"SimPin", "****"},
                                     {"Port", "4800,8,E,1"},
-                                    {"Meter", "99"}}));
-        QCOMPARE(orven::test::DryRunRows(m_bin, m_sims, "assv030", {"Meter=14"}).value("Meter"), QJsonValue("14"));
+                                    {"Meter", 99}}));
+        QCOMPARE(orven::test::DryRunRows(m_bin, m_sims, "assv030", {"Meter=14"}).value("Meter"), QJsonValue(14));
     }
 };
 

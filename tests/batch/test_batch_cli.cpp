@@ -253,7 +253,7 @@ private slots:
         QTest::newRow("duplicate port by its name in /dev") << QByteArray("port,device\n{port},vanta\n{name},halden\n")
                                                              << "строка 3 ({name}): этот порт уже указан в строке 2";
         QTest::newRow("field given twice") << QByteArray("port,device,set\n{port},vanta,Password=a;password=b\n")
-                                           << "строка 2 ({port}): поле password указано дважды";
+                                           << "строка 2 ({port}): поле password задано дважды";
         QTest::newRow("plan of NUL bytes") << QByteArray("\0\0\0\0\n\0", 6)
                                            << "план не текст: управляющий символ U+0000 в строке 1";
         QTest::newRow("escape sequence in a line")

@@ -21,8 +21,8 @@ using namespace orven::test;
 namespace {
 
 // The part of JSON Schema the documents in docs/schema use: type (one or a
-// list), properties, required, additionalProperties false, minimum, maximum,
-// maxLength. Empty when `v` is valid, else where it is not.
+// list), properties, required, additionalProperties false, items, minimum,
+// maximum, maxLength. Empty when `v` is valid, else where it is not.
 QString SchemaError(const QJsonObject& schema, const QJsonValue& v, const QString& at = QStringLiteral("$"))
 {
     if (schema.contains(QStringLiteral("type"))) {
@@ -42,6 +42,8 @@ QString SchemaError(const QJsonObject& schema, const QJsonValue& v, const QStrin
                 return v.isBool();
             if (type == QLatin1String("object"))
                 return v.isObject();
+            if (type == QLatin1String("array"))
+                return v.isArray();
             if (type == QLatin1String("integer"))
                 return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
             return false;
@@ -58,6 +60,15 @@ QString SchemaError(const QJsonObject& schema, const QJsonValue& v, const QStrin
     if (v.isString() && schema.contains(QStringLiteral("maxLength"))
         && v.toString().size() > schema.value(QStringLiteral("maxLength")).toInt())
         return QStringLiteral("%1: longer than maxLength").arg(at);
+    if (v.isArray()) {
+        const QJsonArray items = v.toArray();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString e = SchemaError(schema.value(QStringLiteral("items")).toObject(), items[i],
+                                          QStringLiteral("%1[%2]").arg(at).arg(i));
+            if (!e.isEmpty())
+                return e;
+        }
+    }
     if (v.isObject()) {
         const QJsonObject o = v.toObject();
         const QJsonObject props = schema.value(QStringLiteral("properties")).toObject();
@@ -89,8 +100,34 @@ void AddDeviceRows()
 
 const TFamilyDeviceInfo& FamilyOf(const QString& device)
 {
-    static const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
+    static const std::vector<TFamilyDeviceInfo> families = SchemaFamilies();
     return *FindFamilyDevice(families, device);
+}
+
+// Every device whose read prints JSON, the Tibor console's included.
+void AddSchemaRows()
+{
+    QTest::addColumn<QString>("device");
+    for (const TFamilyDeviceInfo& f : SchemaFamilies())
+        for (const QString& d : f.Devices)
+            QTest::newRow(qPrintable(d)) << d;
+}
+
+// A JSON value of the kind a table row gives: integers for numbers and
+// list entries, booleans for flags, strings else; null for what the device
+// did not give.
+bool OfKind(const QJsonValue& v, TSettingKind kind)
+{
+    if (v.isNull())
+        return true;
+    switch (kind) {
+    case TSettingKind::Number:
+    case TSettingKind::Choice: return v.isDouble();
+    case TSettingKind::Flag: return v.isBool();
+    case TSettingKind::Text:
+    case TSettingKind::Line: return v.isString();
+    }
+    return false;
 }
 
 } // namespace
@@ -131,7 +168,7 @@ private slots:
 
     // docs/schema holds the schema the table gives (`scripts/dev.sh schemas`
     // writes it), and what a read prints from a simulated device fits it.
-    void readJsonFitsTheDocumentedSchema_data() { AddDeviceRows(); }
+    void readJsonFitsTheDocumentedSchema_data() { AddSchemaRows(); }
     void readJsonFitsTheDocumentedSchema()
     {
         QFETCH(QString, device);
@@ -151,6 +188,112 @@ private slots:
         QVERIFY2(e.error == QJsonParseError::NoError && read.isObject(), qPrintable(r.out));
         const QString why = SchemaError(schema, read.object());
         QVERIFY2(why.isEmpty(), qPrintable(why + "\n" + r.out));
+    }
+
+    // What a device did not give is null, never a stand-in value: the
+    // Vanta Lite's second port, the ASSV030 firmware's second server and
+    // TCP port (its "AT$VZLREAD" holds neither), a modem's login.
+    void valuesNotGivenAreNull_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("vanta-lite") << "vanta-lite" << QStringList{"Port2Meter", "Profile2", "Speed2", "DataBits2",
+                                                                   "StopBits2", "Parity2", "Port2"};
+        QTest::newRow("assv030-fw") << "assv030-fw" << QStringList{"Server2", "Port", "Auth"};
+        QTest::newRow("sorel") << "sorel" << QStringList{"Login", "Password"};
+    }
+    void valuesNotGivenAreNull()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, fields);
+        TSimProcesses sims;
+        const QString port = sims.Start(m_bin, device);
+        QVERIFY(!port.isEmpty());
+        const TCliRun r = RunCli(m_bin, {"read", "--device", device, "--port", port, "--json"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        for (const QString& field : fields)
+            QVERIFY2(o.contains(field) && o.value(field).isNull(), qPrintable(field + ": " + r.out));
+    }
+
+    // A dry run's JSON types each value as a read prints it: a number where
+    // the table has a number, never its digits as text.
+    void dryRunJsonIsTyped_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("sets");
+        QTest::addColumn<QString>("field");  // a number among the rows (empty: none)
+        QTest::newRow("vanta") << "vanta" << QStringList{"Keepalive=45", "Apn=m2m.example"} << "Keepalive";
+        QTest::newRow("vanta-lite") << "vanta-lite" << QStringList{"Port1Meter=8", "Keepalive=45"} << "Port1Meter";
+        QTest::newRow("sorel") << "sorel" << QStringList{"Baud=19200"} << "Baud";
+        QTest::newRow("assv030-fw") << "assv030-fw" << QStringList{"Baud=19200", "StopBits=2"} << "StopBits";
+        QTest::newRow("halden") << "halden" << QStringList{"Power=-5", "Band=3"} << "Power";
+        QTest::newRow("quill, lines only") << "quill" << QStringList{"Port4Meter=8"} << "";
+        QTest::newRow("assv030") << "assv030" << QStringList{"Meter=14"} << "Meter";
+    }
+    void dryRunJsonIsTyped()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, sets);
+        QFETCH(QString, field);
+        const TFamilyDeviceInfo& f = FamilyOf(device);
+        TSimProcesses sims;
+        const QString port = sims.Start(m_bin, device);
+        QVERIFY(!port.isEmpty());
+        QStringList args{"write", "--device", device, "--port", port, "--dry-run", "--json"};
+        for (const QString& set : sets)
+            args << "--set" << set;
+        const TCliRun r = RunCli(m_bin, args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        bool numbered = false;
+        for (const QJsonValue& row : QJsonDocument::fromJson(r.out.toUtf8()).array()) {
+            const QJsonObject o = row.toObject();
+            if (o.contains(QStringLiteral("Always")))
+                continue;
+            const TSettingDesc* s = FindSetting(f.Table, o.value(QStringLiteral("Field")).toString());
+            QVERIFY2(s, qPrintable(r.out));
+            for (const char* side : {"Device", "New"})
+                QVERIFY2(OfKind(o.value(QLatin1String(side)), s->Kind), qPrintable(QLatin1String(side) + ": " + r.out));
+            numbered = numbered || (s->Field == field && o.value(QStringLiteral("New")).isDouble());
+        }
+        QVERIFY2(numbered || field.isEmpty(), qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("[]")), qPrintable(r.out));
+    }
+
+    // A field given twice, by --set and --set-file or by --set again, is
+    // refused before the port opens: no value wins silently.
+    void fieldGivenTwiceIsRefused_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("args");  // FILE: a file holding a secret
+        QTest::addColumn<QString>("field");
+        QTest::newRow("vanta, --set twice") << "vanta" << QStringList{"--set", "Apn=a.b", "--set", "apn=c.d"} << "Apn";
+        QTest::newRow("vanta, --set and --set-file")
+            << "vanta" << QStringList{"--set", "Password=Zq34", "--set-file", "Password=FILE"} << "Password";
+        QTest::newRow("sorel") << "sorel" << QStringList{"--set", "Baud=9600", "--set", "Baud=19200"} << "Baud";
+        QTest::newRow("halden") << "halden" << QStringList{"--set-file", "NetKey=FILE", "--set", "NetKey=Zq34"}
+                                << "NetKey";
+        QTest::newRow("quill") << "quill" << QStringList{"--set", "Port2Meter=8", "--set", "Port2Meter=9"}
+                               << "Port2Meter";
+        QTest::newRow("assv030") << "assv030" << QStringList{"--set", "Password=Zq34", "--set-file", "Password=FILE"}
+                                 << "Password";
+    }
+    void fieldGivenTwiceIsRefused()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, args);
+        QFETCH(QString, field);
+        QTemporaryDir dir;
+        const QString secretFile = dir.filePath(QStringLiteral("secret"));
+        {
+            QFile file(secretFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Zq12\n");
+        }
+        args.replaceInStrings(QStringLiteral("FILE"), secretFile);
+        const TCliRun r = RunCli(m_bin, QStringList{"write", "--device", device, "--port", "/nonexistent/port"} + args);
+        QVERIFY2(r.code == 2 && r.err.contains(QStringLiteral("поле %1 задано дважды").arg(field)),
+                 qPrintable(QString::number(r.code) + " " + r.err));
     }
 
     void helpNamesEveryField_data() { AddDeviceRows(); }

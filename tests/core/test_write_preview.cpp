@@ -114,7 +114,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Точка доступа: «old.apn» -> «new.apn»")));
         QVERIFY(text.contains(QStringLiteral("Пароль: «****» -> «****»")));
         QVERIFY(!text.contains(QLatin1String("s3cret")) && !text.contains(QLatin1String("n3w")));
-        const QJsonArray rows = PreviewJson(p);
+        const QJsonArray rows = PreviewJson(p, kTable);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].toObject().value(QStringLiteral("New")).toString(), QStringLiteral("new.apn"));
         QCOMPARE(rows[1].toObject().value(QStringLiteral("Device")).toString(), QStringLiteral("****"));
@@ -179,6 +179,42 @@ private slots:
         const QJsonObject json = VerifyJson(report);
         QCOMPARE(json.value(QStringLiteral("Passed")).toBool(), passed);
         QCOMPARE(json.value(QStringLiteral("Unchecked")).toArray(), QJsonArray::fromStringList(unchecked));
+    }
+
+    // The preview's JSON types each value as a read prints it (the table's
+    // kind), says null for what the device did not tell, and ends with the
+    // block a write always sends; text and window name a number's entry.
+    void previewJsonIsTypedAndComplete()
+    {
+        TWritePreview p;
+        p.Rows = {{"Power", "Мощность", "10", "-5"},
+                  {"Monitor", "Мониторинг", "0", "1"},
+                  {"Meter", "Тип счётчика", "11", "99", false, true, "СПТ-961", "Расширенные настройки"},
+                  {"Password", "Пароль", QString(), "n3w", true, false},
+                  {"Apn", "Точка доступа", "", "new.apn"},
+                  {"Port", "Порт", "9600,8,N,1", "19200,8,E,2"}};
+        p.Always = QStringLiteral("профиль сети");
+        const QJsonArray rows = PreviewJson(p, kTable);
+        auto at = [&](int i, const char* side) { return rows[i].toObject().value(QLatin1String(side)); };
+        QCOMPARE(rows.size(), p.Rows.size() + 1);
+        QCOMPARE(at(0, "Device"), QJsonValue(10));
+        QCOMPARE(at(0, "New"), QJsonValue(-5));
+        QCOMPARE(at(1, "Device"), QJsonValue(false));
+        QCOMPARE(at(1, "New"), QJsonValue(true));
+        QCOMPARE(at(2, "New"), QJsonValue(99));
+        QCOMPARE(at(3, "Device"), QJsonValue(QJsonValue::Null));
+        QCOMPARE(at(3, "New"), QJsonValue(QStringLiteral("****")));
+        QCOMPARE(at(4, "Device"), QJsonValue(QString()));
+        QCOMPARE(at(5, "New"), QJsonValue(QStringLiteral("19200,8,E,2")));
+        QCOMPARE(rows.last().toObject(), (QJsonObject{{"Always", QStringLiteral("профиль сети")}}));
+        QVERIFY(!QJsonDocument(rows).toJson().contains("n3w"));
+
+        const QString text = PreviewText(p);
+        QVERIFY2(text.contains(QStringLiteral("Тип счётчика: «11 (СПТ-961)» -> «99 (Расширенные настройки)»")),
+                 qPrintable(text));
+        TfWritePreview dialog(p, nullptr);
+        QCOMPARE(dialog.Changes->item(2, 2)->text(), QStringLiteral("99 (Расширенные настройки)"));
+        QCOMPARE(dialog.Changes->item(3, 2)->text(), QStringLiteral("****"));
     }
 
     void dialogListsRowsEnterWritesEscCancels()

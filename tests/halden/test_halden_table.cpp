@@ -75,7 +75,7 @@ private slots:
         const QJsonObject rows = orven::test::DryRunRows(
             m_bin, m_sims, "halden",
             {"mode=MONITOR", "Band=1", "Power=-3", "NetKey=N.k-1", "Port=4800,7,O,2"});
-        QCOMPARE(rows, (QJsonObject{{"Mode", "MONITOR"}, {"Band", "1"}, {"Power", "-3"}, {"NetKey", "****"},
+        QCOMPARE(rows, (QJsonObject{{"Mode", "MONITOR"}, {"Band", 1}, {"Power", -3}, {"NetKey", "****"},
                                     {"Port", "4800,7,O,2"}}));
         QCOMPARE(orven::test::DryRunRows(m_bin, m_sims, "halden", {"Meter=8"}), (QJsonObject{{"Port", "2400,8,N,1"}}));
     }

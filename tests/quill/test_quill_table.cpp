@@ -109,7 +109,7 @@ private slots:
         QTest::newRow("a settings file") << QStringList{"--load-ini", "/dev/null"} << 2
                                          << "не записано: у этого устройства нет файла настроек" << 0 << 9;
         QTest::newRow("the same port twice")
-            << QStringList{"--set", "Port2=300,8,N,1", "--set", "port2=600,8,N,1"} << 2 << "не записано: port2 задано дважды" << 0 << 9;
+            << QStringList{"--set", "Port2=300,8,N,1", "--set", "port2=600,8,N,1"} << 2 << "не записано: поле port2 задано дважды" << 0 << 9;
     }
     void setValues()
     {

@@ -292,15 +292,25 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.err.contains("пробный запуск: ничего не записано"));
         const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
-        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].toObject().value("Field").toString(), QStringLiteral("Baud"));
-        QCOMPARE(rows[0].toObject().value("Device").toString(), QStringLiteral("9600"));
-        QCOMPARE(rows[0].toObject().value("New").toString(), QStringLiteral("19200"));
+        QCOMPARE(rows[0].toObject().value("Device"), QJsonValue(9600));
+        QCOMPARE(rows[0].toObject().value("New"), QJsonValue(19200));
         QCOMPARE(rows[1].toObject().value("Field").toString(), QStringLiteral("Parity"));
+        QVERIFY(!rows[2].toObject().value("Always").toString().isEmpty());
         const QStringList received = device->Received();
         QVERIFY(!received.isEmpty());
         for (const QString& c : received)
             QVERIFY2(reads.contains(c), qPrintable(c));
+
+        // With the line the device holds no setting changes, but the fixed
+        // block still goes out, and the JSON says so as the text does.
+        const TRun same = Cli({"write", "--device", model, "--port", server.Path(), "--line", "9600,8,N,1",
+                               "--dry-run", "--json"});
+        QVERIFY2(same.code == 0, qPrintable(same.err));
+        const QJsonArray fixed = QJsonDocument::fromJson(same.out.toUtf8()).array();
+        QCOMPARE(fixed.size(), 1);
+        QCOMPARE(fixed[0].toObject().value("Always"), rows[2].toObject().value("Always"));
     }
 
     // --verify: a device that answers a change as done and keeps the old

@@ -80,13 +80,15 @@ private slots:
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
         QCOMPARE(o["SerialNumber"].toString(), QString("1234-5678-9012-345"));
         QCOMPARE(o["SerialNumberShown"].toString(), QString("01-2345"));
-        QCOMPARE(o["FreeSpace"].toString(), QString("812"));
+        // Numbers as numbers, as the documented schema types them.
+        QCOMPARE(o["FreeSpace"], QJsonValue(812));
         const QJsonArray drivers = o["Drivers"].toArray();
         QCOMPARE(drivers[0].toObject()["Size"].toInt(), 3210);
         QVERIFY(drivers[1].toObject()["Size"].isNull());
         const QJsonObject first = o["Abonents"].toArray()[0].toObject();
         QCOMPARE(first["Name"].toString(), QString("Котельная №1"));
         QCOMPARE(first["Params"].toString(), QString("p=****;n=5;a=f;t=10"));
+        QCOMPARE(first["Key"], QJsonValue(1));
         // The family table's read is the same verb.
         const TRun viaRead = Cli({"read", "--device", "TIBOR", "--port", "PORT", "--json", "--show-secrets"});
         QCOMPARE(viaRead.code, 0);

@@ -180,7 +180,10 @@ private slots:
         QCOMPARE(json.code, 0);
         const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
         QCOMPARE(rows.size(), 6);
-        QCOMPARE(rows[4].toObject(), (QJsonObject{{"Field", "Port"}, {"Device", ""}, {"New", "19200,8,E,1,10,1000"}}));
+        // A new subscriber: the console holds none of its items; the key is a number.
+        QCOMPARE(rows[4].toObject(),
+                 (QJsonObject{{"Field", "Port"}, {"Device", QJsonValue::Null}, {"New", "19200,8,E,1,10,1000"}}));
+        QCOMPARE(rows[0].toObject().value("New"), QJsonValue(42));
 
         m_device->ClearReceived();
         const TRun r = Cli(args, "Zq7x9w\n");
@@ -231,6 +234,25 @@ private slots:
         QCOMPARE(r.code, code);
         QVERIFY(r.err.contains("Добавление абонента завершено успешно"));
         QVERIFY(!r.out.contains("123456") && !r.err.contains("123456"));
+        // The check's line is the result, printed once.
+        if (verify)
+            QVERIFY2(!r.err.contains(QStringLiteral("Проверка")), qPrintable(r.err));
+
+        // --json, on a fresh console: one object on standard output, the
+        // check in it.
+        init();
+        m_device->SetFaults(faults);
+        const TRun j = Cli(args + QStringList{"--json"});
+        QCOMPARE(j.code, code);
+        QJsonParseError e{};
+        const QJsonObject o = QJsonDocument::fromJson(j.out.toUtf8(), &e).object();
+        QVERIFY2(e.error == QJsonParseError::NoError, qPrintable(j.out));
+        QCOMPARE(o.value("Status").toString(), QStringLiteral("written"));
+        if (verify)
+            QCOMPARE(o.value("Verify").toObject().value("Passed").toBool(), code == 0);
+        QCOMPARE(o.contains("Verify"), verify);
+        QVERIFY(!j.err.contains(QStringLiteral("Проверка")));
+        QVERIFY(!j.out.contains("123456"));
     }
 };
 

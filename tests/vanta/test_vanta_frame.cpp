@@ -184,6 +184,39 @@ private slots:
         QVERIFY(!f->PopupMenu1->isVisible());
     }
 
+    // The preview's row for a meter type shows the profile its command
+    // carries: "Расширенные настройки" goes out as 99, and the row says so.
+    void previewShowsTheProfileSent()
+    {
+        auto device = std::make_shared<TVantaModel>(TVantaModel::Vanta);
+        device->SetBannerDelay(100);
+        TForm1 form;
+        form.show();
+        test::OpenOnPort(form, device, form.miVanta);
+        TFrameVanta* f = form.FrameVanta;
+        Read(form, 1);
+        // As the user picks it: the list's "activated".
+        const int last = f->sDevice1Vanta->count() - 1;
+        f->sDevice1Vanta->setCurrentIndex(last);
+        emit f->sDevice1Vanta->activated(last);
+        QCOMPARE(f->sDevice1Vanta->currentText(), QStringLiteral("Расширенные настройки"));
+        QStringList row;
+        form.miAskBeforeWrite->setChecked(true);
+        form.PreviewOverride = [&](TfWritePreview& dialog) {
+            for (int r = 0; r < dialog.Changes->rowCount(); ++r)
+                if (dialog.Changes->item(r, 0)->text().endsWith(QStringLiteral("прибор учета")))
+                    row << dialog.Changes->item(r, 1)->text() << dialog.Changes->item(r, 2)->text();
+            return int(QDialog::Accepted);
+        };
+        device->ClearReceived();
+        QTest::mouseClick(f->bWriteSetVanta, Qt::LeftButton);
+        QTRY_VERIFY(!f->WriteJob.Running());
+        QCOMPARE(row, (QStringList{QStringLiteral("11 (СПТ-961)"), QStringLiteral("99 (Расширенные настройки)")}));
+        QVERIFY2(device->Received().contains(QStringLiteral("AT$PROFILE1=99")), qPrintable(device->Received().join(' ')));
+        form.miAskBeforeWrite->setChecked(false);
+        form.PreviewOverride = nullptr;
+    }
+
     // Write first shows what it will send. Cancel sends nothing and leaves
     // the marks, the Write button and the keep-alive as they were; Write
     // then sends exactly the previewed commands, and with the check on the

@@ -361,11 +361,18 @@ private slots:
             fields << r.Field;
         QCOMPARE(fields, (QStringList{"Apn", "Login", "Password", "DevMode", "ActivePort", "SimPin", "Port2",
                                       "Port2Meter"}));
-        QCOMPARE(p.Rows[3].New, QStringLiteral("2 (сервер)"));
-        QCOMPARE(p.Rows[4].New, QStringLiteral("2 (RS485)"));
+        QCOMPARE(PreviewShown(p.Rows[3], false), QStringLiteral("2 (сервер)"));
+        QCOMPARE(PreviewShown(p.Rows[4], false), QStringLiteral("2 (RS485)"));
         QCOMPARE(p.Rows[6].Caption, QStringLiteral("Настройки порта RS485"));
         QCOMPARE(p.Rows[6].New, QStringLiteral("38400,8,O,1,200,5000"));
-        QCOMPARE(p.Rows[7].New, QStringLiteral("52 (Расширенные настройки)"));
+        // A row shows what its command carries: the list's last entry goes
+        // out as profile 99.
+        QVERIFY(p.Commands.contains(QStringLiteral("AT$PROFILE2=99")));
+        QCOMPARE(p.Rows[7].New, QStringLiteral("99"));
+        QCOMPARE(PreviewShown(p.Rows[7], false), QStringLiteral("99 (Расширенные настройки)"));
+        const QJsonArray json = PreviewJson(p, VantaSettingTable());
+        QCOMPARE(json[3].toObject().value("New"), QJsonValue(2));
+        QCOMPARE(json[7].toObject().value("New"), QJsonValue(99));
         const QString text = PreviewText(p);
         QVERIFY(!text.contains("4321"));
         QVERIFY(text.contains(QStringLiteral("Пин код для Sim-карты (4 симв): «» -> «****»")));

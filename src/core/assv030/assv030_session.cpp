@@ -201,13 +201,14 @@ TWritePreview Assv30WritePreview(TAssv030PanelLogic& panel)
         const TSettingDesc& s = *FindSetting(table, w.Field);
         if (w.Field == QLatin1String("SimPin")) {
             // The PIN (or "0": the check off) is sent; the device never tells it.
-            preview.Rows.append({w.Field, QString::fromUtf8(s.Caption), QString(), written.SimPin, s.Secret});
+            preview.Rows.append({w.Field, QString::fromUtf8(s.Caption), QString(), written.SimPin, s.Secret, false});
             continue;
         }
         const TSettingDesc& v = *FindSetting(table, w.Value);
-        preview.Rows.append({w.Field, QString::fromUtf8(s.Caption),
-                             ShownSettingValue(v, Assv30RecordValue(w.Value, read), true),
-                             ShownSettingValue(v, Assv30RecordValue(w.Value, written), true), s.Secret});
+        const QVariant held = Assv30RecordValue(w.Value, read);
+        preview.Rows.append({w.Field, QString::fromUtf8(s.Caption), ShownSettingValue(v, held, true),
+                             ShownSettingValue(v, Assv30RecordValue(w.Value, written), true), s.Secret,
+                             held.isValid()});
     }
     return preview;
 }

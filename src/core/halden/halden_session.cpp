@@ -159,9 +159,9 @@ TWritePreview HaldenWritePreview(THaldenPanelLogic& panel)
     const TSettingsHalden written = HaldenWrittenRecord(panel.NewSettings(), portString);
     for (const QString& field : HaldenWrittenFields(changed)) {
         const TSettingDesc& s = *FindSetting(HaldenSettingTable(), field);
-        preview.Rows.append({field, QString::fromUtf8(s.Caption),
-                             ShownSettingValue(s, HaldenRecordValue(field, panel.ReadSettings()), true),
-                             ShownSettingValue(s, HaldenRecordValue(field, written), true), s.Secret});
+        const QVariant held = HaldenRecordValue(field, panel.ReadSettings());
+        preview.Rows.append({field, QString::fromUtf8(s.Caption), ShownSettingValue(s, held, true),
+                             ShownSettingValue(s, HaldenRecordValue(field, written), true), s.Secret, held.isValid()});
     }
     return preview;
 }

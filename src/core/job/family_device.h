@@ -72,6 +72,9 @@ struct TFamilyDeviceInfo {
     // digits that must fit a mask), judged with the table's check before any
     // port opens: false with the reason. May be empty.
     std::function<bool(const QString& field, const QString& value, QString& reason)> Check;
+    // The schema of the family's read when it prints more than the table
+    // (empty: the table's).
+    std::function<QJsonObject()> Schema;
     bool Valid() const { return !Devices.isEmpty() && bool(Make); }
 };
 
@@ -80,6 +83,9 @@ std::vector<TFamilyDeviceInfo> FamilyDevices();
 // The family whose --device names hold `device` (any letter case), or null.
 const TFamilyDeviceInfo* FindFamilyDevice(const std::vector<TFamilyDeviceInfo>& families, const QString& device);
 
+// Every family whose read prints JSON, the ones without a generic write
+// (the Tibor console) included, in usage order.
+std::vector<TFamilyDeviceInfo> SchemaFamilies();
 // The JSON Schema of `orven-cli read --json` for the family (docs/schema/FAMILY.schema.json).
 QJsonObject FamilySchema(const TFamilyDeviceInfo& family);
 

@@ -165,6 +165,7 @@ TFamilyDeviceInfo QuillFamilyDevice()
             [](TAppCore& app, const QString&) -> std::unique_ptr<IFamilyDevice> {
                 return std::make_unique<TQuillDevice>(app);
             },
+            {},
             {}};
 }
 

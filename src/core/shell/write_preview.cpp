@@ -8,6 +8,13 @@ QString PreviewValue(const TPreviewRow& row, const QString& value)
     return row.Secret && !value.isEmpty() ? QStringLiteral("****") : value;
 }
 
+QString PreviewShown(const TPreviewRow& row, bool device)
+{
+    const QString value = PreviewValue(row, device ? row.Device : row.New);
+    const QString& name = device ? row.DeviceName : row.NewName;
+    return name.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(value, name);
+}
+
 namespace {
 
 QString Quoted(const QString& value) { return QStringLiteral("«%1»").arg(value); }
@@ -20,7 +27,7 @@ QString PreviewText(const TWritePreview& preview, bool withCommands)
 {
     QString text;
     for (const TPreviewRow& r : preview.Rows)
-        text += QStringLiteral("%1: %2 -> %3\n").arg(r.Caption, Quoted(PreviewValue(r, r.Device)), Quoted(PreviewValue(r, r.New)));
+        text += QStringLiteral("%1: %2 -> %3\n").arg(r.Caption, Quoted(PreviewShown(r, true)), Quoted(PreviewShown(r, false)));
     if (!preview.Always.isEmpty())
         text += QStringLiteral("Всегда отправляется: %1\n").arg(preview.Always);
     if (withCommands && !preview.Commands.isEmpty()) {
@@ -31,13 +38,24 @@ QString PreviewText(const TWritePreview& preview, bool withCommands)
     return text;
 }
 
-QJsonArray PreviewJson(const TWritePreview& preview)
+QJsonArray PreviewJson(const TWritePreview& preview, TSettingTable table)
 {
     QJsonArray rows;
-    for (const TPreviewRow& r : preview.Rows)
+    for (const TPreviewRow& r : preview.Rows) {
+        const TSettingDesc* s = FindSetting(table, r.Field);
+        auto typed = [&](const QString& value, bool given) {
+            if (!given)
+                return QJsonValue(QJsonValue::Null);
+            // A value its kind cannot hold stays text rather than vanish.
+            const QJsonValue v = s ? SettingJsonValue(*s, value) : QJsonValue();
+            return v.isNull() && (!s || !value.isEmpty()) ? QJsonValue(PreviewValue(r, value)) : v;
+        };
         rows.append(QJsonObject{{QStringLiteral("Field"), r.Field},
-                                {QStringLiteral("Device"), PreviewValue(r, r.Device)},
-                                {QStringLiteral("New"), PreviewValue(r, r.New)}});
+                                {QStringLiteral("Device"), typed(r.Device, r.DeviceGiven)},
+                                {QStringLiteral("New"), typed(r.New, true)}});
+    }
+    if (!preview.Always.isEmpty())
+        rows.append(QJsonObject{{QStringLiteral("Always"), preview.Always}});
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What a write is about to send, shown before it is sent, and what the device
 // was found to hold when asked back afterwards.
+#include "shell/setting_table.h"
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -9,13 +10,18 @@
 namespace orven {
 
 // One setting a write will send: its value as read from the device and the
-// value it gets. Secret values are masked by the preview's printers.
+// value the command carries. Secret values are masked by the preview's
+// printers.
 struct TPreviewRow {
     QString Field;    // the setting table's field name
     QString Caption;  // the panel's caption
     QString Device;   // as read from the device
     QString New;      // as the write sends it
     bool Secret = false;
+    bool DeviceGiven = true;  // false: the device did not tell it (JSON null)
+    // The list entry a number stands for, shown beside it (may be empty).
+    QString DeviceName{};
+    QString NewName{};
 };
 
 struct TWritePreview {
@@ -27,11 +33,16 @@ struct TWritePreview {
 
 // "****" for a non-empty secret, the value otherwise.
 QString PreviewValue(const TPreviewRow& row, const QString& value);
+// One side of a row as the text and the window show it: masked, with the
+// list entry beside its number ("99 (Расширенные настройки)").
+QString PreviewShown(const TPreviewRow& row, bool device);
 // Text form: one line per row "Caption: device -> new", then "Always" and the
 // commands, each on its own line after a heading.
 QString PreviewText(const TWritePreview& preview, bool withCommands = true);
-// [{"Field","Device","New"}, ...], secrets masked.
-QJsonArray PreviewJson(const TWritePreview& preview);
+// [{"Field","Device","New"}, ...] with each value typed by `table` as a read
+// prints it (numbers, booleans, strings; null where the device did not tell
+// it), secrets masked; then {"Always": "..."} when a fixed block is sent.
+QJsonArray PreviewJson(const TWritePreview& preview, TSettingTable table);
 
 // A setting the device was found to hold differently after a write.
 struct TVerifyMismatch {

@@ -62,6 +62,10 @@ constexpr TSettingDesc kSorelTable[] = {
 
 const char* const kPortFields[] = {"Baud", "DataBits", "Parity", "StopBits"};
 const char* const kNetworkFields[] = {"Apn", "Server1", "Server2", "Port", "Auth"};
+// The network values a read gives: a modem's profile (kNetworkFields, none
+// from a modem found not configured), the firmware's "AT$VZLREAD".
+const char* const kCredentialFields[] = {"Login", "Password"};
+const char* const kFirmwareNetworkFields[] = {"Apn", "Server1", "Login", "Password"};
 
 bool Is(const TSettingDesc& s, const char* field) { return qstrcmp(s.Field, field) == 0; }
 
@@ -103,9 +107,11 @@ QVariant SorelRecordValue(const TReadSettingsSorel& r, const TSettingDesc& s)
         return listed(r.ParityIndex, 3, QString(IndexToParity(r.ParityIndex).toUpper()));
     if (Is(s, "StopBits"))
         return listed(r.StopBitsIndex, 2, IndexToStopBits(r.StopBitsIndex));
+    // A list index that fits no list (-1) was not given.
+    auto index = [](int n) { return n < 0 ? QVariant() : QVariant(n); };
     const QList<QPair<const char*, QVariant>> values = {
-        {"SpeedIndex", r.SpeedIndex}, {"DataBitsIndex", r.DataBitsIndex}, {"ParityIndex", r.ParityIndex},
-        {"StopBitsIndex", r.StopBitsIndex}, {"Apn", r.Apn}, {"Server1", r.Server1}, {"Server2", r.Server2},
+        {"SpeedIndex", index(r.SpeedIndex)}, {"DataBitsIndex", index(r.DataBitsIndex)},
+        {"ParityIndex", index(r.ParityIndex)}, {"StopBitsIndex", index(r.StopBitsIndex)}, {"Apn", r.Apn}, {"Server1", r.Server1}, {"Server2", r.Server2},
         {"Port", r.Port}, {"Login", r.Login}, {"Password", r.Password}, {"Auth", r.Authentication}};
     for (const auto& [field, value] : values)
         if (Is(s, field))
@@ -234,7 +240,7 @@ TWritePreview SorelWritePreview(const TAppCore& app, const TSorelPanelLogic& pan
         const QVariant device = SorelRecordValue(read, s), next = SorelRecordValue(wanted, s);
         if (device.isValid() != next.isValid() || !SameSettingValue(s, device, next))
             preview.Rows.append({QLatin1String(s.Field), QString::fromUtf8(s.Caption), ShownSettingValue(s, device, true),
-                                 ShownSettingValue(s, next, true), s.Secret});
+                                 ShownSettingValue(s, next, true), s.Secret, device.isValid()});
     }
     if (app.SelectedDevice == sdAssv30Fw) {
         preview.Commands = {QStringLiteral("AT$MDMID?"), VzlWriteCommand(choice)};
@@ -318,6 +324,15 @@ QVariant TSorelFamilyDevice::DeviceValue(const TSettingDesc& s) const
         return firmware ? QVariant(m_panel->FirmwareVersion()) : QVariant();
     if (Is(s, "ReadState"))
         return ReadStateName(m_panel->ReadStateValue());
+    auto among = [&s](const auto& fields) {
+        return std::any_of(std::begin(fields), std::end(fields), [&s](const char* f) { return Is(s, f); });
+    };
+    if (among(kNetworkFields) || among(kCredentialFields)) {
+        const bool given = firmware ? among(kFirmwareNetworkFields)
+                                    : among(kNetworkFields) && m_panel->ReadStateValue() != rsNotConfigured;
+        if (!given)
+            return QVariant();
+    }
     return SorelRecordValue(m_panel->ReadValues(), s);
 }
 

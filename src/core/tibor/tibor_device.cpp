@@ -4,6 +4,7 @@
 #include "tibor_device.h"
 #include "job/family_device.h"
 #include "job/secrets.h"
+#include <QJsonArray>
 
 namespace orven {
 
@@ -44,6 +45,31 @@ const TSettingDesc kAbonentSettings[] = {
     {"ViewPeriod", "Отображение значений", nullptr, TSettingKind::Number, {}, false, true,
      "the value display period in seconds, 0 to 600 (0 unless given)", 0, 600},
 };
+
+// What a read of the configuration shows beside the subscribers: the
+// console's identity and free space, and each driver.
+constexpr TSettingDesc kConsoleValues[] = {
+    {"SerialNumber", "Серийный номер", nullptr, TSettingKind::Text, {}, false, false},
+    {"SerialNumberShown", "Серийный номер, как его показывает панель", nullptr, TSettingKind::Text, {}, false, false},
+    {"Version", "Версия", nullptr, TSettingKind::Text, {}, false, false},
+    {"FreeSpace", "Свободное место, кБ", nullptr, TSettingKind::Number, {}, false, false},
+};
+constexpr TSettingDesc kDriverValues[] = {
+    {"Name", "Драйвер", nullptr, TSettingKind::Text, {}, false, false},
+    {"Size", "Размер", nullptr, TSettingKind::Number, {}, false, false},
+};
+
+// The console's items of a subscriber: what a read shows of each.
+TSettingTable ItemTable() { return TSettingTable(kAbonentSettings).first(kItems); }
+
+// A table's schema as the items of an array.
+QJsonObject ArrayOf(TSettingTable table)
+{
+    QJsonObject item = SettingsJsonSchema(table, QString());
+    item.remove(QStringLiteral("$schema"));
+    item.remove(QStringLiteral("title"));
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("array")}, {QStringLiteral("items"), item}};
+}
 
 QString MaskedCommand(const QString& command)
 {
@@ -100,7 +126,7 @@ TWritePreview AbonentPreview(const TAbonent* held, const TAbonent& sent)
     for (qsizetype i = 0; i < after.size(); ++i) {
         const TSettingDesc& s = *after[i].Setting;
         preview.Rows << TPreviewRow{QLatin1String(s.Field), QString::fromUtf8(s.Caption),
-                                    held ? before[i].Value : QString(), after[i].Value, false};
+                                    held ? before[i].Value : QString(), after[i].Value, false, held != nullptr};
     }
     for (const QString& c : AbonentCommands(sent))
         preview.Commands << MaskedCommand(c);
@@ -125,8 +151,49 @@ TVerifyReport AbonentVerifyReport(const TAbonent& written, const TConfigTibor& r
     return report;
 }
 
+QJsonObject TiborConfigJson(const TConfigTibor& c, bool showSecrets)
+{
+    const QString console[] = {c.SerialNumber, ShownSerialNumber(c.SerialNumber), c.Version, c.FreeSpace};
+    QJsonObject o;
+    for (size_t i = 0; i < std::size(kConsoleValues); ++i)
+        o.insert(QLatin1String(kConsoleValues[i].Field), SettingJsonValue(kConsoleValues[i], console[i]));
+    QJsonArray drivers;
+    for (int i = 0; i < c.DriverCount; ++i) {
+        const qint32 size = c.DriverSizes.value(i, -1);
+        drivers.append(QJsonObject{{QLatin1String(kDriverValues[0].Field), c.DriverNames.value(i)},
+                                   {QLatin1String(kDriverValues[1].Field),
+                                    SettingJsonValue(kDriverValues[1], size < 0 ? QVariant() : QVariant(size))}});
+    }
+    o.insert(QStringLiteral("Drivers"), drivers);
+    QJsonArray abonents;
+    for (int i = 0; i < c.AbonentCount && i < c.Abonents.size(); ++i) {
+        QJsonObject a;
+        for (const TAbonentItem& item : AbonentItems(c.Abonents[i]))
+            a.insert(QLatin1String(item.Setting->Field),
+                     SettingJsonValue(*item.Setting, showSecrets ? item.Raw : item.Value));
+        abonents.append(a);
+    }
+    o.insert(QStringLiteral("Abonents"), abonents);
+    return o;
+}
+
+QJsonObject TiborConfigSchema()
+{
+    return SettingsJsonSchema(kConsoleValues, QStringLiteral("orven-cli tibor read --json"),
+                              {{QStringLiteral("Drivers"), ArrayOf(kDriverValues)},
+                               {QStringLiteral("Abonents"), ArrayOf(ItemTable())}});
+}
+
 // The console has no "read, apply, write" settings of its own: no entry
 // for the generic verbs (its subscribers go through `orven-cli tibor`).
-TFamilyDeviceInfo TiborFamilyDevice() { return {}; }
+// Its entry names it and its read's schema only.
+TFamilyDeviceInfo TiborFamilyDevice()
+{
+    TFamilyDeviceInfo f;
+    f.Family = QStringLiteral("tibor");
+    f.Devices = {QStringLiteral("tibor")};
+    f.Schema = &TiborConfigSchema;
+    return f;
+}
 
 } // namespace orven

@@ -44,4 +44,12 @@ TWritePreview AbonentPreview(const TAbonent* held, const TAbonent& sent);
 // The subscriber `written` against the list read again after it was saved.
 TVerifyReport AbonentVerifyReport(const TAbonent& written, const TConfigTibor& reread);
 
+// The configuration as `orven-cli tibor read --json` prints it: identity and
+// free space, the drivers ({Name, Size}) and the subscribers' console items,
+// each typed by its table (null where the console's text is not a number);
+// the password in Params masked unless `showSecrets`.
+QJsonObject TiborConfigJson(const TConfigTibor& c, bool showSecrets);
+// The JSON Schema of that object (docs/schema/tibor.schema.json).
+QJsonObject TiborConfigSchema();
+
 } // namespace orven

@@ -546,10 +546,15 @@ TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compa
         if (refused.isEmpty() && index != count - 1 && (profile < 0 || profile > 98))
             refused = QStringLiteral("тип прибора учета %1-го порта").arg(port);
         const QString number = index == count - 1 ? QStringLiteral("99") : QString::number(profile);
+        // The row shows profile numbers as the command carries them: the
+        // list's last entry, "Расширенные настройки", is sent as 99.
+        const qint32 held = one ? read.Profile1 : read.Profile2;
         TVantaWriteStep profileStep{.Command = QStringLiteral("AT$PROFILE%1=").arg(port) + number,
                                     .Field = one ? "Port1Meter" : "Port2Meter",
-                                    .Device = QString::number(one ? read.MeterIndex1 : read.MeterIndex2),
-                                    .New = QString::number(index)};
+                                    .Device = held < 0              ? QString()
+                                              : held == count - 1 ? QStringLiteral("99")
+                                                                  : QString::number(held),
+                                    .New = number};
         if (asked) {
             profileStep.Query = QStringLiteral("AT$PROFILE%1?").arg(port);
             profileStep.Pattern = QStringLiteral("PROFILE%1: ?([0-9]+)").arg(port);

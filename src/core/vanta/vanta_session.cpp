@@ -33,11 +33,13 @@ TWritePreview VantaWritePreview(TVantaPanelLogic& panel)
     const TVantaWritePlan plan =
         PlanVantaWrite(GatherVantaWriteInput(panel), device, CompareFirmware(device, DeviceFirmwareVersion()));
     const TSettingTable table = VantaSettingTable();
-    // A list's entry as the panel names it beside its number.
-    auto named = [&](int list, const QString& value, int offset) {
+    // A list's entry as the panel names it beside its number; a meter
+    // profile of 99 is the list's last entry.
+    auto name = [&](int list, const QString& value, int offset, bool profile) {
         bool ok = false;
-        const QString item = panel.Control(list).Items.value(value.toInt(&ok) - offset);
-        return ok && !item.isEmpty() ? QStringLiteral("%1 (%2)").arg(value, item) : value;
+        const int n = value.toInt(&ok);
+        const QStringList& items = panel.Control(list).Items;
+        return ok ? items.value(profile && n == 99 ? int(items.size()) - 1 : n - offset) : QString();
     };
     auto caption = [&](int label) {
         QString text = panel.Control(label).Text;
@@ -54,19 +56,24 @@ TWritePreview VantaWritePreview(TVantaPanelLogic& panel)
         const QString field = step.ShownField();
         const TSettingDesc* s = FindSetting(table, field);
         TPreviewRow row{field, s ? QString::fromUtf8(s->Caption) : field, step.Device, step.New, s && s->Secret};
+        int list = -1, offset = 0;
+        bool profile = false;
         if (field == QLatin1String("DevMode")) {
-            row.Device = named(cbDevmodeVanta, row.Device, 0);
-            row.New = named(cbDevmodeVanta, row.New, 0);
+            list = cbDevmodeVanta;
         } else if (field == QLatin1String("ActivePort")) {
-            row.Device = named(cbActiveportVanta, row.Device, 1);
-            row.New = named(cbActiveportVanta, row.New, 1);
+            list = cbActiveportVanta;
+            offset = 1;
         } else if (field == QLatin1String("Port1Meter") || field == QLatin1String("Port2Meter")) {
             const bool one = field == QLatin1String("Port1Meter");
             row.Caption = caption(one ? lSetPort1Vanta : lSetPort2Vanta) + QStringLiteral(": прибор учета");
-            row.Device = named(one ? sDevice1Vanta : sDevice2Vanta, row.Device, 0);
-            row.New = named(one ? sDevice1Vanta : sDevice2Vanta, row.New, 0);
+            list = one ? sDevice1Vanta : sDevice2Vanta;
+            profile = true;
         } else if (field == QLatin1String("Port1") || field == QLatin1String("Port2")) {
             row.Caption = caption(field == QLatin1String("Port1") ? lSetPort1Vanta : lSetPort2Vanta);
+        }
+        if (list >= 0) {
+            row.DeviceName = name(list, row.Device, offset, profile);
+            row.NewName = name(list, row.New, offset, profile);
         }
         preview.Rows << row;
     }
@@ -98,8 +105,9 @@ QVariant GivenFlag(const QString& text)
         return false;
     return QVariant();
 }
-// A meter-list index of the read (-1: the port was not read).
-QVariant GivenIndex(qint32 index) { return index < 0 ? QVariant() : QVariant(index); }
+// A number of the read: a meter-list index, a profile, a port's speed or
+// time (-1: the device did not give it).
+QVariant GivenNumber(qint32 n) { return n < 0 ? QVariant() : QVariant(n); }
 QVariant PortRead(qint32 speed, qint32 bits, const QString& parity, qint32 stop)
 {
     if (speed < 0 || bits < 0 || stop < 0 || parity.isEmpty())
@@ -112,24 +120,24 @@ using L = TVantaPanelLogic;
 const TBinding kBindings[] = {
     {"ModemId", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.ModemId); }},
     {"Version", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Version); }},
-    {"Port1Meter", sDevice1Vanta, TBinding::Meter, -1, [](const S& r, const L&) { return GivenIndex(r.MeterIndex1); }},
-    {"Profile1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Profile1); }},
-    {"Speed1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Speed1); }},
-    {"DataBits1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.DataBits1); }},
-    {"StopBits1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.StopBits1); }},
-    {"Interval1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Interval1); }},
-    {"WaitTime1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.WaitTime1); }},
-    {"Parity1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Parity1); }},
+    {"Port1Meter", sDevice1Vanta, TBinding::Meter, -1, [](const S& r, const L&) { return GivenNumber(r.MeterIndex1); }},
+    {"Profile1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.Profile1); }},
+    {"Speed1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.Speed1); }},
+    {"DataBits1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.DataBits1); }},
+    {"StopBits1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.StopBits1); }},
+    {"Interval1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.Interval1); }},
+    {"WaitTime1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.WaitTime1); }},
+    {"Parity1", -1, TBinding::Shown, -1, [](const S& r, const L&) { return Given(r.Parity1); }},
     {"Port1", sSpeed1Vanta, TBinding::Port, ivPort1,
      [](const S& r, const L&) { return PortRead(r.Speed1, r.DataBits1, r.Parity1, r.StopBits1); }},
-    {"Port2Meter", sDevice2Vanta, TBinding::Meter, -1, [](const S& r, const L&) { return GivenIndex(r.MeterIndex2); }},
-    {"Profile2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Profile2); }},
-    {"Speed2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Speed2); }},
-    {"DataBits2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.DataBits2); }},
-    {"StopBits2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.StopBits2); }},
-    {"Interval2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Interval2); }},
-    {"WaitTime2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.WaitTime2); }},
-    {"Parity2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.Parity2); }},
+    {"Port2Meter", sDevice2Vanta, TBinding::Meter, -1, [](const S& r, const L&) { return GivenNumber(r.MeterIndex2); }},
+    {"Profile2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.Profile2); }},
+    {"Speed2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.Speed2); }},
+    {"DataBits2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.DataBits2); }},
+    {"StopBits2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.StopBits2); }},
+    {"Interval2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.Interval2); }},
+    {"WaitTime2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return GivenNumber(r.WaitTime2); }},
+    {"Parity2", -1, TBinding::Shown, -1, [](const S& r, const L&) { return Given(r.Parity2); }},
     {"Port2", sSpeed2Vanta, TBinding::Port, ivPort2,
      [](const S& r, const L&) { return PortRead(r.Speed2, r.DataBits2, r.Parity2, r.StopBits2); }},
     {"Apn", eApnVanta, TBinding::Edit, ivApn, [](const S& r, const L&) { return QVariant(r.Apn); }},

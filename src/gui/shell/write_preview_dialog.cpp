@@ -30,8 +30,8 @@ TfWritePreview::TfWritePreview(const TWritePreview& preview, QWidget* parent) : 
     for (int i = 0; i < preview.Rows.size(); ++i) {
         const TPreviewRow& r = preview.Rows[i];
         Changes->setItem(i, 0, new QTableWidgetItem(r.Caption));
-        Changes->setItem(i, 1, new QTableWidgetItem(PreviewValue(r, r.Device)));
-        Changes->setItem(i, 2, new QTableWidgetItem(PreviewValue(r, r.New)));
+        Changes->setItem(i, 1, new QTableWidgetItem(PreviewShown(r, true)));
+        Changes->setItem(i, 2, new QTableWidgetItem(PreviewShown(r, false)));
     }
     Changes->resizeColumnsToContents();
     Changes->horizontalHeader()->setStretchLastSection(true);
