@@ -152,10 +152,12 @@ protected:
         // thread, which has no event loop left to serve them once the verb
         // has returned: serve them before the thread ends.
         QCoreApplication::sendPostedEvents();
-        // Handed over under the lock OnFinished takes before it reads them.
-        std::lock_guard lock(m_shared->Lock);
         Out = QString::fromUtf8(outDevice.Text());
         Err = QString::fromUtf8(errDevice.Text());
+        // The line's end, with what it leaves, goes through the runner's own
+        // queue (not a queued finished(), whose record thread checkers cannot
+        // follow); OnFinished waits for the thread's last steps.
+        m_runner->m_calls.Post([runner = m_runner, i = m_index] { runner->OnFinished(i); });
     }
 
 private:
@@ -281,7 +283,6 @@ void TBatchRunner::StartNext()
             std::lock_guard lock(m_shared->Lock);
             m_shared->Lines[i].Thread = thread;
         }
-        connect(thread, &QThread::finished, this, [this, i] { OnFinished(i); }, Qt::QueuedConnection);
         s.Phase = TLinePhase::Opening;
         s.Clock.start();
         if (m_display)

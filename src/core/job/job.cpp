@@ -58,15 +58,14 @@ void TJob::run()
                                                                            : m_shownStatus.simplified()));
     }
     log.reset();
-    // The last the job's own code does on this thread; Join takes it over.
-    m_ended.store(true, std::memory_order_release);
-}
-
-void TJob::Join()
-{
-    wait();
-    // Set by run() before the thread finished, so wait() has seen it pass.
-    (void)m_ended.load(std::memory_order_acquire);
+    // The last the job's own code does on this thread: the end is handed to
+    // the owner's thread through a queue of our own, not through Qt's queued
+    // finished(), whose record Qt makes here and the owner reads unseen by
+    // thread checkers. The owner then waits for Qt's last steps on this thread.
+    m_ownerCalls.Post([this] {
+        wait();
+        emit Ended();
+    });
 }
 
 QString TJob::DescribeException(const std::exception& e)

@@ -1,8 +1,8 @@
 #pragma once
 #include "app_core.h"
+#include "owner_queue.h"
 #include <QThread>
 #include <QStringList>
-#include <atomic>
 #include <optional>
 #include <stdexcept>
 
@@ -47,11 +47,6 @@ public:
     // Asks the job to stop and wakes it from a pause at once (hides
     // QThread's own, which would leave the pause to run to its end).
     void requestInterruption();
-    // The owner's thread, once the thread has finished: waits for it to end
-    // and takes over all the job's own code did on it; the job may be freed
-    // then. (QThread::wait alone hands over through Qt's locks, which thread
-    // checkers cannot see, when the thread has already ended.)
-    void Join();
 
     QString StatusText;
     QString LastCommand;
@@ -117,6 +112,11 @@ public:
     TAppCore& App;
     IPanelOps* Panel;
 
+signals:
+    // On the thread the job object lives on, once the job's thread has
+    // ended; all the job did there is then handed over (see run()).
+    void Ended();
+
 protected:
     virtual void Execute() = 0;
     // Text shown for an exception other than a failed command.
@@ -126,8 +126,8 @@ private:
     void run() final;
     bool m_portLostUntold = false;
     bool m_portGone = false;
-    std::atomic<bool> m_ended{false};
     QString m_shownStatus;  // the last status the job showed, as shown
+    TOwnerQueue m_ownerCalls{this};
 };
 
 } // namespace orven

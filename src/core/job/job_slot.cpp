@@ -15,22 +15,15 @@ TJobSlot::~TJobSlot()
 void TJobSlot::Start(TJob* job)
 {
     m_job = job;
-    // The job's thread emits finished() on its way out and still uses the job
-    // object after it (for its own meta-object and state); both handlers run
-    // on the user-interface thread and wait for the thread to be done first,
-    // which takes no more than the last steps of the thread's exit.
-    connect(job, &QThread::finished, this, [this, job] {
-        job->Join();
+    // Both run on this thread once the job's thread has ended (TJob::Ended).
+    connect(job, &TJob::Ended, this, [this, job] {
         if (m_job == job)
             m_job = nullptr;
         emit Finished();
     });
     // Tied to the job, not to this slot, so the job is freed even when the slot
     // has gone first.
-    connect(job, &QThread::finished, job, [job] {
-        job->Join();
-        job->deleteLater();
-    });
+    connect(job, &TJob::Ended, job, &QObject::deleteLater);
     job->start();
     // No thread (the system's memory or thread limit): finished() never
     // comes, so the job ends here as its own end would.

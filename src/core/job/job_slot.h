@@ -5,9 +5,9 @@
 
 namespace orven {
 
-// A panel's reference to one running job. The job frees itself when its body
-// ends; its termination handler clears this reference on the user-interface
-// thread, so no reference to a freed job remains.
+// A panel's reference to one running job. The job frees itself once its
+// thread has ended; its end handler (TJob::Ended) clears this reference on the
+// user-interface thread, so no reference to a freed job remains.
 class TJobSlot : public QObject {
     Q_OBJECT
 public:
@@ -19,7 +19,7 @@ public:
     TJob* Job() const { return m_job; }
     bool Running() const { return m_job != nullptr; }
     // Asks the job to stop and waits, serving user-interface events (the job's
-    // synchronised calls among them), until the termination handler has run.
+    // synchronised calls among them), until the end handler has run.
     void Stop();
     // Waits the same way for the job to end by itself.
     void Wait();
