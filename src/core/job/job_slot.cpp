@@ -25,7 +25,7 @@ void TJobSlot::Start(TJob* job)
     // has gone first.
     connect(job, &TJob::Ended, job, &QObject::deleteLater);
     job->start();
-    // No thread (the system's memory or thread limit): finished() never
+    // No thread (the system's memory or thread limit): Ended() never
     // comes, so the job ends here as its own end would.
     if (!job->isRunning() && !job->isFinished()) {
         disconnect(job, nullptr, this, nullptr);
