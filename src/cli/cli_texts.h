@@ -63,7 +63,7 @@ inline QString PairRequired(const QString& option, const QString& pair)
 }
 inline QString SettingsFileFault(const QString& path, const QString& why)
 {
-    return QStringLiteral("файл настроек %1: %2").arg(path, why);
+    return reason::SettingsFile(path, why);
 }
 inline QString CannotVerify(const QString& why) { return QStringLiteral("проверка невозможна: %1").arg(why); }
 inline QString CannotRead(const QString& what, const QString& why)

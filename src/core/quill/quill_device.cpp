@@ -163,6 +163,7 @@ TFamilyDeviceInfo QuillFamilyDevice()
             [](TAppCore& app, const QString&) -> std::unique_ptr<IFamilyDevice> {
                 return std::make_unique<TQuillDevice>(app);
             },
+            {},
             {}};
 }
 
