@@ -3,7 +3,7 @@
 // the check after a write, against simulated devices (in-process, and on a
 // pseudo-terminal for the command line).
 #include "vanta_harness.h"
-#include "family_device_bench.h"
+#include "ini_show_case.h"
 #include "job/family_device.h"
 #include "pty_server.h"
 #include "shell/settings_ini.h"
@@ -124,7 +124,7 @@ private slots:
         QTest::newRow("active port 9") << "vanta" << head + "DevMode=клиент\nActiveport=9\n" << 1
                                        << QJsonObject{{"DevMode", 1}} << QStringList{"ActivePort"};
         QTest::newRow("SMS box 5") << "vanta" << head + "SMS=5\n" << 1 << QJsonObject{} << QStringList{"SmsPinOn"};
-        QTest::newRow("keep-alive 99999") << "vanta" << "[Network setting Vanta]\nKeepalive=99999\n" << 1
+        QTest::newRow("keep-alive 99999") << "vanta" << QByteArray("[Network setting Vanta]\nKeepalive=99999\n") << 1
                                           << QJsonObject{} << QStringList{"Keepalive"};
         QTest::newRow("PIN 7394") << "vanta" << head + "SIM=1\nSIMPin=7394\n" << 1 << QJsonObject{{"SimPinOn", true}}
                                   << QStringList{"SimPin"};
@@ -170,7 +170,8 @@ private slots:
         QTest::newRow("SIM PIN ticks its box") << QStringList{"SimPin=1234"} << "SimPinOn" << "true";
         QTest::newRow("SIM PIN held") << QStringList{"SimPin=1234"} << "SimPin" << "1234";
         QTest::newRow("SIM PIN too short") << QStringList{"SimPin=12"} << "SimPin" << "refused";
-        QTest::newRow("reserved SIM PIN") << QStringList{"SimPin=7394"} << "SimPin" << "invalid";
+        // The PIN rule holds for every device: judged before any port opens.
+        QTest::newRow("reserved SIM PIN") << QStringList{"SimPin=7394"} << "SimPin" << "refused";
         QTest::newRow("port by hand") << QStringList{"Port1Meter=52", "Port1=19200,8,E,2"} << "Port1" << "19200,8,E,2";
         QTest::newRow("port of a meter type") << QStringList{"Port1Meter=3"} << "Port1" << "9600,8,N,1";
         QTest::newRow("port without the hand-set type") << QStringList{"Port1=19200,8,E,2"} << "Port1" << "refused";
