@@ -2,6 +2,7 @@
 // A family's device as the command line drives it (IFamilyDevice), over a
 // simulated device on an in-process port, with what it sent.
 #include "cli_process.h"
+#include "ini_show_case.h"
 #include "clock.h"
 #include "job/family_device.h"
 #include "job/secrets.h"
@@ -193,34 +194,6 @@ inline void VerifyOnTheCommandLine(const QString& bin, TSimProcesses& sims, cons
     QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + r.out + r.err));
     QVERIFY2(r.out.contains(shown), qPrintable(r.out));
     QCOMPARE((r.out + r.err).count(QStringLiteral("Запись настроек завершилась успешно")), 1);
-    for (const QString& secret : secrets)
-        QVERIFY(!(r.out + r.err).contains(secret));
-}
-
-// orven-cli ini show FILE --device `device` --json over a file holding
-// `text`: exit `code`, the settings holding `settings` (each key with its JSON
-// type), the fields named invalid exactly `invalid`, and no secret of
-// `secrets` shown.
-inline void IniShowCase(const QString& bin, const QString& device, const QByteArray& text, int code,
-                        const QJsonObject& settings, QStringList invalid, const QStringList& secrets)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("settings.ini"));
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    const TCliRun r = RunCli(bin, {"ini", "show", file, "--device", device, "--json"});
-    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + r.out + r.err));
-    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    const QJsonObject shown = o.value(QStringLiteral("Settings")).toObject();
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        QVERIFY2(shown.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(": ") + r.out));
-    QStringList named = o.value(QStringLiteral("Invalid")).toObject().keys();
-    named.sort();
-    invalid.sort();
-    QCOMPARE(named, invalid);
     for (const QString& secret : secrets)
         QVERIFY(!(r.out + r.err).contains(secret));
 }

@@ -4,6 +4,7 @@
 #include "family_cli.h"
 #include "job/family_device.h"
 #include "link/serial_transport.h"
+#include "job/write_values.h"
 #include "shell/settings_ini.h"
 #include <QDir>
 #include <QFile>
@@ -287,36 +288,21 @@ QString ProbeVerb(const TPlanLine& line)
 QStringList CheckByTable(const TFamilyDeviceInfo& family, const TPlanLine& line, bool verify)
 {
     QStringList why;
+    QList<TGivenValue> given;
     for (const QString& pair : line.Sets) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        const QString name = pair.left(eq);
-        const TSettingDesc* s = eq > 0 ? FindSetting(family.Table, name) : nullptr;
         if (eq <= 0)
             why << QStringLiteral("столбец set содержит пары FIELD=VALUE через «;»");
-        else if (!s || !s->Writable)
-            why << text::UnknownField(name, SettingFields(family.Table, true));
-        else if (const QString bad = CheckSettingValue(*s, pair.mid(eq + 1)); !bad.isEmpty())
-            why << bad;
-        else if (QString reason; family.Check && !family.Check(QLatin1String(s->Field), pair.mid(eq + 1), reason))
-            why << reason;
+        else
+            given.append({pair.left(eq), pair.mid(eq + 1)});
     }
-    if (line.Settings.isEmpty() && !verify)
+    why << JudgeWrite(family, line.Device, given, line.Settings);
+    if (!verify)
         return why;
     TAppCore app;
     const std::unique_ptr<IFamilyDevice> device = family.Make(app, line.Device.toLower());
     if (!device)
         return why;
-    if (!line.Settings.isEmpty()) {
-        TSettingsIniFile ini;
-        QString error;
-        if (device->IniSection().isEmpty())
-            why << text::kNoSettingsFile;
-        else if (!ini.Open(line.Settings, true, error) || !ini.CheckSection(device->IniSection(), error))
-            why << text::SettingsFileFault(line.Settings, error);
-        else if (!ini.HasSection(device->IniSection()))
-            why << text::SettingsFileFault(line.Settings,
-                                           QStringLiteral("нет раздела [%1]").arg(device->IniSection()));
-    }
     if (verify)
         if (const QString cannot = device->CannotVerify(); !cannot.isEmpty())
             why << text::CannotVerify(cannot);

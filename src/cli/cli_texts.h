@@ -65,7 +65,7 @@ inline QString PairRequired(const QString& option, const QString& pair)
 }
 inline QString SettingsFileFault(const QString& path, const QString& why)
 {
-    return QStringLiteral("файл настроек %1: %2").arg(path, why);
+    return reason::SettingsFile(path, why);
 }
 // `help write`: what --verify does, with the family's own note after it.
 inline const QString kVerifyHelp = QStringLiteral(

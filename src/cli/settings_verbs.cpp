@@ -6,7 +6,7 @@
 #include "cli_texts.h"
 #include "family_cli.h"
 #include "job/family_device.h"
-#include "shell/settings_ini.h"
+#include "job/write_values.h"
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,21 +41,28 @@ const TFamilyDeviceInfo* FamilyOf(const std::vector<TFamilyDeviceInfo>& families
     return family;
 }
 
-// The settings file can be read and holds the device's section; false with
-// the reason written.
-bool CheckIniFile(IFamilyDevice& device, const QString& path, QTextStream& err)
+// The settings file judged as a write would load it; nullopt with the
+// reason written when it cannot be loaded at all.
+std::optional<TSettingsFileJudgement> JudgeIniFile(const TFamilyDeviceInfo& family, const IFamilyDevice& device,
+                                                   const QString& path, QTextStream& err)
 {
-    if (device.IniSection().isEmpty()) {
-        err << text::kNoSettingsFile << "\n";
-        return false;
+    TSettingsFileJudgement judged = JudgeSettingsFile(family, device, path);
+    if (!judged.Fault.isEmpty()) {
+        err << judged.Fault << "\n";
+        return std::nullopt;
     }
-    TSettingsIniFile ini;
-    QString error;
-    if (!ini.Open(path, true, error) || !ini.CheckSection(device.IniSection(), error)) {
-        err << text::SettingsFileFault(path, error) << "\n";
-        return false;
-    }
-    return true;
+    return judged;
+}
+
+// Why the file's value of `s` is invalid, in the panel's words (without the
+// field's name in front); empty when it is valid.
+QString InvalidInFile(const TSettingsFileJudgement& judged, const IFamilyDevice& device, const TSettingDesc& s)
+{
+    QString why = judged.ReasonFor(s);
+    const QString named = QLatin1String(s.Field) + QStringLiteral(": ");
+    if (why.startsWith(named))
+        why = why.mid(named.size());
+    return why.isEmpty() ? device.InvalidReason(s) : why;
 }
 
 int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -82,7 +89,8 @@ int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     TAppCore app;
     const std::unique_ptr<IFamilyDevice> device = family->Make(app, a.Value("device").toLower());
-    if (!CheckIniFile(*device, path, err))
+    const std::optional<TSettingsFileJudgement> judged = JudgeIniFile(*family, *device, path, err);
+    if (!judged)
         return 2;
     const QString why = device->LoadIni(path);
     if (!why.isEmpty()) {
@@ -95,7 +103,7 @@ int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!s.IniKey)
             continue;
         const QVariant v = device->PanelValue(s);
-        const QString reason = device->InvalidReason(s);
+        const QString reason = InvalidInFile(*judged, *device, s);
         values.insert(QLatin1String(s.Field), SettingJsonValue(s, v, secrets));
         if (!reason.isEmpty())
             invalid.insert(QLatin1String(s.Field), reason);
@@ -131,7 +139,8 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
     app.SetView(&view);
     app.Link.SetSelectedPort(a.Value("port"));
     const std::unique_ptr<IFamilyDevice> device = family->Make(app, a.Value("device").toLower());
-    if (!CheckIniFile(*device, a.Value("ini"), err))
+    const std::optional<TSettingsFileJudgement> judged = JudgeIniFile(*family, *device, a.Value("ini"), err);
+    if (!judged)
         return 2;
     auto quiet = [&] {
         app.SetView(nullptr);
@@ -155,14 +164,25 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!s.IniKey)
             continue;
         const QVariant held = device->DeviceValue(s), wanted = device->PanelValue(s);
-        if (SameSettingValue(s, held, wanted))
+        const QString invalid = InvalidInFile(*judged, *device, s);
+        // A secret the device never gives back (a PIN) is compared by its
+        // on/off setting, which has a row of its own.
+        const bool unreported = s.Secret && !held.isValid();
+        if (invalid.isEmpty() && (unreported || SameSettingValue(s, held, wanted)))
             continue;
-        rows.append(QJsonObject{{QStringLiteral("Field"), QLatin1String(s.Field)},
-                                {QStringLiteral("Device"), SettingJsonValue(s, held, secrets)},
-                                {QStringLiteral("File"), SettingJsonValue(s, wanted, secrets)}});
-        if (!a.flags.contains("json"))
+        QJsonObject row{{QStringLiteral("Field"), QLatin1String(s.Field)},
+                        {QStringLiteral("Device"), SettingJsonValue(s, held, secrets)},
+                        {QStringLiteral("File"), SettingJsonValue(s, wanted, secrets)}};
+        if (!invalid.isEmpty())
+            row.insert(QStringLiteral("Invalid"), invalid);
+        rows.append(row);
+        if (!a.flags.contains("json")) {
             out << QString::fromUtf8(s.Caption) << " (" << s.Field << "): «" << ShownSettingValue(s, held, secrets)
-                << "» в устройстве, «" << ShownSettingValue(s, wanted, secrets) << "» в файле\n";
+                << "» в устройстве, «" << ShownSettingValue(s, wanted, secrets) << "» в файле";
+            if (!invalid.isEmpty())
+                out << "  (недопустимое значение: " << invalid << ")";
+            out << "\n";
+        }
     }
     if (a.flags.contains("json"))
         PrintJson(rows, out);
@@ -214,8 +234,10 @@ std::vector<TVerbEntry> SettingsVerbs()
          &RunIni},
         {QStringLiteral("diff"), QStringLiteral("--device DEVICE --port PATH --ini FILE [--json] [--show-secrets]"),
          QStringLiteral("read a device and list where it differs from a settings file; sends nothing else"),
-         QStringLiteral("Exit codes: 0 the device holds the file's settings, 1 they differ, 2 refused (nothing "
-                        "sent), 3 the port or the device failed.\n"),
+         QStringLiteral("A value of the file the device's panel would not take is named with its reason. A PIN, "
+                        "which the device never reports, is compared by its on/off setting.\n"
+                        "Exit codes: 0 the device holds the file's settings, 1 they differ or the file holds an "
+                        "invalid value, 2 refused (nothing sent), 3 the port or the device failed.\n"),
          &RunDiff},
         {QStringLiteral("schema"), QStringLiteral("--device DEVICE | --all DIR"),
          QStringLiteral("print the JSON Schema of `read --json` for a device's family"),

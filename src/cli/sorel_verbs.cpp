@@ -129,9 +129,6 @@ int RunSorelRead(const QStringList& args, QTextStream& out, QTextStream& err)
 }
 
 // The generic write, with --meter and --line mapped onto the table's fields.
-// What the table alone cannot judge (a speed outside the lists, a character
-// format the modems lack, the network profile) is judged here too, before
-// any port opens.
 int RunSorelWrite(const QStringList& given, QTextStream& out, QTextStream& err)
 {
     QStringList args = given;
@@ -146,21 +143,18 @@ int RunSorelWrite(const QStringList& given, QTextStream& out, QTextStream& err)
         err << kEitherValue << "\n";
         return UsageError(QStringLiteral("write"), err);
     }
-    const int menu = SorelDeviceMenu(OptionValues(args, QStringLiteral("device"), false).value(0));
     const TAppCore app;
-    TSorelPortChoice choice;
     if (!meter.isEmpty()) {
         const int last = app.Meters.AdvancedIndex();
         bool ok = false;
         const int n = meter[0].toInt(&ok);
         if (!ok || n < 1 || n > last)
             return NotWritten(reason::Of(QStringLiteral("--meter"), reason::MeterNumber(1, last)), err);
-        const TStructSetDevice& e = app.Meters.MeterTable[n];
-        choice = {int(SpeedToIndex(e.Speed)), e.DataBitsIndex, e.StopBitsIndex, e.ParityIndex};
         args << QStringLiteral("--set") << QStringLiteral("Meter=%1").arg(n);
     }
     if (!line.isEmpty()) {
         QString reason;
+        TSorelPortChoice choice;
         if (!ParseLine(line[0], choice, reason))
             return NotWritten(reason, err);
         TReadSettingsSorel r;
@@ -173,17 +167,9 @@ int RunSorelWrite(const QStringList& given, QTextStream& out, QTextStream& err)
                  << QStringLiteral("%1=%2").arg(QLatin1String(field),
                                                 SorelRecordValue(r, *FindSetting(SorelSettingTable(), QLatin1String(field))).toString());
     }
-    for (const QString& pair : sets) {
-        const TSettingDesc* s = FindSetting(SorelSettingTable(), pair.section(QLatin1Char('='), 0, 0));
-        const QString why = s && s->Writable ? SorelPortValueReason(*s, pair.section(QLatin1Char('='), 1)) : QString();
-        if (!why.isEmpty())
-            return NotWritten(why, err);
-    }
-    if (menu >= 0) {
-        const QString refused = SorelWriteRefusal(menu, choice, app.NetworkProfile);
-        if (!refused.isEmpty())
-            return NotWritten(refused, err);
-    }
+    // The values, the character format they make and the network profile
+    // are judged by the family's checks in the shared write, before the port
+    // opens.
     return RunTableWrite(CliFamily(err), args, out, err);
 }
 

@@ -3,7 +3,7 @@
 #include "cli_host.h"
 #include "cli_texts.h"
 #include "family_cli.h"
-#include "shell/settings_ini.h"
+#include "job/write_values.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,8 +52,8 @@ struct TGiven {
     QString Value;
 };
 
-// The --set and --set-file values, each judged before any port opens. An
-// exit code when one is refused.
+// The --set and --set-file values and the --load-ini file, each judged
+// before any port opens. An exit code when one is refused.
 std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, QList<TGiven>& given,
                               QTextStream& err)
 {
@@ -102,14 +102,17 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
             return NotWritten(QStringLiteral("%1: %2").arg(QLatin1String(g.Setting->Field), reason), err);
         given << g;
     }
-    for (const TGiven& g : given) {
-        const QString why = CheckSettingValue(*g.Setting, g.Value);
-        if (!why.isEmpty())
-            return NotWritten(why, err);
-        QString reason;
-        if (family.Check && !family.Check(QLatin1String(g.Setting->Field), g.Value, reason))
-            return NotWritten(reason, err);
-    }
+    // The values and the settings file, judged as the batch and the window
+    // judge them.
+    QList<TGivenValue> values;
+    for (const TGiven& g : given)
+        values.append({QLatin1String(g.Setting->Field), g.Value});
+    const QStringList refused = JudgeWrite(family, a.Value("device"), values, a.Value("load-ini"));
+    for (const QString& why : refused)
+        err << text::kNotWritten << why << "\n";
+    err.flush();
+    if (!refused.isEmpty())
+        return 2;
     return std::nullopt;
 }
 
@@ -216,14 +219,6 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
     TCliDevice cli(family, a.Value("device"), a.Value("port"), err);
     IFamilyDevice& dev = *cli.Device;
     const TSettingTable table = dev.Table();
-    if (a.Has("load-ini")) {
-        TSettingsIniFile ini;
-        QString error;
-        if (dev.IniSection().isEmpty())
-            return NotWritten(text::kNoSettingsFile, err);
-        if (!ini.Open(a.Value("load-ini"), true, error) || !ini.CheckSection(dev.IniSection(), error))
-            return NotWritten(text::SettingsFileFault(a.Value("load-ini"), error), err);
-    }
     if (verify && !dryRun) {
         const QString cannot = dev.CannotVerify();
         if (!cannot.isEmpty()) {

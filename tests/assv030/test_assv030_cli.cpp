@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("call time 31 refused") << "assv030" << L{"write", "--set", "AbonTime=31"} << QByteArray() << 2 << ""
                                               << "не записано: AbonTime: целое число от 2 до 30" << L{"AbonTime=10"};
         QTest::newRow("partly typed phone refused") << "assv030" << L{"write", "--set", "Abonent=916"} << QByteArray()
-                                                    << 2 << "" << "не записано: неверные значения: Abonent: номер набран не полностью"
+                                                    << 2 << "" << "не записано: Abonent: номер набран не полностью"
                                                     << L{"Abonent=+7(000)111-22-33"};
         QTest::newRow("phone with +7 refused") << "assv030" << L{"write", "--set", "Abonent=+79161234567"} << QByteArray()
                                                << 2 << "" << "не записано: Abonent: не более 10 цифр, как в маске ввода, или пусто" << L{};
@@ -72,7 +72,7 @@ private slots:
                                             << "" << "не записано: Apn: управляющий символ не передаётся устройству"
                                             << L{"Apn=internet.mts.ru"};
         QTest::newRow("PIN 7394 refused") << "assv030" << L{"write", "--set", "SimPinOn=1", "--set", "SimPin=7394"}
-                                          << QByteArray() << 2 << "" << "не записано: неверные значения: SimPin: этот код не допускается"
+                                          << QByteArray() << 2 << "" << "не записано: SimPin: этот код не допускается"
                                           << L{"SimPinState=DISABLED"};
         QTest::newRow("unknown field") << "assv030" << L{"write", "--set", "Phone=1"} << QByteArray() << 2 << ""
                                        << "не записано: неизвестное поле Phone (поля: " << L{};
@@ -84,7 +84,7 @@ private slots:
             << L{"Apn=from.file", "Server=10.0.0.9", "Password=filepw", "Login=fl", "Keepalive=120", "CTimeout=15",
                  "Abonent=+7(916)000-11-22", "AbonTime=20", "AbonServer=010.020.030.040"};
         QTest::newRow("settings file without the section") << "assv030" << L{"write", "--load-ini", "{ini}"}
-            << QByteArray("[Network setting Vanta]\nApn=x\n") << 2 << "" << "В файле конфигурации не обнаружены настройки"
+            << QByteArray("[Network setting Vanta]\nApn=x\n") << 2 << "" << "нет раздела [Network setting ASSV030]"
             << L{"Apn=internet.mts.ru"};
     }
 

@@ -186,8 +186,8 @@ private slots:
     }
 
     // A silent, a flooding, a refusing and an unplugged device fail their own
-    // lines, a settings file the panel refuses after the read refuses its
-    // line; the others are written.
+    // lines, a value the panel refuses after the read (a working mode a
+    // Brill lacks) refuses its line; the others are written.
     void faultyDevices()
     {
         TFaults silent, flood, refuse, dropped;
@@ -195,8 +195,6 @@ private slots:
         flood.FloodLines = true;
         refuse.ErrorOn = "AT$APN=refused.apn";
         dropped.DropAfter = 2;
-        const QString badBand = WriteFile("bad-band.ini", "[Network setting Halden]\nMode=ROUTER\nBand=9) 900МГц\n"
-                                                          "Power=10\nAccessKey=k\n");
         struct {
             QString Port;
             const char* Device;
@@ -209,7 +207,7 @@ private slots:
             {Serve("halden", flood), "halden", {}, "Mode=RS485", "failed"},
             {Serve("assv030", refuse), "assv030", {}, "Apn=refused.apn", "failed"},
             {Serve("brill", dropped), "brill", {}, "Apn=dropped.apn", "failed"},
-            {Serve("halden"), "halden", badBand, "", "refused"},
+            {Serve("brill"), "brill", {}, "DevMode=3", "refused"},
             {Serve("halden"), "halden", {}, "Power=-2", "written"},
         };
         QByteArray plan("port,device,settings,set\n");
@@ -226,8 +224,8 @@ private slots:
                 QVERIFY2(!results[l.Port]["Reason"].toString().isEmpty(), qPrintable(r.out));
         }
         QVERIFY2(results[lines[3].Port]["Reason"].toString().contains("AT$APN=refused.apn"), qPrintable(r.out));
-        QVERIFY2(results[lines[5].Port]["Reason"].toString().contains("Band"), qPrintable(r.out));
-        QVERIFY2(Received(lines[5].Port).filter("AT$MODE=").isEmpty(), "a refused line sends no write");
+        QVERIFY2(results[lines[5].Port]["Reason"].toString().contains("DevMode"), qPrintable(r.out));
+        QVERIFY2(Received(lines[5].Port).filter("=").isEmpty(), "a refused line sends no write");
     }
 
     // A plan with a fault is refused whole, naming the line; no port opens.

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ private slots:
     void sameWriteTwice();
     void refusalsInRussian_data();
     void refusalsInRussian();
+    void refusedBeforeThePortOpens_data();
+    void refusedBeforeThePortOpens();
 
 private:
     using TRun = orven::test::TCliRun;
@@ -70,6 +73,8 @@ private:
     QString WriteFile(const QString& name, const QByteArray& data);
     // The settings file of the simulated Vanta's own settings, `key` holding `value`.
     QString SettingsFile(const QString& key = {}, const QString& value = {});
+    // The in-process model of `device` (a --device name), or null.
+    static std::shared_ptr<orven::sim::TDeviceModel> ModelFor(const QString& device);
     QString m_bin;
     QTemporaryDir m_dir;
     QList<QProcess*> m_peers;
@@ -657,17 +662,7 @@ void TestCli::refusalsInRussian()
     QFETCH(QStringList, profile);
     QFETCH(int, code);
     QFETCH(QStringList, message);
-    std::shared_ptr<orven::sim::TDeviceModel> model;
-    if (device == "vanta")
-        model = std::make_shared<TVantaModel>(TVantaModel::Vanta);
-    else if (device == "quill")
-        model = std::make_shared<orven::sim::TQuillModel>();
-    else if (device == "halden")
-        model = std::make_shared<orven::sim::THaldenModel>();
-    else if (device == "assv030")
-        model = std::make_shared<orven::sim::TAssv030Model>();
-    else if (device == "enfora")
-        model = std::make_shared<orven::sim::TSorelModel>(orven::sim::TSorelModel::Enfora);
+    const std::shared_ptr<orven::sim::TDeviceModel> model = ModelFor(device);
     QVERIFY2(model, qPrintable(device));
     TPtyServer server(model);
     QVERIFY(server.Start());
@@ -711,6 +706,101 @@ void TestCli::refusalsInRussian()
         QVERIFY2(!said.join('\n').contains(QLatin1String(word)), qPrintable(QString(word) + ": " + said.join('\n')));
     if (args.first() == "batch")
         QCOMPARE(said.last(), QStringLiteral("ничего не отправлено"));
+    QCOMPARE(model->Received(), QStringList());
+}
+
+std::shared_ptr<orven::sim::TDeviceModel> TestCli::ModelFor(const QString& device)
+{
+    if (device == "vanta")
+        return std::make_shared<TVantaModel>(TVantaModel::Vanta);
+    if (device == "quill")
+        return std::make_shared<orven::sim::TQuillModel>();
+    if (device == "halden")
+        return std::make_shared<orven::sim::THaldenModel>();
+    if (device == "assv030")
+        return std::make_shared<orven::sim::TAssv030Model>();
+    if (device == "enfora")
+        return std::make_shared<orven::sim::TSorelModel>(orven::sim::TSorelModel::Enfora);
+    return nullptr;
+}
+
+void TestCli::refusedBeforeThePortOpens_data()
+{
+    QTest::addColumn<QString>("device");    // the simulated device served on {port}
+    QTest::addColumn<QStringList>("args");  // after the verb's --device and --port; "@": the test's folder
+    QTest::addColumn<QString>("verb");      // write, diff or batch (a plan of one line: @/plan.csv)
+    QTest::addColumn<QString>("err");       // a line of standard error
+    auto row = [](const char* name, const char* device, const QStringList& args, const QString& err,
+                  const char* verb = "write") {
+        QTest::newRow(name) << device << args << verb << err;
+    };
+    row("assv030: a phone number typed in part", "assv030", {"--set", "Abonent=12"},
+        "не записано: Abonent: номер набран не полностью");
+    row("assv030: the PIN kept for the device", "assv030", {"--set", "SimPin=7394"},
+        "не записано: SimPin: этот код не допускается");
+    row("assv030: a server address in part", "assv030", {"--set", "AbonServer=1921"},
+        "не записано: AbonServer: четыре числа от 0 до 255 через точку");
+    row("assv030: a settings file without its section", "assv030", {"--load-ini", "@/other.ini"},
+        "не записано: файл настроек @/other.ini: нет раздела [Network setting ASSV030]");
+    row("vanta: the PIN kept for the device", "vanta", {"--set", "SimPin=7394"},
+        "не записано: SimPin: этот код не допускается");
+    row("vanta: an empty PIN from standard input", "vanta", {"--set-file", "SmsPin=-"},
+        "не записано: SmsPin: ровно 4 символа");
+    row("vanta: a settings file without its section", "vanta", {"--load-ini", "@/other.ini"},
+        "не записано: файл настроек @/other.ini: нет раздела [Network setting Vanta]");
+    row("vanta: a working mode the list lacks in the file", "vanta", {"--load-ini", "@/vanta-bad.ini"},
+        "не записано: файл настроек @/vanta-bad.ini: DevMode: только одно из: orvenNet, клиент, сервер, модем");
+    row("halden: a settings file without its section", "halden", {"--load-ini", "@/other.ini"},
+        "не записано: файл настроек @/other.ini: нет раздела [Network setting Halden]");
+    row("halden: a mode the modem lacks in the file", "halden", {"--load-ini", "@/halden-bad.ini"},
+        "не записано: файл настроек @/halden-bad.ini: Mode: только одно из: ROUTER, CANPROXY, RS485, MONITOR");
+    const QString format = "модем не работает с форматом символа 8 бит данных, чётность E, стоповых бит 2";
+    row("enfora: a character format the modem lacks", "enfora", {"--line", "9600,8,E,2"}, "не записано: " + format);
+    row("enfora: the same format by its four values", "enfora",
+        {"--set", "Baud=9600", "--set", "DataBits=8", "--set", "Parity=E", "--set", "StopBits=2"},
+        "не записано: " + format);
+    row("batch: the same format in a plan", "enfora", {"Baud=9600", "DataBits=8", "Parity=E", "StopBits=2"},
+        "@/plan.csv: строка 2 ({port}): " + format, "batch");
+    row("diff: a settings file without the section", "vanta", {"--ini", "@/other.ini"},
+        "файл настроек @/other.ini: нет раздела [Network setting Vanta]", "diff");
+    row("batch: a phone number typed in part", "assv030", {"Abonent=12"},
+        "@/plan.csv: строка 2 ({port}): Abonent: номер набран не полностью", "batch");
+    row("batch: the PIN kept for the device", "vanta", {"SimPin=7394"},
+        "@/plan.csv: строка 2 ({port}): SimPin: этот код не допускается", "batch");
+}
+
+// What can be judged without the device is refused before its port opens:
+// exit 2, the reason, and nothing opened or sent.
+void TestCli::refusedBeforeThePortOpens()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, args);
+    QFETCH(QString, verb);
+    QFETCH(QString, err);
+    QVERIFY(!WriteFile("other.ini", "[Network setting Other]\nApn=a.b\n").isEmpty());
+    QVERIFY(!WriteFile("vanta-bad.ini", "[Network setting Vanta]\nApn=a.b\nDevMode=летучий\n").isEmpty());
+    QVERIFY(!WriteFile("halden-bad.ini", "[Network setting Halden]\nMode=FOO\nPower=5\n").isEmpty());
+    const std::shared_ptr<orven::sim::TDeviceModel> model = ModelFor(device);
+    QVERIFY2(model, qPrintable(device));
+    TPtyServer server(model);
+    QVERIFY(server.Start());
+    auto fill = [&](QString text) { return Here(text.replace(QLatin1String("{port}"), server.Path())); };
+    QStringList words;
+    if (verb == "batch") {
+        QVERIFY(!WriteFile("plan.csv", fill("port,device,set\n{port}," + device + "," + args.join(';') + "\n").toUtf8())
+                     .isEmpty());
+        words = QStringList{"batch", Here("@/plan.csv")};
+    } else {
+        words = QStringList{verb, "--device", device, "--port", server.Path()} + Expand(args);
+    }
+    // Standard input holds nothing.
+    const TRun r = Cli(words, 60000, {}, [] {
+        const int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+    });
+    QVERIFY2(r.code == 2, qPrintable(QString::number(r.code) + "\n" + r.err));
+    QVERIFY2(r.err.split('\n').contains(fill(err)), qPrintable(r.err));
+    QVERIFY2(!r.err.contains("Ожидание соединения"), qPrintable(r.err));
     QCOMPARE(model->Received(), QStringList());
 }
 

@@ -5,6 +5,7 @@
 // input for a dry run that masks it.
 #include "cli_process.h"
 #include "job/family_device.h"
+#include "shell/settings_ini.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -401,6 +402,60 @@ private slots:
         }
         r = RunCli(m_bin, {"diff", "--device", device, "--port", port, "--ini", empty});
         QVERIFY2(r.code == 2, qPrintable(r.err));
+    }
+
+    // A device with its SIM PIN on against a settings file that sets that
+    // PIN: the PIN, which the device never reports, is compared by its on/off
+    // state (0); a value of the file the panel would not take is named with
+    // its reason (1), whether or not the device holds another.
+    void diffComparesAPinByItsStateAndNamesInvalidValues_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("pinOn");  // --set pairs that switch the PIN on
+        QTest::newRow("vanta") << "vanta" << QStringList{"SimPin=2468"};
+        QTest::newRow("assv030") << "assv030" << QStringList{"SimPinOn=1", "SimPin=2468"};
+    }
+    void diffComparesAPinByItsStateAndNamesInvalidValues()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, pinOn);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("saved.ini"));
+        TSimProcesses sims;
+        const QString port = sims.Start(m_bin, device);
+        QVERIFY(!port.isEmpty());
+        QStringList write{"write", "--device", device, "--port", port};
+        for (const QString& pair : pinOn)
+            write << "--set" << pair;
+        TCliRun r = RunCli(m_bin, write);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = RunCli(m_bin, {"read", "--device", device, "--port", port, "--save-ini", ini});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        auto put = [&](const char* key, const char* value) {
+            TSettingsIniFile file;
+            QString error;
+            const TFamilyDeviceInfo& f = FamilyOf(device);
+            TAppCore app;
+            const QString section = f.Make(app, device)->IniSection();
+            QVERIFY2(file.Open(ini, true, error), qPrintable(error));
+            QVERIFY(file.WriteString(section, QLatin1String(key), QLatin1String(value)));
+            QVERIFY2(file.Save(error), qPrintable(error));
+        };
+        put("SIMPin", "2468");
+        r = RunCli(m_bin, {"diff", "--device", device, "--port", port, "--ini", ini});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        put("Keepalive", "99999");
+        r = RunCli(m_bin, {"diff", "--device", device, "--port", port, "--ini", ini, "--json"});
+        QVERIFY2(r.code == 1, qPrintable(r.out + r.err));
+        const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toObject().value(QStringLiteral("Field")).toString(), QStringLiteral("Keepalive"));
+        QCOMPARE(rows.first().toObject().value(QStringLiteral("Invalid")).toString(),
+                 QStringLiteral("целое число от 0 до 65535"));
+        r = RunCli(m_bin, {"diff", "--device", device, "--port", port, "--ini", ini});
+        QVERIFY2(r.code == 1, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("(недопустимое значение: целое число от 0 до 65535)")), qPrintable(r.out));
+        QVERIFY(!(r.out + r.err).contains(QLatin1String("2468")));
     }
 
     // A secret from standard input, in a dry run: the preview names the

@@ -68,9 +68,9 @@ private slots:
             << 0 << ok << "" << L{"Mode=MONITOR", "Band=1", "Power=-2", "NetKey=from.file"};
         QTest::newRow("settings file, band of no item") << "halden" << L{"write", "--load-ini", "{ini}"}
             << QByteArray("[Network setting Halden]\nMode=ROUTER\nBand=9) 900МГц\nPower=10\nAccessKey=k\n") << 2 << ""
-            << "не записано: неверные значения: Band: нет такого диапазона" << L{"Band=2", "NetKey=orven-net.01"};
+            << "Band: только одно из: 1) 864-865МГц, 2) 866-868МГц, 3) 868.7-869.2МГц" << L{"Band=2", "NetKey=orven-net.01"};
         QTest::newRow("settings file without the section") << "halden" << L{"write", "--load-ini", "{ini}"}
-            << QByteArray("[Network setting Vanta]\nApn=x\n") << 2 << "" << "В файле конфигурации не обнаружены настройки"
+            << QByteArray("[Network setting Vanta]\nApn=x\n") << 2 << "" << "нет раздела [Network setting Halden]"
             << L{};
     }
 

@@ -29,6 +29,8 @@ private slots:
         QTest::newRow("good") << head + "Band=3) 868.7-869.2МГц\nPower=-16\nAccessKey=key.1\n" << 0
                               << QJsonObject{{"Mode", "RS485"}, {"Band", 3}, {"Power", -16}, {"NetKey", "****"}}
                               << QStringList{};
+        QTest::newRow("mode of no item") << QByteArray("[Network setting Halden]\nMode=FOO\nBand=1) 864-865МГц\nPower=0\nAccessKey=k\n")
+                                         << 1 << QJsonObject{{"Band", 1}} << QStringList{"Mode"};
         QTest::newRow("band of no item") << head + "Band=9) 900МГц\nPower=1\nAccessKey=k\n" << 1
                                          << QJsonObject{{"Band", QJsonValue()}, {"Power", 1}} << QStringList{"Band"};
         QTest::newRow("power not a number") << head + "Band=1) 864-865МГц\nPower=x;y\nAccessKey=k\n" << 1

@@ -3,6 +3,7 @@
 // the check after a write, against simulated devices (in-process, and on a
 // pseudo-terminal for the command line).
 #include "vanta_harness.h"
+#include "ini_show_case.h"
 #include "job/family_device.h"
 #include "pty_server.h"
 #include "shell/settings_ini.h"
@@ -105,6 +106,43 @@ private slots:
         Clock::SetTimeoutScale(0.25);
     }
 
+    // A settings file as `orven-cli ini show` shows it: every value the
+    // panel would not take named with its reason (exit 1), a list by its word.
+    void settingsFileShown_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<QStringList>("invalid");
+        const QByteArray head = "[Network setting Vanta]\nApn=a.b\nKeepalive=60\n";
+        QTest::newRow("good") << "vanta" << head + "DevMode=клиент\nActiveport=2\nSMS=1\nSMSPin=2468\n" << 0
+                              << QJsonObject{{"DevMode", 1}, {"ActivePort", 2}, {"SmsPinOn", true}, {"SmsPin", "****"}}
+                              << QStringList{};
+        QTest::newRow("working mode of no item") << "vanta" << head + "DevMode=летучий\n" << 1 << QJsonObject{}
+                                                 << QStringList{"DevMode"};
+        QTest::newRow("active port 9") << "vanta" << head + "DevMode=клиент\nActiveport=9\n" << 1
+                                       << QJsonObject{{"DevMode", 1}} << QStringList{"ActivePort"};
+        QTest::newRow("SMS box 5") << "vanta" << head + "SMS=5\n" << 1 << QJsonObject{} << QStringList{"SmsPinOn"};
+        QTest::newRow("keep-alive 99999") << "vanta" << QByteArray("[Network setting Vanta]\nKeepalive=99999\n") << 1
+                                          << QJsonObject{} << QStringList{"Keepalive"};
+        QTest::newRow("PIN 7394") << "vanta" << head + "SIM=1\nSIMPin=7394\n" << 1 << QJsonObject{{"SimPinOn", true}}
+                                  << QStringList{"SimPin"};
+        QTest::newRow("modem mode on a Brill") << "brill" << head + "DevMode=модем\n" << 1 << QJsonObject{}
+                                               << QStringList{"DevMode"};
+        QTest::newRow("a Brill's port by its word") << "brill" << head + "DevMode=сервер\nActiveport=RS485\n" << 0
+                                                    << QJsonObject{{"DevMode", 2}, {"ActivePort", 2}} << QStringList{};
+    }
+    void settingsFileShown()
+    {
+        QFETCH(QString, device);
+        QFETCH(QByteArray, text);
+        QFETCH(int, code);
+        QFETCH(QJsonObject, settings);
+        QFETCH(QStringList, invalid);
+        IniShowCase(qEnvironmentVariable("ORVEN_BIN_DIR"), device, text, code, settings, invalid, {"2468", "7394"});
+    }
+
     // Values as the command line gives them: judged by the table before any
     // port opens, then taken by the panel as typing would be, or refused.
     void valuesThroughTheTable_data()
@@ -132,7 +170,8 @@ private slots:
         QTest::newRow("SIM PIN ticks its box") << QStringList{"SimPin=1234"} << "SimPinOn" << "true";
         QTest::newRow("SIM PIN held") << QStringList{"SimPin=1234"} << "SimPin" << "1234";
         QTest::newRow("SIM PIN too short") << QStringList{"SimPin=12"} << "SimPin" << "refused";
-        QTest::newRow("reserved SIM PIN") << QStringList{"SimPin=7394"} << "SimPin" << "invalid";
+        // The PIN rule holds for every device: judged before any port opens.
+        QTest::newRow("reserved SIM PIN") << QStringList{"SimPin=7394"} << "SimPin" << "refused";
         QTest::newRow("port by hand") << QStringList{"Port1Meter=52", "Port1=19200,8,E,2"} << "Port1" << "19200,8,E,2";
         QTest::newRow("port of a meter type") << QStringList{"Port1Meter=3"} << "Port1" << "9600,8,N,1";
         QTest::newRow("port without the hand-set type") << QStringList{"Port1=19200,8,E,2"} << "Port1" << "refused";

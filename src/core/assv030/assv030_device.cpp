@@ -80,6 +80,10 @@ public:
     }
 
     QString IniSection() const override { return QStringLiteral("Network setting ASSV030"); }
+    bool FileValue(const TSettingDesc& s, const QString& text, QString& value, QString& reason) const override
+    {
+        return Assv30FileValue(QLatin1String(s.Field), text, value, reason);
+    }
     QString LoadIni(const QString& path) override { return Refused(Panel->LoadNetworkSettings(path)); }
     QString SaveIni(const QString& path) override { return Refused(Panel->SaveNetworkSettings(path)); }
 

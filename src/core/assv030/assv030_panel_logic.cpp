@@ -355,8 +355,7 @@ void TAssv030PanelLogic::eSimpinAssv30Change()
     m_changed.SimPinChanged = changed;
     m_new.SimPin = changed ? (c ? pin : QStringLiteral("0")) : QString();
     const bool invalid = changed && c
-                         && (pin.size() != 4 || pin == QLatin1String("7394")
-                             || !CheckAssv30Value("SimPin", pin).isEmpty());
+                         && (PinRefused(pin) || !CheckAssv30Value("SimPin", pin).isEmpty());
     ShowInvalid(eSimpinAssv30, m_invalid.SimPinInvalid, invalid);
 }
 

@@ -75,12 +75,35 @@ bool CheckAssv30Field(const QString& field, const QString& value, QString& reaso
     const QString name = QLatin1String(s->Field);
     QString mask;
     int speed, bits, parity, stop;
-    if (name == QLatin1String("Abonent") && !FillAbonentMask(value, mask))
-        reason = reason::Of(name, MaskDigits(10));
-    else if (name == QLatin1String("AbonServer") && !FillAbonServerMask(value, mask))
-        reason = reason::Of(name, MaskDigits(12));
+    // The masks as the panel judges them once filled: a number typed in full
+    // or not at all, an address of four numbers.
+    if (name == QLatin1String("Abonent"))
+        reason = !FillAbonentMask(value, mask) ? reason::Of(name, MaskDigits(10))
+                 : !AbonentMaskValid(mask)     ? reason::Of(name, reason::NumberIncomplete())
+                                               : QString();
+    else if (name == QLatin1String("AbonServer"))
+        reason = !FillAbonServerMask(value, mask) ? reason::Of(name, MaskDigits(12))
+                 : !AbonServerMaskValid(mask)     ? reason::Of(name, reason::IpAddress())
+                                                  : QString();
+    else if (name == QLatin1String("SimPin") && !value.isEmpty() && PinRefused(value))
+        reason = reason::Of(name, reason::Pin(value));
     else if (name == QLatin1String("Port") && !ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds))
         reason = reason::Of(name, reason::SpeedAtMost(115200));
+    return reason.isEmpty();
+}
+
+bool Assv30FileValue(const QString& field, const QString& text, QString& value, QString& reason)
+{
+    value = text;
+    const bool abonent = field == QLatin1String("Abonent");
+    if (!abonent && field != QLatin1String("AbonServer"))
+        return true;
+    value.clear();
+    reason = CheckAssv30Value(field, text);
+    if (reason.isEmpty() && !(abonent ? AbonentMaskValid(text) : AbonServerMaskValid(text)))
+        reason = abonent ? reason::NumberIncomplete() : reason::IpAddress();
+    if (!reason.isEmpty())
+        reason = reason::Of(field, reason);
     return reason.isEmpty();
 }
 
@@ -141,8 +164,8 @@ QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& fiel
         {"Keepalive", {iv.KeepaliveInvalid, reason::WholeNumberBetween(0, 65535)}},
         {"CTimeout", {iv.CTimeoutInvalid, reason::WholeNumberBetween(1, 65535)}},
         {"SimPin", {iv.SimPinInvalid, reason::Pin(text)}},
-        {"Abonent", {iv.AbonentInvalid, QStringLiteral("номер набран не полностью")}},
-        {"AbonServer", {iv.AbonServerInvalid, QStringLiteral("четыре числа от 0 до 255 через точку")}},
+        {"Abonent", {iv.AbonentInvalid, reason::NumberIncomplete()}},
+        {"AbonServer", {iv.AbonServerInvalid, reason::IpAddress()}},
         {"AbonTime", {iv.AbonTimeInvalid, reason::WholeNumberBetween(2, 30)}},
     };
     for (const auto& [name, mark] : marks) {

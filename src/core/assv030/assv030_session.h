@@ -35,6 +35,11 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
 // cannot say (digits that fit a mask, a speed the panel lists).
 // ApplyAssv30Field runs it first.
 bool CheckAssv30Field(const QString& field, const QString& value, QString& reason);
+// A settings file's text for `field` as the command line gives it. The file
+// keeps a phone number and an address as their masks show them: those are
+// judged here as the panel judges its masks (empty `value`: nothing left to
+// judge). False with the reason.
+bool Assv30FileValue(const QString& field, const QString& text, QString& value, QString& reason);
 // Why the panel marks the setting `field` invalid now (empty: it does not).
 QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& field);
 // The same for the setting typed into the panel's edit `edit`.

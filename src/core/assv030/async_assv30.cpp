@@ -312,8 +312,7 @@ QList<TAssv30WriteStep> PlanAssv30Write(const TAssv30WriteInput& in, QString& re
     position(8);
     if (c.SimPinChanged) {
         guard("SimPin", n.SimPin, "пин-код");
-        refuse(n.SimPin != QLatin1String("0") && (n.SimPin.size() != 4 || n.SimPin == QLatin1String("7394")),
-               "пин-код");
+        refuse(n.SimPin != QLatin1String("0") && PinRefused(n.SimPin), "пин-код");
         send(QStringLiteral("AT$SIMPIN=") + n.SimPin);
     }
     position(9);

@@ -188,8 +188,9 @@ QVariant Assv30RecordValue(const QString& field, const TSettingsASSV30& s)
     const QPair<const char*, const QString*> texts[] = {
         {"ModemId", &s.ModemId},   {"Version", &s.Version}, {"Apn", &s.Apn},       {"Server", &s.Server},
         {"Login", &s.Login},       {"Password", &s.Password}, {"Abonent", &s.Abonent}, {"AbonServer", &s.AbonServer},
-        {"SimPin", &s.SimPin},     {"Parity", &s.Parity},   {"SimPinState", &s.SimPinState},
+        {"Parity", &s.Parity},     {"SimPinState", &s.SimPinState},
     };
+    // SimPin is not among them: the device never tells its PIN (not given).
     for (const auto& [name, value] : texts)
         if (field == QLatin1String(name))
             return *value;

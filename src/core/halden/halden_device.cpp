@@ -69,6 +69,10 @@ public:
     }
 
     QString IniSection() const override { return QStringLiteral("Network setting Halden"); }
+    bool FileValue(const TSettingDesc& s, const QString& text, QString& value, QString& reason) const override
+    {
+        return HaldenFileValue(*Panel, QLatin1String(s.Field), text, value, reason);
+    }
     QString LoadIni(const QString& path) override { return Refused(Panel->LoadNetworkSettings(path)); }
     QString SaveIni(const QString& path) override { return Refused(Panel->SaveNetworkSettings(path)); }
 

@@ -56,6 +56,20 @@ bool CheckHaldenField(const QString& field, const QString& value, QString& reaso
     return reason.isEmpty();
 }
 
+bool HaldenFileValue(const THaldenPanelLogic& panel, const QString& field, const QString& text, QString& value,
+                     QString& reason)
+{
+    value = text;
+    if (field != QLatin1String("Band"))
+        return true;
+    const QStringList& words = panel.Control(cbChannelHalden).Items;
+    value = QString::number(words.indexOf(text) + 1);
+    if (words.contains(text))
+        return true;
+    reason = reason::Of(field, reason::OneOf(words));
+    return false;
+}
+
 bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QString& value, QString& reason)
 {
     if (!CheckHaldenField(field, value, reason))

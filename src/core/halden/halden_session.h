@@ -33,6 +33,11 @@ bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QStr
 // cannot say (a mode the device knows, a key that is not empty, a speed the
 // panel lists). ApplyHaldenField runs it first.
 bool CheckHaldenField(const QString& field, const QString& value, QString& reason);
+// A settings file's text for `field` as the command line gives it: the band
+// by its word in the panel's list as its number. False with the reason for
+// a word the list lacks.
+bool HaldenFileValue(const THaldenPanelLogic& panel, const QString& field, const QString& text, QString& value,
+                     QString& reason);
 // Why the panel marks the setting `field` invalid now (empty: it does not).
 QString HaldenInvalidReason(const THaldenPanelLogic& panel, const QString& field);
 // Why the panel would not write (each invalid mark, or no meter type chosen);

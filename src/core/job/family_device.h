@@ -6,6 +6,7 @@
 #include "job/app_core.h"
 #include "shell/setting_table.h"
 #include "shell/write_preview.h"
+#include <QHash>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +35,16 @@ public:
 
     // The settings-file section the panel loads and saves (empty: none).
     virtual QString IniSection() const = 0;
+    // A settings file's text for `s` in the form the command line gives the
+    // value (a list's word as its number); empty when nothing is left to
+    // judge. False with the reason when the panel would not take the text.
+    virtual bool FileValue(const TSettingDesc& s, const QString& text, QString& value, QString& reason) const
+    {
+        Q_UNUSED(s);
+        Q_UNUSED(reason);
+        value = text;
+        return true;
+    }
     // As the panel's "load settings" menu: empty when loaded, else the message.
     virtual QString LoadIni(const QString& path) = 0;
     // As the panel's "save settings" menu: empty when saved, else the message.
@@ -75,6 +86,10 @@ struct TFamilyDeviceInfo {
     // The schema of the family's read when it prints more than the table
     // (empty: the table's).
     std::function<QJsonObject()> Schema;
+    // What only the values given together can say (a character format the
+    // modem lacks), judged after each value passed: the reason, or empty.
+    // `values` by the table's field names. May be empty.
+    std::function<QString(const QString& device, const QHash<QString, QString>& values)> CheckTogether;
     bool Valid() const { return !Devices.isEmpty() && bool(Make); }
 };
 

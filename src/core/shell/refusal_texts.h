@@ -18,6 +18,12 @@ inline QString UnknownField(const QString& field, const QStringList& fields)
     return QStringLiteral("неизвестное поле %1 (поля: %2)").arg(field, fields.join(QStringLiteral(", ")));
 }
 inline QString NoSettingsFile() { return QStringLiteral("у этого устройства нет файла настроек"); }
+// A settings file at fault: "файл настроек PATH: why".
+inline QString SettingsFile(const QString& path, const QString& why)
+{
+    return QStringLiteral("файл настроек %1: %2").arg(path, why);
+}
+inline QString NoSection(const QString& section) { return QStringLiteral("нет раздела [%1]").arg(section); }
 
 // A character the device cannot take; a null `c` (a secret's, or one that
 // cannot be shown) is not named.
@@ -35,6 +41,9 @@ inline QString Pin(const QString& pin)
 {
     return pin.size() != 4 ? QStringLiteral("ровно 4 символа") : QStringLiteral("этот код не допускается");
 }
+// A phone number's mask with digits still missing.
+inline QString NumberIncomplete() { return QStringLiteral("номер набран не полностью"); }
+inline QString IpAddress() { return QStringLiteral("четыре числа от 0 до 255 через точку"); }
 inline QString WholeNumber() { return QStringLiteral("только целое число"); }
 inline QString WholeNumberBetween(int low, int high)
 {

@@ -41,6 +41,10 @@ inline bool FieldValueAllowed(const TFieldRule& rule, const QString& text)
     return CheckFieldValue(rule, text).isEmpty();
 }
 
+// A SIM or SMS PIN the panels refuse: not four characters, or the code the
+// devices keep for themselves.
+inline bool PinRefused(const QString& pin) { return pin.size() != 4 || pin == QLatin1String("7394"); }
+
 // True when every character of `text` is printable ASCII (32 to 126).
 bool IsPrintableAscii(const QString& text);
 // True when `text` encodes to Windows-1251 without loss and holds no control character.

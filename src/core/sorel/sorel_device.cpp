@@ -436,6 +436,37 @@ TFamilyDeviceInfo SorelFamilyDevice()
             return nullptr;
         return std::make_unique<TSorelFamilyDevice>(app, menu);
     };
+    // A port value the panel's lists hold.
+    f.Check = [](const QString& field, const QString& value, QString& reason) {
+        const TSettingDesc* s = FindSetting(SorelSettingTable(), field);
+        reason = s ? SorelPortValueReason(*s, value) : QString();
+        return reason.isEmpty();
+    };
+    // A character format the modem takes (given whole, by a meter type or
+    // by the four port values) and a network profile a write can send.
+    f.CheckTogether = [](const QString& device, const QHash<QString, QString>& values) {
+        const int menu = SorelDeviceMenu(device);
+        if (menu < 0)
+            return QString();
+        const TAppCore app;
+        TSorelPortChoice c;
+        // The last meter type keeps the port values as they are.
+        const int meter = values.value(QStringLiteral("Meter")).toInt();
+        if (meter >= 1 && meter < app.Meters.AdvancedIndex()) {
+            const TStructSetDevice& e = app.Meters.MeterTable[meter];
+            c = {int(SpeedToIndex(e.Speed)), e.DataBitsIndex, e.StopBitsIndex, e.ParityIndex};
+        }
+        auto number = [&](const char* field) { return values.value(QLatin1String(field)).toInt(); };
+        if (values.contains(QStringLiteral("Baud")))
+            c.Speed = int(SpeedToIndex(number("Baud")));
+        if (values.contains(QStringLiteral("DataBits")))
+            c.DataBits = int(DataBitsToIndex(number("DataBits")));
+        if (values.contains(QStringLiteral("StopBits")))
+            c.StopBits = int(StopBitsToIndex(number("StopBits")));
+        if (values.contains(QStringLiteral("Parity")))
+            c.Parity = int(ParityToIndex(values.value(QStringLiteral("Parity"))));
+        return SorelWriteRefusal(menu, c, app.NetworkProfile);
+    };
     return f;
 }
 

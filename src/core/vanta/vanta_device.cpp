@@ -39,6 +39,10 @@ public:
     QVariant PanelValue(const TSettingDesc& s) const override { return VantaPanelValue(*m_panel, s); }
     QString InvalidReason(const TSettingDesc& s) const override { return VantaInvalidReason(*m_panel, s); }
     QString IniSection() const override { return TVantaPanelLogic::NetworkSection(); }
+    bool FileValue(const TSettingDesc& s, const QString& text, QString& value, QString& reason) const override
+    {
+        return VantaFileValue(*m_panel, s, text, value, reason);
+    }
 
     QString LoadIni(const QString& path) override
     {
@@ -129,6 +133,8 @@ TFamilyDeviceInfo VantaFamilyDevice()
     for (const TVantaKind& k : kKinds)
         info.Devices << QLatin1String(k.Name);
     info.Table = VantaSettingTable();
+    // A PIN the panel refuses whatever the device.
+    info.Check = &CheckVantaField;
     info.Make = [](TAppCore& app, const QString& device) -> std::unique_ptr<IFamilyDevice> {
         for (const TVantaKind& k : kKinds)
             if (device.compare(QLatin1String(k.Name), Qt::CaseInsensitive) == 0)

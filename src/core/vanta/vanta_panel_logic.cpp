@@ -137,7 +137,7 @@ bool VantaNumberRuleB(const QString& text)
     return v >= 0 && v <= 65535;
 }
 
-bool VantaPinRefused(const QString& pin) { return pin.size() < 4 || pin == QLatin1String("7394"); }
+bool VantaPinRefused(const QString& pin) { return PinRefused(pin); }
 
 TFieldRule TVantaPanelLogic::FieldRule(int editId)
 {

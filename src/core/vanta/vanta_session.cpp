@@ -152,10 +152,11 @@ const TBinding kBindings[] = {
     {"Inittime", eInittimeVanta, TBinding::Edit, ivInittime, [](const S& r, const L&) { return Given(r.Inittime); }},
     {"Pwrdntime", ePwrdntimeVanta, TBinding::Edit, ivPwrdntime, [](const S& r, const L&) { return Given(r.Pwrdntime); }},
     {"SmsPinOn", cbOnOffSmspinVanta, TBinding::Box, -1, [](const S& r, const L&) { return GivenFlag(r.SmsPinState); }},
-    {"SmsPin", eSmspinVanta, TBinding::Pin, ivSmsPin, [](const S& r, const L&) { return QVariant(r.SmsPin); }},
+    // The device tells whether a PIN's check is on, never the PIN.
+    {"SmsPin", eSmspinVanta, TBinding::Pin, ivSmsPin, [](const S&, const L&) { return QVariant(); }},
     {"SmsPinState", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.SmsPinState); }},
     {"SimPinOn", cbOnOffSimpinVanta, TBinding::Box, -1, [](const S& r, const L&) { return GivenFlag(r.SimPinState); }},
-    {"SimPin", eSimpinVanta, TBinding::Pin, ivSimPin, [](const S& r, const L&) { return QVariant(r.SimPin); }},
+    {"SimPin", eSimpinVanta, TBinding::Pin, ivSimPin, [](const S&, const L&) { return QVariant(); }},
     {"SimPinState", -1, TBinding::Shown, -1, [](const S& r, const L&) { return QVariant(r.SimPinState); }},
     {"ActivePort", cbActiveportVanta, TBinding::Active, -1, [](const S& r, const L&) { return Given(r.ActivePort); }},
     {"Monitor", cbOnOffMonitorVanta, TBinding::Box, -1, [](const S& r, const L&) { return GivenFlag(r.Monitor); }},
@@ -202,6 +203,11 @@ bool CheckVantaField(const QString& field, const QString& value, QString& reason
         return false;
     }
     reason = CheckSettingValue(*s, value);
+    // A PIN given is meant to be used (its box goes on with it): the panel's
+    // PIN rule holds for it whatever the device.
+    const TBinding* b = BindingOf(field);
+    if (reason.isEmpty() && b && b->kind == TBinding::Pin && VantaPinRefused(value))
+        reason = reason::Of(QLatin1String(s->Field), reason::Pin(value));
     return reason.isEmpty();
 }
 
@@ -276,6 +282,24 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
     case TBinding::Shown:
         break;
     }
+    return false;
+}
+
+bool VantaFileValue(const TVantaPanelLogic& panel, const TSettingDesc& s, const QString& text, QString& value,
+                    QString& reason)
+{
+    const TBinding* b = BindingOf(QLatin1String(s.Field));
+    value = text;
+    if (!b || (b->kind != TBinding::Mode && b->kind != TBinding::Active))
+        return true;
+    // A list the file names by its word; a kind without the list passes
+    // over it as its panel does.
+    const QStringList& words = panel.Control(b->control).Items;
+    const qsizetype index = words.indexOf(text);
+    value = words.isEmpty() ? QString() : QString::number(index + (b->kind == TBinding::Active ? 1 : 0));
+    if (index >= 0 || words.isEmpty())
+        return true;
+    reason = reason::Of(QLatin1String(s.Field), reason::OneOf(words));
     return false;
 }
 

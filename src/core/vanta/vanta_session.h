@@ -37,6 +37,12 @@ bool ApplyVantaField(TVantaPanelLogic& panel, const QString& field, const QStrin
 // the value has the field's syntax and passes its input guard. False with the
 // reason otherwise. ApplyVantaField runs the same check first.
 bool CheckVantaField(const QString& field, const QString& value, QString& reason);
+// A settings file's text for `s` as the command line gives it: the working
+// mode's and the active port's words as their numbers (empty where the
+// device's kind has no such list). False with the reason for a word the
+// panel's list lacks.
+bool VantaFileValue(const TVantaPanelLogic& panel, const TSettingDesc& s, const QString& text, QString& value,
+                    QString& reason);
 // The names ApplyVantaField knows: the table's writable fields.
 QStringList VantaFieldNames();
 // A row of the table as the last read found it (invalid: not given), as the

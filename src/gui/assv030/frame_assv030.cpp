@@ -2,6 +2,7 @@
 #include "assv030/assv030_session.h"
 #include "assv030/async_assv30.h"
 #include "job/panel_session.h"
+#include "job/write_values.h"
 #include "panels/panel_widgets.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -319,7 +320,8 @@ void TFrameAssv030::miLoadNetworkSetASSV030Click()
 {
     const QString name = Host.AskOpenFileName();
     if (!name.isEmpty())
-        ShowMessage(Logic->LoadNetworkSettings(name));
+        ShowMessage(LoadSettingsFile(Assv30FamilyDevice(), QStringLiteral("assv030"), name,
+                                     [&] { return Logic->LoadNetworkSettings(name); }));
 }
 
 } // namespace orven

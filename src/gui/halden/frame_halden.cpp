@@ -3,6 +3,7 @@
 #include "halden/halden_session.h"
 #include "job/panel_session.h"
 #include "halden/settings_halden.h"
+#include "job/write_values.h"
 #include "panels/panel_widgets.h"
 #include <QComboBox>
 #include <QCoreApplication>
@@ -279,7 +280,8 @@ void TFrameHalden::miLoadNetworkSetHaldenClick()
 {
     const QString name = Host.AskOpenFileName();
     if (!name.isEmpty())
-        ShowMessage(Logic->LoadNetworkSettings(name));
+        ShowMessage(LoadSettingsFile(HaldenFamilyDevice(), QStringLiteral("halden"), name,
+                                     [&] { return Logic->LoadNetworkSettings(name); }));
 }
 
 } // namespace orven

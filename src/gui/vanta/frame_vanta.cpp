@@ -1,5 +1,6 @@
 #include "frame_vanta.h"
 #include "job/panel_session.h"
+#include "job/write_values.h"
 #include "panels/panel_widgets.h"
 #include "vanta/async_vantanew.h"
 #include "vanta/vanta_session.h"
@@ -371,8 +372,12 @@ void TFrameVanta::miSaveNetworkSetVantaClick()
 void TFrameVanta::miLoadNetworkSetVantaClick()
 {
     const QString name = Host.AskOpenFileName();
-    if (!name.isEmpty())
-        ShowMessage(Logic->LoadNetworkSettings(name));
+    if (name.isEmpty())
+        return;
+    // The family's device names follow the panel's kinds.
+    const TFamilyDeviceInfo family = VantaFamilyDevice();
+    ShowMessage(LoadSettingsFile(family, family.Devices.value(Logic->DeviceType()), name,
+                                 [&] { return Logic->LoadNetworkSettings(name); }));
 }
 
 void TFrameVanta::miPrevNetworkSetVantaClick() { Logic->miPrevNetworkSetVantaClick(); }
