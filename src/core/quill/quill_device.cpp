@@ -161,12 +161,14 @@ TVerifyReport QuillVerifyReport(const TQuillPortStates& written, const TQuillCha
 
 TFamilyDeviceInfo QuillFamilyDevice()
 {
-    return {QStringLiteral("quill"), {QStringLiteral("quill")}, QuillSettingTable(),
-            [](TAppCore& app, const QString&) -> std::unique_ptr<IFamilyDevice> {
-                return std::make_unique<TQuillDevice>(app);
-            },
-            {},
-            {}};
+    TFamilyDeviceInfo info;
+    info.Family = QStringLiteral("quill");
+    info.Devices = {QStringLiteral("quill")};
+    info.Table = QuillSettingTable();
+    info.Make = [](TAppCore& app, const QString&) -> std::unique_ptr<IFamilyDevice> {
+        return std::make_unique<TQuillDevice>(app);
+    };
+    return info;
 }
 
 } // namespace orven
