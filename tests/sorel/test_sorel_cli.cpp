@@ -232,7 +232,8 @@ private slots:
         QTest::newRow("set meter past the list") << QStringList{"write", "--device", "sorel", "--set", "Meter=53"}
                                                  << "не записано: Meter: целое число от 1 до 52";
         QTest::newRow("set a format without +ICF")
-            << QStringList{"write", "--device", "sorel", "--set", "DataBits=7", "--line", "9600,7,O,2"}
+            << QStringList{"write", "--device", "sorel", "--set", "Baud=9600", "--set", "DataBits=7", "--set", "Parity=O",
+                           "--set", "StopBits=2"}
             << "не записано: модем не работает с форматом символа 7 бит данных, чётность O, стоповых бит 2";
         QTest::newRow("no settings file") << QStringList{"write", "--device", "assv030-fw", "--set", "Baud=9600",
                                                          "--load-ini", "/dev/null"}

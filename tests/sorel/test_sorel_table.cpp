@@ -197,9 +197,11 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("imei");
         QTest::addColumn<QJsonValue>("version");
-        QTest::addColumn<QString>("password");
-        QTest::newRow("Enfora 1318") << "enfora" << "359876001234567" << QJsonValue() << "";
-        QTest::newRow("ASSV030 firmware") << "assv030-fw" << "8613900001234567" << QJsonValue("2.4.17") << "****";
+        QTest::addColumn<QJsonValue>("password");
+        // A modem does not tell its password: null, not an empty one.
+        QTest::newRow("Enfora 1318") << "enfora" << "359876001234567" << QJsonValue() << QJsonValue();
+        QTest::newRow("ASSV030 firmware") << "assv030-fw" << "8613900001234567" << QJsonValue("2.4.17")
+                                          << QJsonValue("****");
     }
 
     void readJson()
@@ -207,7 +209,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, imei);
         QFETCH(QJsonValue, version);
-        QFETCH(QString, password);
+        QFETCH(QJsonValue, password);
         TBench b(kind);
         QVERIFY(b.Device->Read());
         auto json = [&](const char* field) { return SettingJsonValue(b.S(field), b.Device->DeviceValue(b.S(field))); };
@@ -219,7 +221,7 @@ private slots:
         QCOMPARE(json("Meter"), QJsonValue());
         QCOMPARE(json("Imei"), QJsonValue(imei));
         QCOMPARE(json("Version"), version);
-        QCOMPARE(json("Password"), QJsonValue(password));
+        QCOMPARE(json("Password"), password);
         if (kind == QLatin1String("assv030-fw"))
             QCOMPARE(b.Device->Panel().Control(sc::eImeiSorel).Text, QStringLiteral("8613900001234567, ПО: 2.4.17"));
     }

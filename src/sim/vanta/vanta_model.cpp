@@ -128,6 +128,7 @@ QStringList TVantaModel::KeptNames() const
     for (auto it = m_saved.keyBegin(); it != m_saved.keyEnd(); ++it)
         if (Knows(*it, false))
             names << *it;
+    names << QStringLiteral("PPPCLR");  // answered as done, the credentials left as they were
     return names;
 }
 
@@ -166,7 +167,7 @@ void TVantaModel::OnCommand(const QString& command)
     }
     if (name == QLatin1String("PPPCLR") && !at.Set) {
         // Kept: answered as done, the credentials left as they were.
-        if (Faults().KeepsOld.compare(name, Qt::CaseInsensitive) != 0) {
+        if (!KeepsOld(name)) {
             m_working["LOGIN"].clear();
             m_working["PASSW"].clear();
         }
