@@ -369,6 +369,9 @@ private slots:
     }
     void noThread()
     {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizer's shadow memory needs more address space than this limit leaves");
+#endif
         QFETCH(bool, batch);
         const QString halden = Serve("halden");
         QVERIFY(!halden.isEmpty());
