@@ -192,7 +192,10 @@ void TDeviceModel::SetBannerRepeat(int ms)
 QStringList TDeviceModel::Received() const
 {
     std::lock_guard lock(m_lock);
-    return m_received;
+    // A list of the caller's own: a shared one, released by the caller later,
+    // would let the device's next command grow the buffer in place, a
+    // hand-over through Qt's reference count that thread checkers cannot see.
+    return QStringList(m_received.cbegin(), m_received.cend());
 }
 
 void TDeviceModel::ClearReceived()
