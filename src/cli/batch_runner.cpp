@@ -357,15 +357,23 @@ void TBatchRunner::OnText(int i, const QString& text)
 
 namespace {
 
-// The fields a dry run's JSON preview names (not its fixed block).
-QStringList PreviewFields(const QString& out)
+// The rows of a dry run's JSON preview that name a field (not its fixed block).
+QJsonArray PreviewRows(const QString& out)
 {
-    QStringList fields;
+    QJsonArray rows;
     const QJsonDocument doc = QJsonDocument::fromJson(out.trimmed().toUtf8());
     for (const QJsonValue& v : doc.array())
         if (v.toObject().contains(QStringLiteral("Field")))
-            fields << v.toObject().value(QStringLiteral("Field")).toString();
-    return fields;
+            rows.append(v);
+    return rows;
+}
+
+// A preview's value as the text outputs show it (empty: the device did not tell it).
+QString PreviewValueText(const QJsonValue& v)
+{
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return v.isDouble() ? QString::number(v.toInteger()) : v.toString();
 }
 
 // The first line that starts with `prefix`, without it; null when none does.
@@ -405,7 +413,14 @@ void TBatchRunner::OnFinished(int i)
             s.Result = TLineResult::NothingToWrite;
         } else if (m_options.DryRun) {
             s.Result = TLineResult::DryRun;
-            s.Changed = PreviewFields(thread->Out);
+            s.Changes = PreviewRows(thread->Out);
+            for (const QJsonValue& v : s.Changes) {
+                const QJsonObject row = v.toObject();
+                s.Changed << row.value(QStringLiteral("Field")).toString();
+                s.Shown << QStringLiteral("%1 «%2» -> «%3»")
+                               .arg(s.Changed.last(), PreviewValueText(row.value(QStringLiteral("Device"))),
+                                    PreviewValueText(row.value(QStringLiteral("New"))));
+            }
         } else {
             s.Result = TLineResult::Written;
         }
@@ -418,9 +433,10 @@ void TBatchRunner::OnFinished(int i)
         s.Reason = !why.isNull() ? why : err.value(0);
     } else {
         s.Result = TLineResult::Failed;
-        // A write whose check found a difference prints the check last.
-        const bool checkFailed = !changed.isNull() && !err.isEmpty() && err.last().startsWith(text::kChanged);
-        s.Reason = checkFailed && !out.isEmpty() ? out.last() : err.value(err.size() - 1);
+        // A write whose check found a difference prints the check last on
+        // standard output; a failed write prints nothing there.
+        const bool checkFailed = !changed.isNull() && !out.isEmpty();
+        s.Reason = checkFailed ? out.last() : err.value(err.size() - 1);
     }
     --m_running;
     if (m_display)

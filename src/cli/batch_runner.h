@@ -8,6 +8,7 @@
 #include "cli_verbs.h"
 #include "job/owner_queue.h"
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QObject>
 #include <QThread>
 #include <memory>
@@ -38,6 +39,10 @@ struct TLineState {
     QString Last;          // the last status text
     QStringList Changed;   // the fields the write changed (or would change, in a dry run)
     bool FixedBlockOnly = false;  // the write sent its fixed block and changed no field
+    // A dry run's preview: its JSON rows ({Field, Device, New}) and each as
+    // "Field «old» -> «new»".
+    QJsonArray Changes;
+    QStringList Shown;
     QString Reason;        // why it was refused, failed or stopped
     int Commands = 0;      // commands sent so far
     qint64 ElapsedMs = 0;  // run time so far, then the whole

@@ -21,9 +21,12 @@ QString Seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 1)
 
 QString Who(const TLineState& s) { return s.Line.Port + QLatin1Char(' ') + s.Line.Device; }
 
-// The changed fields as the text outputs show them.
+// The changed fields as the text outputs show them; a dry run's with their
+// values before and after, as `write --dry-run` shows them.
 QString ChangedText(const TLineState& s)
 {
+    if (!s.Shown.isEmpty())
+        return s.Shown.join(QStringLiteral(", "));
     return s.FixedBlockOnly ? text::kFixedBlockOnly : s.Changed.join(QStringLiteral(", "));
 }
 
@@ -141,18 +144,23 @@ QString SummaryTable(const std::vector<TLineState>& lines)
 QString SummaryJson(const std::vector<TLineState>& lines)
 {
     QJsonArray array;
-    for (const TLineState& s : lines)
-        array.append(QJsonObject{{QStringLiteral("Line"), s.Line.Number},
-                                 {QStringLiteral("Port"), s.Line.Port},
-                                 {QStringLiteral("Device"), s.Line.Device},
-                                 {QStringLiteral("Result"), ResultName(s.Result)},
-                                 // A write of the fixed block alone, as scripts have always read it.
-                                 {QStringLiteral("Changed"),
-                                  QJsonArray::fromStringList(s.FixedBlockOnly
-                                                                 ? QStringList{QStringLiteral("the fixed block only")}
-                                                                 : s.Changed)},
-                                 {QStringLiteral("Seconds"), double(s.ElapsedMs) / 1000.0},
-                                 {QStringLiteral("Reason"), s.Reason}});
+    for (const TLineState& s : lines) {
+        QJsonObject line{{QStringLiteral("Line"), s.Line.Number},
+                          {QStringLiteral("Port"), s.Line.Port},
+                          {QStringLiteral("Device"), s.Line.Device},
+                          {QStringLiteral("Result"), ResultName(s.Result)},
+                          // A write of the fixed block alone, as scripts have always read it.
+                          {QStringLiteral("Changed"),
+                           QJsonArray::fromStringList(s.FixedBlockOnly
+                                                          ? QStringList{QStringLiteral("the fixed block only")}
+                                                          : s.Changed)},
+                          {QStringLiteral("Seconds"), double(s.ElapsedMs) / 1000.0},
+                          {QStringLiteral("Reason"), s.Reason}};
+        // A dry run's values before and after, as `write --dry-run --json` gives them.
+        if (s.Result == TLineResult::DryRun)
+            line.insert(QStringLiteral("Changes"), s.Changes);
+        array.append(line);
+    }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 

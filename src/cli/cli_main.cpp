@@ -7,9 +7,11 @@
 #include "link/serial_transport.h"
 #include "shell/quiet_start.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <memory>
+#include <unistd.h>
 
 using namespace orven;
 
@@ -31,11 +33,61 @@ void Usage(const std::vector<cli::TVerbEntry>& verbs, QTextStream& s)
 
 } // namespace
 
+cli::TCliView::TCliView(QTextStream& err, const QString& port) : m_err(err), m_port(port)
+{
+    // Only the process's own standard error (not a batch line's buffer).
+    const auto* file = qobject_cast<QFile*>(err.device());
+    if (file && file->handle() == 2)
+        m_pauses = ::isatty(2) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb") ? kPauseCountdown
+                   : ShowPausesAlways                                                       ? kPauseLines
+                                                                                            : kNoPauses;
+    m_pauseTimer.setInterval(200);
+    QObject::connect(&m_pauseTimer, &QTimer::timeout, [this] { DrawPause(); });
+}
+
+void cli::TCliView::ShowPause(const QString& command, int ms)
+{
+    if (m_pauses == kNoPauses)
+        return;
+    m_pauseCommand = command;
+    m_pauseEnd = MonotonicMs() + ms;
+    if (m_pauses == kPauseLines) {
+        m_err << cli::text::Pause(command, (ms + 999) / 1000) << Qt::endl;
+        return;
+    }
+    m_pauseShown = -1;
+    DrawPause();
+    m_pauseTimer.start();
+}
+
+void cli::TCliView::DrawPause()
+{
+    const qint64 left = m_pauseEnd - MonotonicMs();
+    if (left <= 0) {
+        WipePause();
+        return;
+    }
+    const int seconds = int((left + 999) / 1000);
+    if (seconds == m_pauseShown)
+        return;
+    m_pauseShown = seconds;
+    m_err << "\r" << cli::text::Pause(m_pauseCommand, seconds) << "\x1b[K" << Qt::flush;
+}
+
+void cli::TCliView::WipePause()
+{
+    m_pauseTimer.stop();
+    if (m_pauseShown >= 0)
+        m_err << "\r\x1b[K" << Qt::flush;
+    m_pauseShown = -1;
+}
+
 void cli::TCliView::ShowStatusText(const QString& text)
 {
     if (text.isEmpty() || text == m_last)
         return;
     m_last = text;
+    WipePause();  // the job has gone on
     if (m_hold) {
         m_held << text;
         return;
@@ -87,8 +139,7 @@ int main(int argc, char** argv)
         const cli::TVerbEntry* v = cli::FindVerb(verbs, args.first());
         if (!v || args.size() > 1) {
             err << cli::text::UnknownVerb(args.join(QLatin1Char(' '))) << "\n";
-            Usage(verbs, err);
-            return 2;
+            return cli::UsageError(QString(), err);
         }
         out << cli::VerbUsage(*v);
         return 0;
@@ -96,13 +147,14 @@ int main(int argc, char** argv)
     const cli::TVerbEntry* v = cli::FindVerb(verbs, verb);
     if (!v) {
         err << cli::text::UnknownVerb(verb) << "\n";
-        Usage(verbs, err);
-        return 2;
+        return cli::UsageError(QString(), err);
     }
     if (cli::AsksForHelp(args)) {
         out << cli::VerbUsage(*v);
         return 0;
     }
+    if (cli::TalksToDevice(*v) && args.removeAll(QStringLiteral("--progress")) > 0)
+        cli::TCliView::ShowPausesAlways = true;
     if (cli::TalksToDevice(*v))
         if (const std::optional<int> refused = cli::TakeTraceOptions(args, err)) {
             cli::UsageError(verb, err);

@@ -21,13 +21,35 @@ inline const QString kNothingToWrite = QStringLiteral("нечего записы
 // Before a write: kChanged + "Field, Field", or kChanged + "(" + kFixedBlockOnly + ")".
 inline const QString kChanged = QStringLiteral("изменено: ");
 inline const QString kFixedBlockOnly = QStringLiteral("только постоянный блок");
+// Then, where the write sends settings again as the device holds them (a
+// credential every write resends): kResent + "Field, Field".
+inline const QString kResent = QStringLiteral("отправлены повторно: ");
 inline const QString kDryRun = QStringLiteral("пробный запуск: ничего не записано");
+// `diff`: the device holds every setting the file holds; the settings a
+// comparison leaves out, because the file does not hold them, each named
+// "Caption (Field)".
+inline const QString kDeviceHoldsFile = QStringLiteral("Устройство хранит настройки файла");
+inline QString NotCompared(const QStringList& settings)
+{
+    return QStringLiteral("Не сравнивались (их нет в файле настроек): %1").arg(settings.join(QStringLiteral(", ")));
+}
+// A long prescribed pause of a job, counted down on a terminal.
+inline QString Pause(const QString& command, int secondsLeft)
+{
+    return QStringLiteral("пауза после команды %1: осталось %2 с").arg(command).arg(secondsLeft);
+}
 // A console job refused before anything was sent: kRefused + the reason.
 inline const QString kRefused = QStringLiteral("отказано: ");
 inline const QString kSaved = QStringLiteral("сохранено: ");
 inline const QString kNoSettingsFile = reason::NoSettingsFile();
 inline const QString kVerbRequired = QStringLiteral("нужна команда");
 inline const QString kStdin = QStringLiteral("стандартный ввод");
+// The line after a refused command line: where its usage is (`verb` empty:
+// the list of verbs).
+inline QString SeeHelp(const QString& verb)
+{
+    return QStringLiteral("справка: orven-cli help%1").arg(verb.isEmpty() ? QString() : QLatin1Char(' ') + verb);
+}
 
 inline QString UnknownVerb(const QString& verb) { return QStringLiteral("неизвестная команда: %1").arg(verb); }
 inline QString UnknownOption(const QString& option) { return QStringLiteral("неизвестный параметр %1").arg(option); }

@@ -74,11 +74,13 @@ std::vector<TVerbEntry> Verbs()
         verbs.push_back(std::move(v));
     for (TVerbEntry& v : verbs)
         if (TalksToDevice(v)) {
-            v.synopsis += QStringLiteral(" [--trace FILE [--trace-hex]]");
+            v.synopsis += QStringLiteral(" [--trace FILE [--trace-hex]] [--progress]");
             v.details += QStringLiteral("--trace FILE: record the exchange with the device in FILE (\"-\": standard "
                                         "error), secrets masked;\n--trace-hex: each line also in hex.\nThe trace may not name a file the "
                                         "command names otherwise, nor a device; when it cannot be written to the\n"
-                                        "end, the run says so and exits with 1 if it would have exited with 0\n");
+                                        "end, the run says so and exits with 1 if it would have exited with 0\n"
+                                        "A prescribed pause of more than 2 s is counted down on standard error when it is a "
+                                        "terminal;\n--progress: name each such pause on a line of its own otherwise too\n");
         }
     return verbs;
 }
@@ -251,10 +253,7 @@ QString VerbUsage(const TVerbEntry& verb)
 
 int UsageError(const QString& verb, QTextStream& err)
 {
-    const std::vector<TVerbEntry> verbs = Verbs();
-    if (const TVerbEntry* v = FindVerb(verbs, verb))
-        err << VerbUsage(*v);
-    err.flush();
+    err << text::SeeHelp(verb) << Qt::endl;
     return 2;
 }
 

@@ -33,7 +33,8 @@ std::vector<TVerbEntry> ExtraVerbs();
 const TVerbEntry* FindVerb(const std::vector<TVerbEntry>& verbs, const QString& name);
 // "usage: orven-cli NAME SYNOPSIS", the summary and the details.
 QString VerbUsage(const TVerbEntry& verb);
-// The verb's usage, written after a refused command line; returns 2.
+// After a refused command line (its reason already written): one line
+// naming `orven-cli help VERB`; returns 2.
 int UsageError(const QString& verb, QTextStream& err);
 
 // Whether the verb opens a port (it takes --port).

@@ -41,6 +41,14 @@ QString ShownSecret(const QString& secret, bool showSecrets)
     return secret.isEmpty() || showSecrets ? secret : QStringLiteral("****");
 }
 
+QString SettingName(const TSettingDesc& s)
+{
+    QString caption = QString::fromUtf8(s.Caption).trimmed();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.isEmpty() ? QLatin1String(s.Field) : QStringLiteral("%1 (%2)").arg(caption, QLatin1String(s.Field));
+}
+
 void PrintFields(const TFieldList& fields, bool json, QTextStream& out)
 {
     if (json) {

@@ -24,6 +24,10 @@ int NotWritten(const QString& reason, QTextStream& err);
 // A secret as a read prints it: stars unless it is empty or secrets are shown.
 QString ShownSecret(const QString& secret, bool showSecrets);
 
+// A setting as the text outputs name it: "Caption (Field)", the caption
+// without its closing colon.
+QString SettingName(const TSettingDesc& s);
+
 // Named values of a read, one "Name: value" per line or one compact JSON object.
 using TFieldList = QList<QPair<const char*, QVariant>>;
 void PrintFields(const TFieldList& fields, bool json, QTextStream& out);

@@ -160,9 +160,13 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const bool secrets = a.flags.contains("show-secrets");
     QJsonArray rows;
+    QStringList leftOut;
     for (const TSettingDesc& s : device->Table()) {
-        if (!s.IniKey)
+        if (!s.IniKey) {
+            if (s.Writable)
+                leftOut << SettingName(s);
             continue;
+        }
         const QVariant held = device->DeviceValue(s), wanted = device->PanelValue(s);
         const QString invalid = InvalidInFile(*judged, *device, s);
         // A secret the device never gives back (a PIN) is compared by its
@@ -177,7 +181,7 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
             row.insert(QStringLiteral("Invalid"), invalid);
         rows.append(row);
         if (!a.flags.contains("json")) {
-            out << QString::fromUtf8(s.Caption) << " (" << s.Field << "): «" << ShownSettingValue(s, held, secrets)
+            out << SettingName(s) << ": «" << ShownSettingValue(s, held, secrets)
                 << "» в устройстве, «" << ShownSettingValue(s, wanted, secrets) << "» в файле";
             if (!invalid.isEmpty())
                 out << "  (недопустимое значение: " << invalid << ")";
@@ -187,7 +191,9 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
     if (a.flags.contains("json"))
         PrintJson(rows, out);
     else if (rows.isEmpty())
-        out << "Устройство хранит настройки файла\n";
+        out << text::kDeviceHoldsFile << "\n";
+    if (!a.flags.contains("json") && !leftOut.isEmpty())
+        out << text::NotCompared(leftOut) << "\n";
     out.flush();
     return rows.isEmpty() ? 0 : 1;
 }

@@ -187,8 +187,16 @@ int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QText
             o.insert(QLatin1String(s.Field), SettingJsonValue(s, cli.Device->DeviceValue(s), secrets));
         PrintJson(o, out);
     } else {
-        for (const TSettingDesc& s : table)
-            out << s.Field << ": " << ShownSettingValue(s, cli.Device->DeviceValue(s), secrets) << "\n";
+        // As the panel shows each setting (a list's entry beside its number),
+        // with the field's name for scripts.
+        for (const TSettingDesc& s : table) {
+            const QVariant v = cli.Device->DeviceValue(s);
+            const QString entry = cli.Device->EntryText(s, v);
+            out << SettingName(s) << ": " << ShownSettingValue(s, v, secrets);
+            if (!entry.isEmpty())
+                out << " (" << entry << ")";
+            out << "\n";
+        }
         out.flush();
     }
     if (a.Has("save-ini")) {
@@ -262,13 +270,13 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
         err << text::kDryRun << Qt::endl;
         return 0;
     }
-    QStringList changed;
-    for (const TPreviewRow& r : preview.Rows)
-        changed << r.Field;
+    const QStringList changed = ChangedFields(preview), resent = ResentFields(preview);
     err << text::kChanged
         << (changed.isEmpty() ? QLatin1Char('(') + text::kFixedBlockOnly + QLatin1Char(')')
                               : changed.join(QStringLiteral(", ")))
         << Qt::endl;
+    if (!resent.isEmpty())
+        err << text::kResent << resent.join(QStringLiteral(", ")) << Qt::endl;
     // The read job keeps the link alive until the write takes over; its end
     // is not news here.
     cli.Quiet();
@@ -293,6 +301,8 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
         QJsonObject o{{QStringLiteral("Status"), ok ? QStringLiteral("written") : QStringLiteral("failed")},
                       {QStringLiteral("Text"), status},
                       {QStringLiteral("Changes"), PreviewJson(preview, table)}};
+        if (ok && !preview.Sent.isEmpty())
+            o.insert(QStringLiteral("Sent"), preview.Sent);
         if (checked)
             o.insert(QStringLiteral("Verify"), VerifyJson(report));
         PrintJson(o, out);
@@ -305,6 +315,10 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
         err << status << Qt::endl;
         return 1;
     }
+    // Beside "изменено:", what the fixed block sent (the result's status
+    // stays alone on standard output).
+    if (!preview.Sent.isEmpty())
+        err << preview.Sent << Qt::endl;
     return differs ? 1 : 0;
 }
 

@@ -13,12 +13,8 @@ using namespace orven;
 int main(int argc, char** argv)
 {
     InstallQuietStart();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orven-config"));
-    QApplication::setApplicationDisplayName(QString());
-    QApplication::setApplicationVersion(QStringLiteral(ORVEN_VERSION));
-    // Installed, the window takes the icon and the desktop entry of the package.
-    QApplication::setDesktopFileName(QStringLiteral("orven-config"));
+    QCoreApplication::setApplicationName(QStringLiteral("orven-config"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEN_VERSION));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("ORVEN device configurator."));
     p.addHelpOption();
@@ -28,6 +24,21 @@ int main(int argc, char** argv)
         {"port", "Offer this serial device path in the port menu (repeatable).", "path"},
         {"screenshot", "Save a picture of the window to this file and quit.", "file"},
     });
+    // --help and --version need no display: they are answered before the
+    // window's application (which needs one) is made.
+    {
+        QStringList words;
+        for (int i = 0; i < argc; ++i)
+            words << QString::fromLocal8Bit(argv[i]);
+        if (p.parse(words) && (p.isSet(QStringLiteral("help")) || p.isSet(QStringLiteral("version")))) {
+            QCoreApplication text(argc, argv);
+            p.process(text);
+        }
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString());
+    // Installed, the window takes the icon and the desktop entry of the package.
+    QApplication::setDesktopFileName(QStringLiteral("orven-config"));
     p.process(app);
     TForm1::DemoMode = p.isSet("demo");
     if (TForm1::DemoMode)

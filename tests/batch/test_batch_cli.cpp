@@ -445,6 +445,25 @@ private slots:
         QVERIFY2(results[keeper]["Reason"].toString().startsWith("Проверка"), qPrintable(checked.out));
     }
 
+    // A dry run shows each line's values before and after, as
+    // `write --dry-run` does: in the summary's text and in its JSON.
+    void dryRunShowsOldAndNew()
+    {
+        const QString halden = Serve("halden");
+        QVERIFY(!halden.isEmpty());
+        const QString path =
+            WriteFile("dry.csv", QStringLiteral("port,device,set\n%1,halden,Mode=RS485;Power=-5\n").arg(halden).toUtf8());
+        const TRun text = Batch({path, "--dry-run"});
+        QVERIFY2(text.code == 0, qPrintable(text.err + text.out));
+        QVERIFY2(text.out.contains(QStringLiteral("Mode «ROUTER» -> «RS485», Power «14» -> «-5»")), qPrintable(text.out));
+        const TRun json = Batch({path, "--dry-run", "--json"});
+        QVERIFY2(json.code == 0, qPrintable(json.err + json.out));
+        const QJsonArray changes = Results(json)[halden]["Changes"].toArray();
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes[0].toObject(), (QJsonObject{{"Field", "Mode"}, {"Device", "ROUTER"}, {"New", "RS485"}}));
+        QCOMPARE(changes[1].toObject().value("New"), QJsonValue(-5));
+    }
+
     // On a terminal: one line per port, redrawn in place, and the summary
     // on standard output.
     void terminalBoard()

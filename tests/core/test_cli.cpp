@@ -9,6 +9,9 @@
 #include "vanta/vanta_model.h"
 #include "vanta/vanta_session.h"
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -53,6 +56,16 @@ private slots:
     void refusalsInRussian();
     void refusedBeforeThePortOpens_data();
     void refusedBeforeThePortOpens();
+    void relativePortIsAPath_data();
+    void relativePortIsAPath();
+    void windowAnswersWithoutDisplay_data();
+    void windowAnswersWithoutDisplay();
+    void diffNamesWhatItLeavesOut_data();
+    void diffNamesWhatItLeavesOut();
+    void resentCredentialsSaidApart_data();
+    void resentCredentialsSaidApart();
+    void readShowsCaptionsAndEntries_data();
+    void readShowsCaptionsAndEntries();
 
 private:
     using TRun = orven::test::TCliRun;
@@ -183,24 +196,48 @@ void TestCli::silentPortGivesUp()
 void TestCli::usage_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("no verb") << QStringList{};
-    QTest::newRow("unknown verb") << QStringList{"frobnicate"};
-    QTest::newRow("detect without port") << QStringList{"detect"};
-    QTest::newRow("bad attempts") << QStringList{"detect", "--port", "/dev/null", "--attempts", "x"};
-    QTest::newRow("stray word") << QStringList{"detect", "port"};
-    QTest::newRow("ports with args") << QStringList{"ports", "--all"};
-    QTest::newRow("unknown option") << QStringList{"detect", "--port", "/dev/null", "--speed", "9600"};
-    QTest::newRow("flag with a value") << QStringList{"read", "--device", "vanta", "--port", "x", "--json=yes"};
-    QTest::newRow("help for an unknown verb") << QStringList{"help", "frobnicate"};
-    QTest::newRow("write without device") << QStringList{"write", "--port", "/dev/null"};
+    QTest::addColumn<QString>("help");  // the line after the reason ("": none; "*": the whole usage)
+    QTest::newRow("no verb") << QStringList{} << "*";
+    QTest::newRow("unknown verb") << QStringList{"frobnicate"} << "справка: orven-cli help";
+    QTest::newRow("detect without port") << QStringList{"detect"} << "справка: orven-cli help detect";
+    QTest::newRow("bad attempts") << QStringList{"detect", "--port", "/dev/null", "--attempts", "x"} << "";
+    QTest::newRow("stray word") << QStringList{"detect", "port"} << "справка: orven-cli help detect";
+    QTest::newRow("ports with args") << QStringList{"ports", "--all"} << "справка: orven-cli help ports";
+    QTest::newRow("unknown option") << QStringList{"detect", "--port", "/dev/null", "--speed", "9600"}
+                                    << "справка: orven-cli help detect";
+    QTest::newRow("flag with a value") << QStringList{"read", "--device", "vanta", "--port", "x", "--json=yes"}
+                                       << "справка: orven-cli help read";
+    QTest::newRow("help for an unknown verb") << QStringList{"help", "frobnicate"} << "справка: orven-cli help";
+    QTest::newRow("write without device") << QStringList{"write", "--port", "/dev/null"}
+                                          << "справка: orven-cli help write";
+    QTest::newRow("write without port") << QStringList{"write", "--device", "vanta"} << "справка: orven-cli help write";
+    QTest::newRow("read of an unknown device") << QStringList{"read", "--device", "toaster", "--port", "x"}
+                                               << "справка: orven-cli help read";
+    QTest::newRow("signal of an unknown device") << QStringList{"signal", "--device", "toaster", "--port", "x"}
+                                                      << "справка: orven-cli help signal";
+    QTest::newRow("diff without a settings file") << QStringList{"diff", "--device", "halden", "--port", "x"}
+                                                  << "справка: orven-cli help diff";
+    QTest::newRow("console verb missing") << QStringList{"tibor"} << "справка: orven-cli help tibor";
+    QTest::newRow("batch without a plan") << QStringList{"batch"} << "справка: orven-cli help batch";
 }
 
+// A refused command line says why in one line, then where its usage is;
+// only a bare "orven-cli" lists the verbs.
 void TestCli::usage()
 {
     QFETCH(QStringList, args);
+    QFETCH(QString, help);
     const TRun r = Cli(args);
     QCOMPARE(r.code, 2);
-    QVERIFY(!r.err.isEmpty());
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    if (help == "*") {
+        QVERIFY2(r.err.startsWith("usage: orven-cli VERB"), qPrintable(r.err));
+        return;
+    }
+    QVERIFY2(lines.size() == (help.isEmpty() ? 1 : 2), qPrintable(r.err));
+    QVERIFY2(!lines.first().startsWith("usage") && !lines.first().startsWith("справка"), qPrintable(r.err));
+    if (!help.isEmpty())
+        QCOMPARE(lines.last(), help);
 }
 
 void TestCli::portsListsExtraNothing()
@@ -802,6 +839,156 @@ void TestCli::refusedBeforeThePortOpens()
     QVERIFY2(r.err.split('\n').contains(fill(err)), qPrintable(r.err));
     QVERIFY2(!r.err.contains("Ожидание соединения"), qPrintable(r.err));
     QCOMPARE(model->Received(), QStringList());
+}
+
+void TestCli::relativePortIsAPath_data()
+{
+    QTest::addColumn<QString>("port");  // as given, from the test's folder
+    QTest::newRow("a bare name") << "vanta-link";
+    QTest::newRow("a name after ./") << "./vanta-link";
+    QTest::newRow("a name in a folder") << "sub/vanta-link";
+}
+
+// A port named relative to the current folder is that file, as a shell
+// names it, with or without "./".
+void TestCli::relativePortIsAPath()
+{
+    QFETCH(QString, port);
+    QVERIFY(QDir(m_dir.path()).mkpath("sub"));
+    const QString link = m_dir.filePath(port.startsWith("sub/") ? port : "vanta-link");
+    QVERIFY(!StartSim({"--model", "vanta", "--banner-delay", "50", "--link", link}).isEmpty());
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const TRun r = Cli({"detect", "--port", port, "--attempts", "20"}, 60000, {}, [folder] {
+        if (::chdir(folder.constData()) != 0)
+            ::_exit(98);
+    });
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + "\n" + r.err));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("4 Vanta"));
+}
+
+void TestCli::windowAnswersWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("--version") << "--version" << "orven-config ";
+    QTest::newRow("--help") << "--help" << "--demo";
+    QTest::newRow("-h") << "-h" << "--screenshot";
+}
+
+// The window's own options that only print need no display.
+void TestCli::windowAnswersWithoutDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, says);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        env.remove(name);
+    const TRun r = orven::test::RunProgram(m_bin + "/orven-config", {option}, 60000, env);
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + "\n" + r.err));
+    QVERIFY2(r.out.contains(says), qPrintable(r.out));
+}
+
+void TestCli::diffNamesWhatItLeavesOut_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("leftOut");  // the line naming what the comparison leaves out
+    QTest::newRow("halden: the meter and the line")
+        << "halden" << "Не сравнивались (их нет в файле настроек): Прибор учета (Meter), Настройки интерфейса (Port)";
+    QTest::newRow("vanta: the ports")
+        << "vanta"
+        << "Не сравнивались (их нет в файле настроек): Настройки 1-го порта: прибор учета (Port1Meter), Настройки "
+           "1-го порта (Port1), Настройки 2-го порта: прибор учета (Port2Meter), Настройки 2-го порта (Port2)";
+}
+
+// A device that holds its own settings file: the comparison says so, and
+// names the settings the file does not hold, which it could not compare.
+void TestCli::diffNamesWhatItLeavesOut()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, leftOut);
+    const std::shared_ptr<orven::sim::TDeviceModel> model = ModelFor(device);
+    TPtyServer server(model);
+    QVERIFY(server.Start());
+    const QString ini = m_dir.filePath(device + ".ini");
+    const QStringList base{"--device", device, "--port", server.Path()};
+    TRun r = Cli(QStringList{"read"} + base + QStringList{"--save-ini", ini});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = Cli(QStringList{"diff"} + base + QStringList{"--ini", ini});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.out.split('\n', Qt::SkipEmptyParts), (QStringList{"Устройство хранит настройки файла", leftOut}));
+}
+
+void TestCli::resentCredentialsSaidApart_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("write") << QStringList{};
+    QTest::newRow("write --json") << QStringList{"--json"};
+    QTest::newRow("write --dry-run") << QStringList{"--dry-run"};
+    QTest::newRow("write --dry-run --json") << QStringList{"--dry-run", "--json"};
+}
+
+// A Vanta write sends the login and password again as read: they are no
+// change, and every output says them apart from the changes.
+void TestCli::resentCredentialsSaidApart()
+{
+    QFETCH(QStringList, options);
+    TVantaSim sim;
+    QVERIFY(sim.Server.Start());
+    const TRun r = Cli(QStringList{"write", "--device", "vanta", "--port", sim.Server.Path(), "--set",
+                                   "Apn=m2m.example", "--set", "Keepalive=45"}
+                       + options);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const bool dry = options.contains("--dry-run");
+    const QStringList err = r.err.split('\n');
+    if (!dry) {
+        QVERIFY2(err.contains("изменено: Apn, Keepalive"), qPrintable(r.err));
+        QVERIFY2(err.contains("отправлены повторно: Login, Password"), qPrintable(r.err));
+        QVERIFY(sim.Writes().contains("AT$LOGIN=gdata"));
+    }
+    if (options.contains("--json")) {
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8());
+        const QJsonArray changes = dry ? doc.array() : doc.object().value("Changes").toArray();
+        QStringList fields;
+        QJsonValue resent;
+        for (const QJsonValue& v : changes) {
+            if (v.toObject().contains("Field"))
+                fields << v.toObject().value("Field").toString();
+            if (v.toObject().contains("Resent"))
+                resent = v.toObject().value("Resent");
+        }
+        QCOMPARE(fields, (QStringList{"Apn", "Keepalive"}));
+        QCOMPARE(resent, QJsonValue(QJsonArray{"Login", "Password"}));
+    } else if (dry) {
+        QVERIFY2(r.out.contains("Отправляются повторно, без изменений: Логин для доступа к GPRS, Пароль для доступа к "
+                                "GPRS\n"),
+                 qPrintable(r.out));
+        QVERIFY2(!r.out.contains("Логин для доступа к GPRS: "), qPrintable(r.out));
+    }
+}
+
+void TestCli::readShowsCaptionsAndEntries_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("lines");  // lines of the read's text
+    QTest::newRow("vanta") << "vanta"
+                           << QStringList{"Режим работы (DevMode): 1 (клиент)", "APN (имя точки доступа) (Apn): internet",
+                                          "Пароль для доступа к GPRS (Password): ****"};
+    QTest::newRow("halden") << "halden" << QStringList{"Режим работы (Mode): ROUTER"};
+}
+
+// `read` prints each setting by the panel's caption, a list's entry beside
+// its number, and the field's name for scripts.
+void TestCli::readShowsCaptionsAndEntries()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, lines);
+    TPtyServer server(ModelFor(device));
+    QVERIFY(server.Start());
+    const TRun r = Cli({"read", "--device", device, "--port", server.Path()});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList out = r.out.split('\n');
+    for (const QString& line : lines)
+        QVERIFY2(out.contains(line), qPrintable(line + "\n" + r.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

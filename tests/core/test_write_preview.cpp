@@ -217,6 +217,31 @@ private slots:
         QCOMPARE(dialog.Changes->item(3, 2)->text(), QStringLiteral("****"));
     }
 
+    // A setting only sent again as read is no change: the text, the JSON
+    // and the window's list name it apart.
+    void resentRowsSaidApart()
+    {
+        TWritePreview p = SamplePreview();
+        p.Rows[1].Device = p.Rows[1].New;
+        p.Rows[1].Resent = true;
+        QCOMPARE(ChangedFields(p), QStringList{"Apn"});
+        QCOMPARE(ResentFields(p), QStringList{"Password"});
+        const QString text = PreviewText(p, false);
+        QCOMPARE(text, QStringLiteral("Точка доступа: «old.apn» -> «new.apn»\n"
+                                      "Отправляются повторно, без изменений: Пароль\n"));
+        const QJsonArray json = PreviewJson(p, kTable);
+        QCOMPARE(json.size(), 2);
+        QCOMPARE(json[0].toObject().value("Field"), QJsonValue("Apn"));
+        QCOMPARE(json[1].toObject(), (QJsonObject{{"Resent", QJsonArray{"Password"}}}));
+        TfWritePreview dialog(p, nullptr);
+        QCOMPARE(dialog.Changes->rowCount(), 1);
+        const auto* resent = dialog.findChild<QLabel*>(QStringLiteral("lResent"));
+        QVERIFY(resent && resent->isVisibleTo(&dialog));
+        QCOMPARE(resent->text(), QStringLiteral("Отправляются повторно, без изменений: Пароль"));
+        TfWritePreview plain(SamplePreview(), nullptr);
+        QVERIFY(!plain.findChild<QLabel*>(QStringLiteral("lResent"))->isVisibleTo(&plain));
+    }
+
     void dialogListsRowsEnterWritesEscCancels()
     {
         for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {

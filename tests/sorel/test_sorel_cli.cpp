@@ -70,6 +70,40 @@ private slots:
 
     void cleanup() { m_sims.Stop(); }
 
+    // A write that sends the network profile names it with its values (no
+    // secret) beside its changes; each long prescribed pause is named as it
+    // begins, on a terminal or with --progress (standard error is none here),
+    // never on standard output.
+    void profileAndPausesNamed()
+    {
+        const QString path = StartSim("sorel");
+        QVERIFY(!path.isEmpty());
+        QTemporaryDir dir;
+        QProcessEnvironment env = orven::test::CliEnvironment();
+        env.insert("ORVEN_PAUSE_SCALE", "0.05");
+        env.insert("ORVEN_PROFILE", dir.filePath("none.ini"));  // the built-in profile
+        auto run = [&](const QStringList& args) {
+            return orven::test::RunProgram(m_bin + "/orven-cli",
+                                           QStringList{"write", "--device", "sorel", "--port", path} + args, 90000, env);
+        };
+        TRun r = run({"--meter", "8", "--json", "--progress"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString sent = QStringLiteral("отправлен сетевой профиль «orven»: APN ORVEN.DV, серверы 010.040.001.010 и "
+                                            "010.040.002.010, TCP порт 6502, без логина и пароля");
+        QStringList err = r.err.split('\n');
+        QVERIFY2(err.contains(sent), qPrintable(r.err));
+        QCOMPARE(Json(r.out).value("Sent").toString(), sent);
+        for (const char* pause : {"пауза после команды AT&F: осталось 1 с", "пауза после команды AT&W: осталось 1 с"})
+            QVERIFY2(err.contains(QString::fromUtf8(pause)), qPrintable(r.err));
+        QVERIFY2(!r.out.contains(QStringLiteral("пауза")), qPrintable(r.out));
+        // The modem holds the profile now: only the port is written, and
+        // without --progress no pause is named off a terminal.
+        r = run({"--line", "19200,8,n,2"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("сетевой профиль")) && !r.err.contains(QStringLiteral("пауза")),
+                 qPrintable(r.err));
+    }
+
     void readWriteSignal_data()
     {
         QTest::addColumn<QString>("model");      // simulator model

@@ -409,9 +409,13 @@ private slots:
         QVERIFY(p.Commands.contains(QStringLiteral("AT$PROFILE2=99")));
         QCOMPARE(p.Rows[7].New, QStringLiteral("99"));
         QCOMPARE(PreviewShown(p.Rows[7], false), QStringLiteral("99 (Расширенные настройки)"));
+        // Login and Password only go back as read: they are no change of
+        // the JSON's rows, and are named apart.
+        QVERIFY(!p.Rows[0].Resent && p.Rows[1].Resent && p.Rows[2].Resent && !p.Rows[3].Resent);
         const QJsonArray json = PreviewJson(p, VantaSettingTable());
-        QCOMPARE(json[3].toObject().value("New"), QJsonValue(2));
-        QCOMPARE(json[7].toObject().value("New"), QJsonValue(99));
+        QCOMPARE(json[1].toObject().value("New"), QJsonValue(2));
+        QCOMPARE(json[5].toObject().value("New"), QJsonValue(99));
+        QCOMPARE(json[6].toObject().value("Resent"), QJsonValue(QJsonArray{"Login", "Password"}));
         const QString text = PreviewText(p);
         QVERIFY(!text.contains("4321"));
         QVERIFY(text.contains(QStringLiteral("Пин код для Sim-карты (4 симв): «» -> «****»")));

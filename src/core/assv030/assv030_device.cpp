@@ -74,6 +74,15 @@ public:
         return DeviceValue(s);
     }
 
+    QString EntryText(const TSettingDesc& s, const QVariant& value) const override
+    {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        return QLatin1String(s.Field) == QLatin1String("Meter") && ok
+                   ? Panel->Control(ac::sDevice1Assv30).Items.value(n)
+                   : QString();
+    }
+
     QString InvalidReason(const TSettingDesc& s) const override
     {
         return Assv30InvalidReason(*Panel, QLatin1String(s.Field));

@@ -63,6 +63,19 @@ public:
         return DeviceValue(s);
     }
 
+    QString EntryText(const TSettingDesc& s, const QVariant& value) const override
+    {
+        using namespace hc;
+        const QString field = QLatin1String(s.Field);
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (!ok)
+            return QString();
+        if (field == QLatin1String("Band"))
+            return Panel->Control(cbChannelHalden).Items.value(n - 1);
+        return field == QLatin1String("Meter") ? Panel->Control(sDeviceHalden).Items.value(n) : QString();
+    }
+
     QString InvalidReason(const TSettingDesc& s) const override
     {
         return HaldenInvalidReason(*Panel, QLatin1String(s.Field));

@@ -28,6 +28,14 @@ public:
     virtual ~IAppView() = default;
     virtual void ShowStatusText(const QString& text) = 0;
     virtual void ShowProgress(const TProgressState& state) = 0;
+    // A job begins a long prescribed pause after `command` (secrets masked):
+    // `ms` of real time. The window's progress bar says enough; the command
+    // line counts it down on a terminal.
+    virtual void ShowPause(const QString& command, int ms)
+    {
+        Q_UNUSED(command);
+        Q_UNUSED(ms);
+    }
     virtual void CloseWaitDialog() = 0;
     virtual void BeginBusy() = 0;
     virtual void EndBusy() = 0;
@@ -76,6 +84,11 @@ public:
     void RefreshStatus();
     void RefreshProgress();
     void AdvanceProgress();
+    void ShowPause(const QString& command, int ms)
+    {
+        if (m_view)
+            m_view->ShowPause(command, ms);
+    }
     // Enter and leave the busy state. A begin while busy and an end while not
     // busy change nothing on the view.
     void BeginBusy();

@@ -30,6 +30,14 @@ public:
     virtual QVariant DeviceValue(const TSettingDesc& s) const = 0;
     // A setting as the panel holds it now: what a write would send.
     virtual QVariant PanelValue(const TSettingDesc& s) const = 0;
+    // The text of the panel's list entry a value of `s` stands for (a meter
+    // type's name for its number); empty where the value is no list's entry.
+    virtual QString EntryText(const TSettingDesc& s, const QVariant& value) const
+    {
+        Q_UNUSED(s);
+        Q_UNUSED(value);
+        return QString();
+    }
     // Why the panel marks the setting invalid now (empty: it does not).
     virtual QString InvalidReason(const TSettingDesc& s) const = 0;
 

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "secrets.h"
 #include "link/exchange_log.h"
+#include <cmath>
 #include <memory>
 #include <typeinfo>
 #ifdef __GNUG__
@@ -133,6 +134,11 @@ bool TJob::RunCommand(const QString& command, int lineIndex, bool abortOnFailure
     }
     if (step)
         StepProgress();
+    if (pauseMs > kLongPauseMs) {
+        // The view hears of it without holding the job up.
+        if (const int real = int(std::lround(pauseMs * Clock::PauseScale())); real > 0)
+            App.Queue([&app = App, shown = MaskSecrets(command), real] { app.ShowPause(shown, real); });
+    }
     if (pauseMs > 0)
         Clock::Sleep(pauseMs);
     return result;

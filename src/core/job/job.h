@@ -69,6 +69,8 @@ public:
     void ExtendProgress(int n);
     bool RunCommand(const QString& command, int lineIndex, bool abortOnFailure, bool showCommand,
                     int timeoutMs, bool step, int pauseMs, QString& reply);
+    // A prescribed pause longer than this is shown to the view as it begins.
+    static constexpr int kLongPauseMs = 2000;
     // Line 1, 5000 ms, abort on failure, command not shown, one step, 100 ms pause.
     bool RunCommand(const QString& command, QString& reply);
     // One query of a read, as RunCommand's default form (`step`: one progress

@@ -56,8 +56,11 @@ QString TSerialTransport::DevicePath(const QString& port)
         if (const QString real = QFileInfo(port).canonicalFilePath(); !real.isEmpty())
             return real;
 #ifdef Q_OS_UNIX
-    // The serial port opens any other name in /dev, as it lists its ports.
+    // Any other name is a file of the current folder ("halden", as a shell
+    // names it) or else, as the serial port lists its ports, one in /dev.
     if (!port.isEmpty() && !port.startsWith(QLatin1Char('/'))) {
+        if (const QString here = QFileInfo(port).canonicalFilePath(); !here.isEmpty())
+            return here;
         const QString path = QStringLiteral("/dev/") + port;
         const QString real = QFileInfo(path).canonicalFilePath();
         return real.isEmpty() ? path : real;

@@ -23,11 +23,39 @@ QString Masked(bool secret, const QString& value) { return secret && !value.isEm
 
 } // namespace
 
+namespace {
+
+QStringList RowNames(const TWritePreview& preview, bool resent, bool captions)
+{
+    QStringList names;
+    for (const TPreviewRow& r : preview.Rows)
+        if (r.Resent == resent)
+            names << (captions ? r.Caption : r.Field);
+    return names;
+}
+
+} // namespace
+
+QStringList ChangedFields(const TWritePreview& preview) { return RowNames(preview, false, false); }
+
+QStringList ResentFields(const TWritePreview& preview) { return RowNames(preview, true, false); }
+
+QString ResentText(const TWritePreview& preview)
+{
+    const QStringList captions = RowNames(preview, true, true);
+    return captions.isEmpty() ? QString()
+                              : QStringLiteral("Отправляются повторно, без изменений: %1")
+                                    .arg(captions.join(QStringLiteral(", ")));
+}
+
 QString PreviewText(const TWritePreview& preview, bool withCommands)
 {
     QString text;
     for (const TPreviewRow& r : preview.Rows)
-        text += QStringLiteral("%1: %2 -> %3\n").arg(r.Caption, Quoted(PreviewShown(r, true)), Quoted(PreviewShown(r, false)));
+        if (!r.Resent)
+            text += QStringLiteral("%1: %2 -> %3\n").arg(r.Caption, Quoted(PreviewShown(r, true)), Quoted(PreviewShown(r, false)));
+    if (const QString resent = ResentText(preview); !resent.isEmpty())
+        text += resent + QLatin1Char('\n');
     if (!preview.Always.isEmpty())
         text += QStringLiteral("Всегда отправляется: %1\n").arg(preview.Always);
     if (withCommands && !preview.Commands.isEmpty()) {
@@ -42,6 +70,8 @@ QJsonArray PreviewJson(const TWritePreview& preview, TSettingTable table)
 {
     QJsonArray rows;
     for (const TPreviewRow& r : preview.Rows) {
+        if (r.Resent)
+            continue;
         const TSettingDesc* s = FindSetting(table, r.Field);
         auto typed = [&](const QString& value, bool given) {
             if (!given)
@@ -54,6 +84,8 @@ QJsonArray PreviewJson(const TWritePreview& preview, TSettingTable table)
                                 {QStringLiteral("Device"), typed(r.Device, r.DeviceGiven)},
                                 {QStringLiteral("New"), typed(r.New, true)}});
     }
+    if (const QStringList resent = ResentFields(preview); !resent.isEmpty())
+        rows.append(QJsonObject{{QStringLiteral("Resent"), QJsonArray::fromStringList(resent)}});
     if (!preview.Always.isEmpty())
         rows.append(QJsonObject{{QStringLiteral("Always"), preview.Always}});
     return rows;

@@ -22,12 +22,19 @@ struct TPreviewRow {
     // The list entry a number stands for, shown beside it (may be empty).
     QString DeviceName{};
     QString NewName{};
+    // Sent again as the device holds it (a credential every write resends):
+    // no change, and shown apart from the changes.
+    bool Resent = false;
 };
 
 struct TWritePreview {
     QList<TPreviewRow> Rows;  // in the order the write sends them
     QStringList Commands;     // what will be sent, in order, secrets masked
     QString Always;           // a write that always sends a fixed block: what it holds (may be empty)
+    // After the write, its result's line naming what of the fixed block it
+    // sent and the values (secrets masked), such as "отправлен сетевой
+    // профиль «orven»: APN ..."; empty when there is nothing to name.
+    QString Sent;
     bool Empty() const { return Rows.isEmpty() && Always.isEmpty(); }
 };
 
@@ -36,12 +43,19 @@ QString PreviewValue(const TPreviewRow& row, const QString& value);
 // One side of a row as the text and the window show it: masked, with the
 // list entry beside its number ("99 (Расширенные настройки)").
 QString PreviewShown(const TPreviewRow& row, bool device);
-// Text form: one line per row "Caption: device -> new", then "Always" and the
-// commands, each on its own line after a heading.
+// The fields a write changes, and those it only sends again, in write order.
+QStringList ChangedFields(const TWritePreview& preview);
+QStringList ResentFields(const TWritePreview& preview);
+// "Отправляются повторно, без изменений: Caption, Caption" for the resent
+// rows; empty when there are none.
+QString ResentText(const TWritePreview& preview);
+// Text form: one line per changed row "Caption: device -> new", then "Always" and the
+// commands, each on its own line after a heading; the resent rows as ResentText.
 QString PreviewText(const TWritePreview& preview, bool withCommands = true);
 // [{"Field","Device","New"}, ...] with each value typed by `table` as a read
 // prints it (numbers, booleans, strings; null where the device did not tell
-// it), secrets masked; then {"Always": "..."} when a fixed block is sent.
+// it), secrets masked, for the changed rows; then {"Resent": ["Field", ...]}
+// when rows are only sent again and {"Always": "..."} when a fixed block is sent.
 QJsonArray PreviewJson(const TWritePreview& preview, TSettingTable table);
 
 // A setting the device was found to hold differently after a write.

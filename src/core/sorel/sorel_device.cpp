@@ -272,6 +272,12 @@ TWritePreview SorelWritePreview(const TAppCore& app, const TSorelPanelLogic& pan
                       .arg(in.Profile.ProfileName);
         if (in.SelectedDevice == sdSorel)
             always << QStringLiteral("настройки входов, выходов и событий");
+        const TNetworkProfile& p = in.Profile;
+        const bool credentials = !p.Login.isEmpty() && !p.Password.isEmpty();
+        preview.Sent = QStringLiteral("отправлен сетевой профиль «%1»: APN %2, серверы %3 и %4, TCP порт %5, %6")
+                           .arg(p.ProfileName, p.Apn, p.Server1, p.Server2, p.TcpPort,
+                                credentials ? QStringLiteral("логин %1, пароль ****").arg(p.Login)
+                                            : QStringLiteral("без логина и пароля"));
     }
     always << QStringLiteral("скорость и формат порта модема, сохранение и перезапуск модема");
     always[0][0] = always[0][0].toUpper();
@@ -343,6 +349,13 @@ QVariant TSorelFamilyDevice::PanelValue(const TSettingDesc& s) const
     if (s.Writable)
         return SorelRecordValue(PortRecord(m_panel->PortChoice()), s);
     return DeviceValue(s);
+}
+
+QString TSorelFamilyDevice::EntryText(const TSettingDesc& s, const QVariant& value) const
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return Is(s, "Meter") && ok ? m_panel->Control(sc::sDeviceSorel).Items.value(n) : QString();
 }
 
 QString TSorelFamilyDevice::InvalidReason(const TSettingDesc& s) const

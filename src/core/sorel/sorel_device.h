@@ -72,6 +72,7 @@ public:
     void Quiet() override {}
     QVariant DeviceValue(const TSettingDesc& s) const override;
     QVariant PanelValue(const TSettingDesc& s) const override;
+    QString EntryText(const TSettingDesc& s, const QVariant& value) const override;
     QString InvalidReason(const TSettingDesc& s) const override;
     QString IniSection() const override { return QString(); }
     QString LoadIni(const QString& path) override;

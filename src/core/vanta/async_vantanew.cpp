@@ -424,7 +424,9 @@ TVantaWritePlan PlanVantaWrite(const TVantaWriteInput& in, int device, int compa
                 plan.NotResent << QString::fromUtf8(what);
             return;
         }
-        send(prefix, value, change, what, field, readValue, &ask)->Whole = true;
+        TVantaWriteStep* step = send(prefix, value, change, what, field, readValue, &ask);
+        step->Whole = true;
+        step->Resent = value == readValue;
     };
     credential(QStringLiteral("AT$LOGIN="), next.Login, read.Login, chLogin, "логин", "Login", kAskLogin);
     progress(5);

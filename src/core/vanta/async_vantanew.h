@@ -37,6 +37,7 @@ struct TVantaWriteStep {
     const char* PreviewField = nullptr;  // the row a preview shows, when not Field
     int Port = 0;                        // PortLine: which port
     bool ValueUntold = false;            // PinState: the state was already so, the value is not checked
+    bool Resent = false;                 // a credential sent again as read: no change of its own
     QString ShownField() const;
 };
 

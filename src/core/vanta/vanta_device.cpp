@@ -37,6 +37,10 @@ public:
     void Quiet() override { m_session.Stop(); }
     QVariant DeviceValue(const TSettingDesc& s) const override { return VantaDeviceValue(*m_panel, s); }
     QVariant PanelValue(const TSettingDesc& s) const override { return VantaPanelValue(*m_panel, s); }
+    QString EntryText(const TSettingDesc& s, const QVariant& value) const override
+    {
+        return VantaEntryText(*m_panel, QLatin1String(s.Field), value.toString());
+    }
     QString InvalidReason(const TSettingDesc& s) const override { return VantaInvalidReason(*m_panel, s); }
     QString IniSection() const override { return TVantaPanelLogic::NetworkSection(); }
     bool FileValue(const TSettingDesc& s, const QString& text, QString& value, QString& reason) const override

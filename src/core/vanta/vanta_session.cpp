@@ -27,20 +27,34 @@ bool TVantaSession::Write()
     return ok || App.VerifyReport().Ran;
 }
 
+QString VantaEntryText(const TVantaPanelLogic& panel, const QString& field, const QString& value)
+{
+    int list = -1, offset = 0;
+    bool profile = false;
+    if (field == QLatin1String("DevMode")) {
+        list = cbDevmodeVanta;
+    } else if (field == QLatin1String("ActivePort")) {
+        list = cbActiveportVanta;
+        offset = 1;
+    } else if (field == QLatin1String("Port1Meter") || field == QLatin1String("Port2Meter")) {
+        list = field == QLatin1String("Port1Meter") ? sDevice1Vanta : sDevice2Vanta;
+        profile = true;
+    }
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (list < 0 || !ok)
+        return QString();
+    // A meter profile of 99 is the list's last entry.
+    const QStringList& items = panel.Control(list).Items;
+    return items.value(profile && n == 99 ? int(items.size()) - 1 : n - offset);
+}
+
 TWritePreview VantaWritePreview(TVantaPanelLogic& panel)
 {
     const int device = panel.App.DetectedDevice();
     const TVantaWritePlan plan =
         PlanVantaWrite(GatherVantaWriteInput(panel), device, CompareFirmware(device, DeviceFirmwareVersion()));
     const TSettingTable table = VantaSettingTable();
-    // A list's entry as the panel names it beside its number; a meter
-    // profile of 99 is the list's last entry.
-    auto name = [&](int list, const QString& value, int offset, bool profile) {
-        bool ok = false;
-        const int n = value.toInt(&ok);
-        const QStringList& items = panel.Control(list).Items;
-        return ok ? items.value(profile && n == 99 ? int(items.size()) - 1 : n - offset) : QString();
-    };
     auto caption = [&](int label) {
         QString text = panel.Control(label).Text;
         if (text.endsWith(QLatin1Char(':')))
@@ -56,25 +70,14 @@ TWritePreview VantaWritePreview(TVantaPanelLogic& panel)
         const QString field = step.ShownField();
         const TSettingDesc* s = FindSetting(table, field);
         TPreviewRow row{field, s ? QString::fromUtf8(s->Caption) : field, step.Device, step.New, s && s->Secret};
-        int list = -1, offset = 0;
-        bool profile = false;
-        if (field == QLatin1String("DevMode")) {
-            list = cbDevmodeVanta;
-        } else if (field == QLatin1String("ActivePort")) {
-            list = cbActiveportVanta;
-            offset = 1;
-        } else if (field == QLatin1String("Port1Meter") || field == QLatin1String("Port2Meter")) {
-            const bool one = field == QLatin1String("Port1Meter");
-            row.Caption = caption(one ? lSetPort1Vanta : lSetPort2Vanta) + QStringLiteral(": прибор учета");
-            list = one ? sDevice1Vanta : sDevice2Vanta;
-            profile = true;
-        } else if (field == QLatin1String("Port1") || field == QLatin1String("Port2")) {
+        row.Resent = step.Resent;
+        if (field == QLatin1String("Port1Meter") || field == QLatin1String("Port2Meter"))
+            row.Caption = caption(field == QLatin1String("Port1Meter") ? lSetPort1Vanta : lSetPort2Vanta)
+                          + QStringLiteral(": прибор учета");
+        else if (field == QLatin1String("Port1") || field == QLatin1String("Port2"))
             row.Caption = caption(field == QLatin1String("Port1") ? lSetPort1Vanta : lSetPort2Vanta);
-        }
-        if (list >= 0) {
-            row.DeviceName = name(list, row.Device, offset, profile);
-            row.NewName = name(list, row.New, offset, profile);
-        }
+        row.DeviceName = VantaEntryText(panel, field, row.Device);
+        row.NewName = VantaEntryText(panel, field, row.New);
         preview.Rows << row;
     }
     preview.Commands << QStringLiteral("AT$SAVE");

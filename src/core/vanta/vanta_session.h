@@ -25,6 +25,9 @@ public:
 // commands carry (value read, value sent; a list's entry by number and name)
 // and the commands themselves, secrets masked, "AT$SAVE" last.
 TWritePreview VantaWritePreview(TVantaPanelLogic& panel);
+// The panel's list entry a value of `field` stands for ("клиент" for DevMode
+// 1); empty when the field is no list's or the value no entry's.
+QString VantaEntryText(const TVantaPanelLogic& panel, const QString& field, const QString& value);
 
 // The panel shows the row `field` open for the user to set.
 bool VantaFieldSettable(const TVantaPanelLogic& panel, const QString& field);

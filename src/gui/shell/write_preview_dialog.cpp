@@ -14,12 +14,17 @@ TfWritePreview::TfWritePreview(const TWritePreview& preview, QWidget* parent) : 
     setObjectName(QStringLiteral("fWritePreview"));
     setWindowTitle(QStringLiteral("Запись настроек"));
     auto* column = new QVBoxLayout(this);
-    auto* heading = new QLabel(preview.Rows.isEmpty() ? QStringLiteral("Изменённых настроек нет.")
-                                                      : QStringLiteral("Будут записаны настройки:"),
+    // Settings only sent again as read are named below the table, not in it.
+    QList<TPreviewRow> rows;
+    for (const TPreviewRow& r : preview.Rows)
+        if (!r.Resent)
+            rows << r;
+    auto* heading = new QLabel(rows.isEmpty() ? QStringLiteral("Изменённых настроек нет.")
+                                              : QStringLiteral("Будут записаны настройки:"),
                                this);
     column->addWidget(heading);
 
-    Changes = new QTableWidget(int(preview.Rows.size()), 3, this);
+    Changes = new QTableWidget(int(rows.size()), 3, this);
     Changes->setObjectName(QStringLiteral("tChanges"));
     Changes->setHorizontalHeaderLabels(
         {QStringLiteral("Настройка"), QStringLiteral("В устройстве"), QStringLiteral("Будет записано")});
@@ -27,16 +32,22 @@ TfWritePreview::TfWritePreview(const TWritePreview& preview, QWidget* parent) : 
     Changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Changes->setSelectionMode(QAbstractItemView::NoSelection);
     Changes->setAccessibleName(heading->text());
-    for (int i = 0; i < preview.Rows.size(); ++i) {
-        const TPreviewRow& r = preview.Rows[i];
+    for (int i = 0; i < rows.size(); ++i) {
+        const TPreviewRow& r = rows[i];
         Changes->setItem(i, 0, new QTableWidgetItem(r.Caption));
         Changes->setItem(i, 1, new QTableWidgetItem(PreviewShown(r, true)));
         Changes->setItem(i, 2, new QTableWidgetItem(PreviewShown(r, false)));
     }
     Changes->resizeColumnsToContents();
     Changes->horizontalHeader()->setStretchLastSection(true);
-    Changes->setVisible(!preview.Rows.isEmpty());
+    Changes->setVisible(!rows.isEmpty());
     column->addWidget(Changes);
+
+    auto* resent = new QLabel(ResentText(preview), this);
+    resent->setObjectName(QStringLiteral("lResent"));
+    resent->setWordWrap(true);
+    resent->setVisible(!resent->text().isEmpty());
+    column->addWidget(resent);
 
     AlwaysSent = new QLabel(QStringLiteral("Всегда отправляется: %1").arg(preview.Always), this);
     AlwaysSent->setObjectName(QStringLiteral("lAlwaysSent"));
