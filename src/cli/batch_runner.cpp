@@ -414,6 +414,7 @@ void TBatchRunner::OnFinished(int i)
         } else if (m_options.DryRun) {
             s.Result = TLineResult::DryRun;
             s.Changes = PreviewRows(thread->Out);
+            s.Changed.clear();
             for (const QJsonValue& v : s.Changes) {
                 const QJsonObject row = v.toObject();
                 s.Changed << row.value(QStringLiteral("Field")).toString();
