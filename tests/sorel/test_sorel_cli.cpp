@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -102,6 +103,18 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(!r.err.contains(QStringLiteral("сетевой профиль")) && !r.err.contains(QStringLiteral("пауза")),
                  qPrintable(r.err));
+        // On a terminal the pause is counted down on one line, then wiped.
+        const QString script = QStandardPaths::findExecutable("script");
+        if (script.isEmpty())
+            QSKIP("script (util-linux) is not installed");
+        env.insert("TERM", "xterm");
+        QStringList words{m_bin + "/orven-cli", "write", "--device", "sorel", "--port", path, "--line", "9600,8,n,1"};
+        for (QString& w : words)
+            w = "'" + w + "'";
+        r = orven::test::RunProgram(script, {"-qec", words.join(' '), "/dev/null"}, 90000, env);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("\rпауза после команды AT&W: осталось 1 с\x1b[K")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("\r\x1b[K")), qPrintable(r.out));
     }
 
     void readWriteSignal_data()
