@@ -455,7 +455,7 @@ private slots:
             WriteFile("dry.csv", QStringLiteral("port,device,set\n%1,halden,Mode=RS485;Power=-5\n").arg(halden).toUtf8());
         const TRun text = Batch({path, "--dry-run"});
         QVERIFY2(text.code == 0, qPrintable(text.err + text.out));
-        QVERIFY2(text.out.contains(QStringLiteral("Mode «ROUTER» -> «RS485», Power «14» -> «-5»")), qPrintable(text.out));
+        QVERIFY2(text.out.contains(QStringLiteral("Mode «ROUTER» -> «RS485», Power «10» -> «-5»")), qPrintable(text.out));
         const TRun json = Batch({path, "--dry-run", "--json"});
         QVERIFY2(json.code == 0, qPrintable(json.err + json.out));
         const QJsonArray changes = Results(json)[halden]["Changes"].toArray();

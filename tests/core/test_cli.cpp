@@ -844,9 +844,9 @@ void TestCli::refusedBeforeThePortOpens()
 void TestCli::relativePortIsAPath_data()
 {
     QTest::addColumn<QString>("port");  // as given, from the test's folder
-    QTest::newRow("a bare name") << "vanta-link";
-    QTest::newRow("a name after ./") << "./vanta-link";
-    QTest::newRow("a name in a folder") << "sub/vanta-link";
+    QTest::newRow("a bare name") << "bare-link";
+    QTest::newRow("a name after ./") << "./dot-link";
+    QTest::newRow("a name in a folder") << "sub/sub-link";
 }
 
 // A port named relative to the current folder is that file, as a shell
@@ -855,8 +855,7 @@ void TestCli::relativePortIsAPath()
 {
     QFETCH(QString, port);
     QVERIFY(QDir(m_dir.path()).mkpath("sub"));
-    const QString link = m_dir.filePath(port.startsWith("sub/") ? port : "vanta-link");
-    QVERIFY(!StartSim({"--model", "vanta", "--banner-delay", "50", "--link", link}).isEmpty());
+    QVERIFY(!StartSim({"--model", "vanta", "--banner-delay", "50", "--link", m_dir.filePath(port)}).isEmpty());
     const QByteArray folder = QFile::encodeName(m_dir.path());
     const TRun r = Cli({"detect", "--port", port, "--attempts", "20"}, 60000, {}, [folder] {
         if (::chdir(folder.constData()) != 0)
