@@ -45,7 +45,7 @@ private slots:
         QTest::newRow("read, password shown") << "assv030" << L{"read", "--json", "--show-secrets"} << QByteArray() << 0
                                               << "\"Password\":\"mts-pass\"" << "" << L{};
         QTest::newRow("read, save settings") << "assv030" << L{"read", "--save-ini", "{ini}"} << QByteArray() << 0
-                                             << "Abonent: +7(000)111-22-33" << "сохранено: " << L{};
+                                             << "(Abonent): +7(000)111-22-33" << "сохранено: " << L{};
         QTest::newRow("a Halden is refused") << "halden" << L{"read"} << QByteArray() << 1 << ""
                                              << "Выбрано некорректное устройство" << L{};
         QTest::newRow("write many")

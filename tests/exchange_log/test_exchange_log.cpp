@@ -738,7 +738,7 @@ void TestExchangeLog::unwritableTraceIsTold()
                              setrlimit(RLIMIT_FSIZE, &small);
                          });
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.out.contains(QStringLiteral("Apn: internet")), qPrintable(r.err));  // the device was read
+    QVERIFY2(r.out.contains(QStringLiteral("(Apn): internet")), qPrintable(r.err));  // the device was read
     QVERIFY2(r.err.contains(QStringLiteral("не удалось записать протокол обмена в ") + trace), qPrintable(r.err));
 }
 

@@ -44,7 +44,7 @@ private slots:
         QTest::newRow("read, other banner, key shown") << "halden-b" << L{"read", "--json", "--show-secrets"} << QByteArray()
                                                        << 0 << "\"NetKey\":\"orven-net.01\"" << "" << L{};
         QTest::newRow("read, save settings") << "halden" << L{"read", "--save-ini", "{ini}"} << QByteArray() << 0
-                                             << "Mode: ROUTER" << "сохранено: " << L{};
+                                             << "Режим работы (Mode): ROUTER" << "сохранено: " << L{};
         QTest::newRow("a Vanta is refused") << "vanta" << L{"read"} << QByteArray() << 1 << ""
                                             << "Выбрано некорректное устройство" << L{};
         QTest::newRow("write all") << "halden"

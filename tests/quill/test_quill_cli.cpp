@@ -47,8 +47,15 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("Считывание настроек портов завершено.")));
         const TRun plain = Cli({"read", "--device", "quill", "--port", server.Path()});
         QCOMPARE(plain.code, 0);
-        QCOMPARE(plain.out, QStringLiteral("Port1: 9600,8,N,1\nPort1Meter: 52\nPort2: 19200,8,E,1\nPort2Meter: 52\n"
-                                           "Port3: 2400,7,E,1\nPort3Meter: 52\nPort4: 115200,8,N,2\nPort4Meter: 52\n"));
+        // By the panel's captions, the meter type's name beside its number.
+        QCOMPARE(plain.out, QStringLiteral("1-й порт (Port1): 9600,8,N,1\n"
+                                           "1-й порт, прибор учета (Port1Meter): 52 (Расширенные настройки)\n"
+                                           "2-й порт (Port2): 19200,8,E,1\n"
+                                           "2-й порт, прибор учета (Port2Meter): 52 (Расширенные настройки)\n"
+                                           "3-й порт (Port3): 2400,7,E,1\n"
+                                           "3-й порт, прибор учета (Port3Meter): 52 (Расширенные настройки)\n"
+                                           "4-й порт (Port4): 115200,8,N,2\n"
+                                           "4-й порт, прибор учета (Port4Meter): 52 (Расширенные настройки)\n"));
     }
 
     void write_data()

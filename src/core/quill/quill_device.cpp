@@ -61,6 +61,15 @@ public:
     void Quiet() override {}
     QVariant DeviceValue(const TSettingDesc& s) const override { return PortValue(s, Panel->State()); }
     QVariant PanelValue(const TSettingDesc& s) const override { return PortValue(s, Panel->Choice()); }
+    QString EntryText(const TSettingDesc& s, const QVariant& value) const override
+    {
+        // A port's meter type is its number in the meter-type table, as in every port's list.
+        bool meter = false, ok = false;
+        const int n = value.toInt(&ok);
+        return QuillFieldPort(QLatin1String(s.Field), meter) > 0 && meter && ok && n > 0 && n < App.Meters.MeterCount
+                   ? App.Meters.MeterTable[size_t(n)].Name
+                   : QString();
+    }
     QString InvalidReason(const TSettingDesc& s) const override
     {
         bool meter = false;
