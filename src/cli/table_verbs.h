@@ -8,7 +8,8 @@ namespace orven::cli {
 
 // orven-cli read --device D --port P [--json] [--show-secrets] [--save-ini FILE]
 // Prints every field of the table as the read found it (DeviceValue), in
-// table order: "Field: value" lines, or one JSON object typed by the table.
+// table order: "Caption (Field): value" lines (a list's entry beside its
+// number, as the panel shows it), or one JSON object typed by the table.
 int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err);
 
 // orven-cli write --device D --port P [--load-ini FILE] [--set FIELD=VALUE ...]
@@ -19,7 +20,9 @@ int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QText
 // read, load the file, apply the values, and either print the preview
 // (--dry-run, exit 0) or write, print the final status once, and with
 // --verify the check (exit 1 when the device holds something else).
-// Before writing, one line "изменено: Field, Field" goes to stderr.
+// Before writing, one line "изменено: Field, Field" goes to stderr, and
+// "отправлены повторно: Field, ..." for settings only sent again as read;
+// after it, the fixed block's own line (TWritePreview::Sent) when it has one.
 int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err);
 
 // A family whose TFamilyVerbs leaves `read` or `write` empty gets these
