@@ -137,7 +137,7 @@ int RunIniSet(const TFamilyDeviceInfo& family, const QString& path, const TArgs&
             return NotWritten(reason::Of(QLatin1String(g.Setting->Field), why), err);
     }
     QJsonArray changes;
-    for (qsizetype i = 0; i < table.size(); ++i) {
+    for (size_t i = 0; i < table.size(); ++i) {
         const TSettingDesc& s = table[i];
         const QVariant now = device->PanelValue(s);
         if (!s.IniKey || (before[i].isValid() && SameSettingValue(s, before[i], now)))

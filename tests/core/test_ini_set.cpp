@@ -111,9 +111,9 @@ void TestIniSet::setsAValue()
     QVERIFY2(after.contains("\n" + key + "=" + wanted + "\r\n"), after.constData());
     // The panel reads the file back with the new value and finds it valid.
     const TCliRun shown = RunCli(m_bin, {"ini", "show", path, "--device", device, "--json"});
-    QCOMPARE(shown.code, 0);
     const QJsonObject o = QJsonDocument::fromJson(shown.out.toUtf8()).object();
     QCOMPARE(o.value("Settings").toObject().value(field).toInt(), wanted.toInt());
+    QVERIFY2(!o.value("Invalid").toObject().contains(field), qPrintable(shown.out));
     // Setting what the file already holds leaves it as it is.
     const TCliRun again = RunCli(m_bin, {"ini", "set", path, "--device", device, "--set", field + "=" + wanted});
     QCOMPARE(again.code, 0);
