@@ -76,6 +76,8 @@ expect_offer brill orven-cli read --device br
 expect_offer --show-secrets orven-cli read --device brill --sh
 expect_offer Apn= orven-cli write --device brill --set Ap
 expect_offer Port2Meter= orven-cli write --device quill --set Port2M
+expect_offer set orven-cli ini s
+expect_offer Keepalive= orven-cli ini set f.ini --device vanta --set Keep
 expect_offer Password= orven-cli write --device brill --set-file Pa
 expect_offer upload orven-cli tibor up
 expect_offer 'Dorn/Quill' orven-cli cable --device Do

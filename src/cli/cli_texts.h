@@ -79,6 +79,13 @@ inline QString WholeNumberBetween(const QString& option, int low, int high)
 }
 // A field given more than once by --set and --set-file: no value wins silently.
 inline QString FieldTwice(const QString& field) { return QStringLiteral("поле %1 задано дважды").arg(field); }
+// `ini set` given a field that has no key in the settings file.
+inline QString NotInSettingsFile(const QString& field)
+{
+    return QStringLiteral("поле %1 не хранится в файле настроек").arg(field);
+}
+// `ini set` whose values the file already holds: the file is left as it is.
+inline const QString kFileUnchanged = QStringLiteral("файл настроек не изменён: в нём уже эти значения");
 inline QString OptionTwice(const QString& option) { return QStringLiteral("параметр %1 указан дважды").arg(option); }
 // "--set" and "--set-file" take FIELD=VALUE and FIELD=FILE, as their usage names them.
 inline QString PairRequired(const QString& option, const QString& pair)

@@ -7,11 +7,17 @@
 #include "family_cli.h"
 #include "job/family_device.h"
 #include "job/write_values.h"
+#include "shell/settings_ini.h"
+#include "table_verbs.h"
 #include <QDir>
+#include <algorithm>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace orven::cli {
 
@@ -65,20 +71,118 @@ QString InvalidInFile(const TSettingsFileJudgement& judged, const IFamilyDevice&
     return why.isEmpty() ? device.InvalidReason(s) : why;
 }
 
+// `ini set FILE ...`: the file's section with the given values, each judged
+// as a write judges it; the file is saved only when every value passed.
+int RunIniSet(const TFamilyDeviceInfo& family, const QString& path, const TArgs& a, QTextStream& out,
+              QTextStream& err)
+{
+    const QString verb = QStringLiteral("ini");
+    if (!a.Has("set") && !a.Has("set-file")) {
+        err << text::OptionRequired(QStringLiteral("--set")) << "\n";
+        return UsageError(verb, err);
+    }
+    // No port and no read: the panel opens as for a blank device.
+    TAppCore app;
+    const QString name = a.Value("device").toLower();
+    const std::unique_ptr<IFamilyDevice> device = family.Make(app, name);
+    if (device->IniSection().isEmpty())
+        return NotWritten(text::kNoSettingsFile, err);
+    QList<TGiven> given;
+    if (auto code = TakeGivenValues(family, a, verb, true, given, err))
+        return *code;
+    // The file as it stands: a value it holds that the panel would not take
+    // is refused unless this command replaces it. A file without the section
+    // is loaded as one whose section is empty.
+    bool hasSection = false;
+    if (QFileInfo::exists(path)) {
+        TSettingsIniFile ini;
+        QString error;
+        if (!ini.Open(path, true, error))
+            return NotWritten(reason::SettingsFile(path, error), err);
+        hasSection = ini.HasSection(device->IniSection());
+    }
+    if (hasSection) {
+        const TSettingsFileJudgement judged = JudgeSettingsFile(family, *device, path);
+        if (!judged.Fault.isEmpty())
+            return NotWritten(judged.Fault, err);
+        QStringList refused;
+        for (const TFileValueFault& f : judged.Invalid)
+            if (std::none_of(given.begin(), given.end(), [&](const TGiven& g) { return g.Setting == f.Setting; }))
+                refused << reason::SettingsFile(path, f.Reason);
+        if (!refused.isEmpty())
+            return NotWritten(refused.join(QStringLiteral("; ")), err);
+    }
+    QTemporaryDir blank;
+    const QString from = hasSection ? path : blank.filePath(QStringLiteral("blank.ini"));
+    if (!hasSection) {
+        QFile f(from);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QStringLiteral("[%1]\n").arg(device->IniSection()).toUtf8()) < 0) {
+            err << text::CannotWrite(from, f.errorString()) << "\n";
+            return 1;
+        }
+    }
+    device->OpenWithoutDevice();
+    if (const QString why = device->LoadIni(from); !why.isEmpty())
+        return NotWritten(why, err);
+    const TSettingTable table = device->Table();
+    QList<QVariant> before;
+    for (const TSettingDesc& s : table)
+        before << (hasSection && s.IniKey ? device->PanelValue(s) : QVariant());
+    for (const TGiven& g : given) {
+        QString why;
+        if (!device->Apply(*g.Setting, g.Value, why))
+            return NotWritten(why, err);
+        why = device->InvalidReason(*g.Setting);
+        if (!why.isEmpty())
+            return NotWritten(reason::Of(QLatin1String(g.Setting->Field), why), err);
+    }
+    QJsonArray changes;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const TSettingDesc& s = table[i];
+        const QVariant now = device->PanelValue(s);
+        if (!s.IniKey || (before[i].isValid() && SameSettingValue(s, before[i], now)))
+            continue;
+        if (!before[i].isValid() && std::none_of(given.begin(), given.end(), [&](const TGiven& g) { return g.Setting == &s; }))
+            continue;
+        changes.append(QJsonObject{{QStringLiteral("Field"), QLatin1String(s.Field)},
+                                   {QStringLiteral("Old"), SettingJsonValue(s, before[i])},
+                                   {QStringLiteral("New"), SettingJsonValue(s, now)}});
+        if (!a.flags.contains("json"))
+            out << s.Field << ": " << ShownSettingValue(s, before[i]) << " -> " << ShownSettingValue(s, now) << "\n";
+    }
+    if (a.flags.contains("json"))
+        PrintJson(QJsonObject{{QStringLiteral("File"), path}, {QStringLiteral("Changes"), changes}}, out);
+    out.flush();
+    if (hasSection && changes.isEmpty()) {
+        err << text::kFileUnchanged << Qt::endl;
+        return 0;
+    }
+    if (const QString why = device->SaveIni(path); !why.isEmpty()) {
+        err << why << Qt::endl;
+        return 1;
+    }
+    err << text::kSaved << path << Qt::endl;
+    return 0;
+}
+
 int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    if (args.isEmpty() || args.first() != QLatin1String("show")) {
-        err << QStringLiteral("ini: нужна команда show\n");
+    const QString sub = args.value(0);
+    if (sub != QLatin1String("show") && sub != QLatin1String("set")) {
+        err << QStringLiteral("ini: нужна команда show или set\n");
         return UsageError(QStringLiteral("ini"), err);
     }
+    const bool set = sub == QLatin1String("set");
     QStringList rest = args.mid(1);
     if (rest.isEmpty() || rest.first().startsWith(QLatin1String("--"))) {
-        err << QStringLiteral("ini show: нужен файл настроек\n");
+        err << QStringLiteral("ini %1: нужен файл настроек\n").arg(sub);
         return UsageError(QStringLiteral("ini"), err);
     }
     const QString path = rest.takeFirst();
     TArgs a;
-    if (!ParseArgs(rest, {"json", "show-secrets"}, {"device"}, a, err) || !a.Has("device")) {
+    const QStringList flags = set ? QStringList{"json"} : QStringList{"json", "show-secrets"};
+    const QStringList options = set ? QStringList{"device", "set", "set-file"} : QStringList{"device"};
+    if (!ParseArgs(rest, flags, options, a, err) || !a.Has("device")) {
         if (!a.Has("device"))
             err << text::OptionRequired(QStringLiteral("--device")) << "\n";
         return UsageError(QStringLiteral("ini"), err);
@@ -87,6 +191,8 @@ int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
     const TFamilyDeviceInfo* family = FamilyOf(families, a.Value("device"), QStringLiteral("ini"), err);
     if (!family)
         return 2;
+    if (set)
+        return RunIniSet(*family, path, a, out, err);
     TAppCore app;
     const std::unique_ptr<IFamilyDevice> device = family->Make(app, a.Value("device").toLower());
     const std::optional<TSettingsFileJudgement> judged = JudgeIniFile(*family, *device, path, err);
@@ -233,10 +339,19 @@ int RunSchema(const QStringList& args, QTextStream& out, QTextStream& err)
 std::vector<TVerbEntry> SettingsVerbs()
 {
     return {
-        {QStringLiteral("ini"), QStringLiteral("show FILE --device DEVICE [--json] [--show-secrets]"),
-         QStringLiteral("print a settings file's section as the device's panel would load it"),
-         QStringLiteral("Invalid values are named with their reason. Exit codes: 0 every value valid, 1 some value "
-                        "invalid, 2 the file or the command line was refused.\n"),
+        {QStringLiteral("ini"),
+         QStringLiteral("show FILE --device DEVICE [--json] [--show-secrets] | set FILE --device DEVICE "
+                        "[--set FIELD=VALUE ...] [--set-file FIELD=FILE ...] [--json]"),
+         QStringLiteral("print a settings file's section as the device's panel would load it, or set values in it "
+                        "(no device needed)"),
+         QStringLiteral("show: invalid values are named with their reason. Exit codes: 0 every value valid, 1 some "
+                        "value invalid, 2 the file or the command line was refused.\n"
+                        "set: every value is judged as `write` judges it; the file's other sections and keys stay as "
+                        "they are, a new file gets just the section. Prints each change as \"Field: old -> new\" "
+                        "(secrets masked; --json: {\"File\", \"Changes\": [{\"Field\", \"Old\", \"New\"}]}).\n"
+                        "  --set-file FIELD=FILE: a secret from the file's first line (\"-\": standard input).\n"
+                        "  Exit codes: 0 saved (or already held), 1 the file could not be written, 2 refused (the file "
+                        "is left untouched).\n"),
          &RunIni},
         {QStringLiteral("diff"), QStringLiteral("--device DEVICE --port PATH --ini FILE [--json] [--show-secrets]"),
          QStringLiteral("read a device and list where it differs from a settings file; sends nothing else"),

@@ -46,16 +46,10 @@ void PrintJson(const QJsonValue& v, QTextStream& out)
         << Qt::endl;
 }
 
-// One FIELD=VALUE of the command line, judged against the table.
-struct TGiven {
-    const TSettingDesc* Setting = nullptr;
-    QString Value;
-};
+} // namespace
 
-// The --set and --set-file values and the --load-ini file, each judged
-// before any port opens. An exit code when one is refused.
-std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, QList<TGiven>& given,
-                              QTextStream& err)
+std::optional<int> TakeGivenValues(const TFamilyDeviceInfo& family, const TArgs& a, const QString& verb, bool inFile,
+                                   QList<TGiven>& given, QTextStream& err)
 {
     const TSettingTable table = family.Table;
     const QStringList fields = SettingFields(table, true);
@@ -66,12 +60,14 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
                                       qstrcmp(option, "set") == 0 ? QStringLiteral("FIELD=VALUE")
                                                                   : QStringLiteral("FIELD=FILE"))
                 << "\n";
-            return UsageError(QStringLiteral("write"), err);
+            return UsageError(verb, err);
         }
         const QString name = pair.left(eq);
         g.Setting = FindSetting(table, name);
         if (!g.Setting || !g.Setting->Writable)
             return NotWritten(text::UnknownField(name, fields), err);
+        if (inFile && !g.Setting->IniKey)
+            return NotWritten(text::NotInSettingsFile(QLatin1String(g.Setting->Field)), err);
         if (std::any_of(given.begin(), given.end(), [&](const TGiven& o) { return o.Setting == g.Setting; }))
             return NotWritten(text::FieldTwice(QLatin1String(g.Setting->Field)), err);
         g.Value = pair.mid(eq + 1);
@@ -115,8 +111,6 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
         return 2;
     return std::nullopt;
 }
-
-} // namespace
 
 bool ReadSecretFile(const QString& path, QString& value, QString& reason)
 {
@@ -222,7 +216,7 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
     // Everything that can be judged without the device is judged before the
     // port is opened: a refused command line sends nothing.
     QList<TGiven> given;
-    if (auto code = TakeValues(family, a, given, err))
+    if (auto code = TakeGivenValues(family, a, QStringLiteral("write"), false, given, err))
         return *code;
     TCliDevice cli(family, a.Value("device"), a.Value("port"), err);
     IFamilyDevice& dev = *cli.Device;

@@ -32,6 +32,20 @@ QString TableReadOptions();
 QString TableWriteOptions();
 QString TableWriteDetails(const TFamilyDeviceInfo& family);
 
+// One FIELD=VALUE of the command line, judged against the table.
+struct TGiven {
+    const TSettingDesc* Setting = nullptr;
+    QString Value;
+};
+
+// The --set and --set-file values of `a` (and its --load-ini file), each
+// judged before any port opens by the table, the guard and the family's own
+// checks; `inFile`: a field the settings file does not hold is refused too.
+// An exit code when one is refused (the reasons and, for a malformed pair,
+// the usage of `verb` written).
+std::optional<int> TakeGivenValues(const TFamilyDeviceInfo& family, const TArgs& a, const QString& verb, bool inFile,
+                                   QList<TGiven>& given, QTextStream& err);
+
 // A secret given by --set-file FIELD=FILE: the file's first line ("-":
 // standard input), without its line end. False with the reason.
 bool ReadSecretFile(const QString& path, QString& value, QString& reason);

@@ -316,7 +316,9 @@ private slots:
         QMap<QString, QAccessibleInterface*> items = MenuItems(&form);
         QAccessibleInterface* save = items.value("Файл/Сохранить настройки в файл");
         QVERIFY(save);
-        QCOMPARE(items.value("Файл")->state().disabled, !panel->FileMenuIcon()->isEnabled());
+        // The menu itself stays open for a settings file edited without a device.
+        QVERIFY(!items.value("Файл")->state().disabled);
+        QCOMPARE(save->state().disabled, !panel->FileMenuIcon()->isEnabled());
         panel->LockPanel();
         QVERIFY(!panel->FileMenuIcon()->isEnabled());
         QVERIFY(items.value("Файл")->state().disabled && save->state().disabled);

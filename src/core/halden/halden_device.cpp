@@ -87,6 +87,11 @@ public:
         return HaldenFileValue(*Panel, QLatin1String(s.Field), text, value, reason);
     }
     QString LoadIni(const QString& path) override { return Refused(Panel->LoadNetworkSettings(path)); }
+    void OpenWithoutDevice() override
+    {
+        if (Panel->ShownReads() == 0)
+            Panel->ShowReadSettings();
+    }
     QString SaveIni(const QString& path) override { return Refused(Panel->SaveNetworkSettings(path)); }
 
     bool Apply(const TSettingDesc& s, const QString& value, QString& reason) override

@@ -55,6 +55,10 @@ public:
     }
     // As the panel's "load settings" menu: empty when loaded, else the message.
     virtual QString LoadIni(const QString& path) = 0;
+    // Opens the settings as the read of a blank device opens them, unless a
+    // read is shown already: a settings file is then loaded, edited and saved
+    // with no device and no port. Nothing for a family without a settings file.
+    virtual void OpenWithoutDevice() {}
     // As the panel's "save settings" menu: empty when saved, else the message.
     virtual QString SaveIni(const QString& path) = 0;
 

@@ -50,15 +50,14 @@ public:
 
     QString LoadIni(const QString& path) override
     {
-        // Without a read the panel's settings are closed: a file is then
-        // loaded as into a panel that has read a blank device of the chosen
-        // kind with current firmware, every setting of the kind open.
-        if (m_panel->ShownReads() == 0) {
-            m_app.SetDetectedDevice(m_kind.Code);
-            m_panel->FirmwareCompare() = 1;
-            m_panel->ShowReadSettings();
-        }
+        OpenWithoutDevice();
         return Message(m_panel->LoadNetworkSettings(path));
+    }
+    void OpenWithoutDevice() override
+    {
+        // Without a read the panel's settings are closed.
+        if (m_panel->ShownReads() == 0)
+            OpenVantaWithoutDevice(m_app, *m_panel);
     }
     QString SaveIni(const QString& path) override { return Message(m_panel->SaveNetworkSettings(path)); }
 
@@ -129,6 +128,17 @@ private:
 };
 
 } // namespace
+
+void OpenVantaWithoutDevice(TAppCore& app, TVantaPanelLogic& panel)
+{
+    for (const TVantaKind& k : kKinds)
+        if (k.Type == panel.DeviceType()) {
+            app.SetDetectedDevice(k.Code);
+            break;
+        }
+    panel.FirmwareCompare() = 1;
+    panel.ShowReadSettings();
+}
 
 TFamilyDeviceInfo VantaFamilyDevice()
 {

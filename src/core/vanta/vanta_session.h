@@ -47,6 +47,10 @@ bool CheckVantaField(const QString& field, const QString& value, QString& reason
 bool VantaFileValue(const TVantaPanelLogic& panel, const TSettingDesc& s, const QString& text, QString& value,
                     QString& reason);
 // The names ApplyVantaField knows: the table's writable fields.
+// Opens the panel's settings as a read of a blank device of the panel's kind
+// with current firmware opens them (every setting of the kind open): a
+// settings file is then edited without a device.
+void OpenVantaWithoutDevice(TAppCore& app, TVantaPanelLogic& panel);
 QStringList VantaFieldNames();
 // A row of the table as the last read found it (invalid: not given), as the
 // panel holds it now, and why the panel marks it invalid (empty: it does not).

@@ -30,6 +30,15 @@ public:
     void UnlockPanel() override { Logic->UnlockPanel(); }
     void DisableWriteButton() override { Logic->DisableWriteButton(); }
     bool CanWrite() const { return Logic->CanWrite(); }
+    void OpenWithoutDevice() override
+    {
+        Logic->ResetFrame();
+        Logic->ShowReadSettings();
+    }
+    TPanelMessage LoadFileNamed(const QString& path) override { return Logic->LoadNetworkSettings(path); }
+    TPanelMessage SaveFileNamed(const QString& path) override { return Logic->SaveNetworkSettings(path); }
+    void TakeShownAsRead() override { Logic->ShowHeld(Logic->NewSettings(), Logic->Changed()); }
+    void ShowPanelMessage(const TPanelMessage& message) override { ShowMessage(message); }
 
     std::shared_ptr<TAssv030PanelLogic> Logic;
 

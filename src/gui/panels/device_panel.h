@@ -2,6 +2,7 @@
 #include "job/app_core.h"
 #include "job/job.h"
 #include "job/job_slot.h"
+#include "shell/panel_state.h"
 #include "shell/write_preview.h"
 #include <QFrame>
 #include <atomic>
@@ -60,6 +61,26 @@ public:
     // bar, usable while the icon is.
     QMenu* FileMenu() const { return m_fileMenu; }
     QWidget* FileMenuIcon() const { return m_fileIcon; }
+
+    // Settings files without a device, for a panel with a settings file (the
+    // others do nothing). Opens the settings as the read of a blank device
+    // opens them, whatever was shown before.
+    virtual void OpenWithoutDevice() {}
+    // The panel's own load and save of a settings file, without a dialog.
+    virtual TPanelMessage LoadFileNamed(const QString& path)
+    {
+        Q_UNUSED(path);
+        return {};
+    }
+    virtual TPanelMessage SaveFileNamed(const QString& path)
+    {
+        Q_UNUSED(path);
+        return {};
+    }
+    // Takes the values shown as the ones read: change marks compare with them.
+    virtual void TakeShownAsRead() {}
+    // Shows `message` as the panel shows its own.
+    virtual void ShowPanelMessage(const TPanelMessage& message) { Q_UNUSED(message); }
 
 signals:
     // The icon of the settings-file menu was enabled or disabled.

@@ -1,4 +1,5 @@
 #include "main.h"
+#include "file_alone.h"
 #include "exchange_log_pane.h"
 #include "write_preview_dialog.h"
 #include "port_watch.h"
@@ -149,6 +150,7 @@ void TForm1::FormCreate()
     miFile = menuBar()->addMenu(QStringLiteral("Файл"));
     miFile->setObjectName(QStringLiteral("miFile"));
     miFile->menuAction()->setVisible(false);
+    FileAlone = new TFileAlone(*this);
 
     // Help sits at the right end of the menu bar, a menu of it like the others
     // (the keyboard and a screen reader reach it with them).
@@ -266,10 +268,6 @@ void TForm1::PreparePanel(TOnDemand<T>& panel)
         auto* p = new T(*this, m_panelArea);
         static_cast<QBoxLayout*>(m_panelArea->layout())->addWidget(p, 0, Qt::AlignLeft | Qt::AlignTop);
         p->hide();
-        connect(p, &TDevicePanel::FileMenuUsable, this, [this, p](bool usable) {
-            if (p == m_filePanel)
-                miFile->menuAction()->setEnabled(usable);
-        });
         // The port controls as the window has set them on every panel so far
         // (the Tibor panel's are never switched).
         if constexpr (!std::is_same_v<T, TFrameTibor>) {
@@ -362,7 +360,7 @@ void TForm1::CloseWaitDialog() { fWriteSetWait->CloseWaitDialog(); }
 
 void TForm1::SetBusyLook(bool busy)
 {
-    for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction(), miOptions->menuAction()})
+    for (QAction* menu : {miComPort->menuAction(), miDevice->menuAction(), miOptions->menuAction(), miFile->menuAction()})
         menu->setEnabled(!busy);
     miComPort->setEnabled(!busy);
     // The exchange log stays at hand while a job runs; the help waits.
@@ -379,6 +377,7 @@ void TForm1::SetBusyLook(bool busy)
 
 void TForm1::BeginBusy()
 {
+    FileAlone->Leave();
     SetBusyLook(true);
     Timer1->stop();
     Timer1StartTimer();
@@ -502,10 +501,14 @@ void TForm1::ShowFileMenuOf(TDevicePanel* panel)
         miFile->removeAction(a);
     QMenu* menu = panel->FileMenu();
     miFile->menuAction()->setVisible(menu != nullptr);
-    if (!menu)
+    if (!menu) {
+        FileAlone->Leave();
         return;
+    }
+    // The panel's own items follow its icon; the menu stays open for a
+    // settings file edited without a device.
     miFile->addActions(menu->actions());
-    miFile->menuAction()->setEnabled(panel->FileMenuIcon()->isEnabled());
+    FileAlone->ShowIn(miFile, panel);
 }
 
 void TForm1::miEnforaClick() { SwitchDevice(miEnfora, 0, FrameSorel); }
@@ -670,6 +673,8 @@ void TForm1::RestoreChoice()
 
 bool TForm1::ConfirmWrite(const TWritePreview& preview)
 {
+    if (FileAlone->RefusesWrite())
+        return false;
     if (!miAskBeforeWrite->isChecked())
         return true;
     TfWritePreview dialog(preview, this);

@@ -21,6 +21,7 @@ class TfWriteSetWait;
 class TfExchangeLog;
 class TfWritePreview;
 class TPortWatch;
+class TFileAlone;
 
 // A window part built the first time something asks for it: the window builds
 // the device panel it starts with, each other panel when its device is first
@@ -94,6 +95,8 @@ public:
     QAction* miVerifyWrites;
     // The shown panel's settings-file actions (hidden for a panel without them).
     QMenu* miFile;
+    // A settings file edited without a device (its items at the end of miFile).
+    TFileAlone* FileAlone = nullptr;
     QMenu* miHelp;
     QAction* miHelpItemSpeed;
     QAction* miHelpItem;

@@ -329,6 +329,26 @@ void TFrameVanta::SetDeviceType(TDeviceType kind)
 }
 
 void TFrameVanta::ResetFrame() { Logic->ResetFrame(); }
+
+void TFrameVanta::OpenWithoutDevice()
+{
+    Logic->ResetFrame();
+    OpenVantaWithoutDevice(Host.App(), *Logic);
+}
+
+void TFrameVanta::TakeShownAsRead()
+{
+    // The lists and the monitor box as a read records them; the edits and the
+    // PIN boxes as a check after a write takes what the device holds.
+    TSettingsVanta& read = Logic->ReadSettings();
+    const int mode = Logic->Control(cbDevmodeVanta).ItemIndex;
+    const int port = Logic->Control(cbActiveportVanta).ItemIndex;
+    read.DevMode = mode >= 0 ? QString::number(mode) : QString();
+    read.ActivePort = port >= 0 ? QString::number(port + 1) : QString();
+    read.Monitor = Logic->Control(cbOnOffMonitorVanta).Checked ? QStringLiteral("1") : QStringLiteral("0");
+    auto flag = [&](int box) { return Logic->Control(box).Checked ? QStringLiteral("1") : QStringLiteral("0"); };
+    Logic->ShowHeldControls({{cbOnOffSmspinVanta, flag(cbOnOffSmspinVanta)}, {cbOnOffSimpinVanta, flag(cbOnOffSimpinVanta)}});
+}
 void TFrameVanta::EnablePortControls() { Logic->EnablePortControls(); }
 void TFrameVanta::DisablePortControls() { Logic->DisablePortControls(); }
 void TFrameVanta::ResetHighlights() { Logic->ResetHighlights(); }

@@ -34,6 +34,11 @@ public:
     void UnlockPanel() override { Logic->UnlockPanel(); }
     void DisableWriteButton() override { Logic->DisableWriteButton(); }
     bool CanWrite() const { return Logic->CanWrite(); }
+    void OpenWithoutDevice() override;
+    TPanelMessage LoadFileNamed(const QString& path) override { return Logic->LoadNetworkSettings(path); }
+    TPanelMessage SaveFileNamed(const QString& path) override { return Logic->SaveNetworkSettings(path); }
+    void TakeShownAsRead() override;
+    void ShowPanelMessage(const TPanelMessage& message) override { ShowMessage(message); }
 
     std::shared_ptr<TVantaPanelLogic> Logic;
 
