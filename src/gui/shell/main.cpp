@@ -167,7 +167,6 @@ void TForm1::FormCreate()
     miExchangeLog = miHelp->addAction(QStringLiteral("Журнал обмена"));
     miExchangeLog->setObjectName(QStringLiteral("miExchangeLog"));
     connect(miExchangeLog, &QAction::triggered, this, &TForm1::miExchangeLogClick);
-    miHelp->addSeparator();
     miAbout = miHelp->addAction(words::About());
     miAbout->setObjectName(QStringLiteral("miAbout"));
     connect(miAbout, &QAction::triggered, this, &TForm1::miAboutClick);

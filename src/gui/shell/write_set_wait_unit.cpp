@@ -27,6 +27,10 @@ TfWriteSetWait::TfWriteSetWait(QWidget* parent) : QDialog(parent)
     Label1 = new QLabel(QString::fromUtf8(kDefaultMessage), this);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(big);
+    // A long message (the ASSV030 firmware's) wraps, so that the box keeps
+    // inside a small screen.
+    Label1->setWordWrap(true);
+    Label1->setMaximumWidth(420);
     Label2 = new QLabel(QStringLiteral("Ожидание перезагрузки:"), this);
     Label2->setFont(big);
     lblTime = new QLabel(QStringLiteral("00:00:00"), this);
