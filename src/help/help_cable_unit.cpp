@@ -1,4 +1,5 @@
 #include "help_cable_unit.h"
+#include "window_look.h"
 #include "window_placement.h"
 
 #include <QAbstractItemView>
@@ -67,7 +68,8 @@ void TPaintBox::contextMenuEvent(QContextMenuEvent* event)
 TfHelpCable::TfHelpCable(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), Diagram(&Surface)
 {
-    setWindowTitle(QStringLiteral("fHelpCable"));
+    setWindowTitle(QStringLiteral("Справка: расшивки кабелей"));
+    CloseOnEscape(this);
 
     Label1 = new QLabel(QStringLiteral("--Устройсво--"), this);
     cbDevice = new QComboBox(this);

@@ -1,7 +1,9 @@
 #include "help_settings_unit.h"
+#include "window_look.h"
 #include "window_placement.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
@@ -107,10 +109,22 @@ TfHelpSet::TfHelpSet(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setWindowTitle(QStringLiteral("Спавка: порядок настройки устройств"));
+    setWindowTitle(QStringLiteral("Справка: порядок настройки устройств"));
+    CloseOnEscape(this);
 
+    lblNote = new QLabel(this);
+    lblNote->setWordWrap(true);
+    lblNote->setMargin(6);
+    lblNote->hide();
     PageControl1 = new QTabWidget(this);
-    PageControl1->setGeometry(0, 0, 536, 528);
+    PageControl1->setFixedSize(536, 528);
+    // The window is as large as the tabs and the note when there is one.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(lblNote);
+    column->addWidget(PageControl1);
 
     tsSorel = new QWidget;
     tsVanta = new QWidget;
@@ -122,8 +136,18 @@ TfHelpSet::TfHelpSet(QWidget* parent)
     PageControl1->addTab(tsVanta, QStringLiteral("Настройка Vanta"));
     PageControl1->addTab(tsVantaLite, QStringLiteral("Настройка VantaLite"));
     PageControl1->setCurrentIndex(2);
+}
 
-    setFixedSize(536, 528);
+void TfHelpSet::OpenAt(QWidget* page, const QString& note)
+{
+    PageControl1->setCurrentWidget(page);
+    for (QPlainTextEdit* memo : {mSetSorel, mSetVanta, mSetVantaLite})
+        if (memo->parentWidget() == page) {
+            memo->moveCursor(QTextCursor::Start);
+            memo->ensureCursorVisible();
+        }
+    lblNote->setText(note);
+    lblNote->setVisible(!note.isEmpty());
 }
 
 void TfHelpSet::showEvent(QShowEvent* event)
@@ -137,4 +161,11 @@ void TfHelpSet::showEvent(QShowEvent* event)
     }
     KeepOnScreen(this);
     QWidget::showEvent(event);
+}
+
+void TfHelpSet::hideEvent(QHideEvent* event)
+{
+    lblNote->clear();
+    lblNote->hide();
+    QWidget::hideEvent(event);
 }

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
 
@@ -18,12 +19,19 @@ public:
     QPlainTextEdit* mSetSorel;
     QPlainTextEdit* mSetVanta;
     QPlainTextEdit* mSetVantaLite;
+    // A line above the tabs, such as why the help opened where it did; it
+    // goes when the window is closed.
+    QLabel* lblNote;
+
+    // Opens at the start of `page` (its text from the top) with `note` above it.
+    void OpenAt(QWidget* page, const QString& note);
 
     static QString SorelText();
     static QString VantaText();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool placed_ = false;

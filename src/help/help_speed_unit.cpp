@@ -1,4 +1,5 @@
 #include "help_speed_unit.h"
+#include "window_look.h"
 #include "window_placement.h"
 
 #include <QAbstractItemView>
@@ -13,14 +14,14 @@ TfHelpSpeed::TfHelpSpeed(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Справка: скорости обмена приборов учета"));
     setFixedSize(701, 466);
+    CloseOnEscape(this);
 
     sgHelpSpeed = new QTableWidget(0, 5, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sgHelpSpeed);
 
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPixelSize(13);
+    const QFont font = WindowFont(13);
     sgHelpSpeed->setFont(font);
     sgHelpSpeed->horizontalHeader()->setFont(font);
 

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -129,29 +130,45 @@ void TestWindowGuide::helpItemsOpenTheirWindows()
 void TestWindowGuide::f1OpensSetupHelpAtDevice_data()
 {
     QTest::addColumn<QString>("device");
-    QTest::addColumn<int>("tab");  // -1: the tab it had
-    QTest::newRow("Enfora") << "Enfora1318" << 0;
-    QTest::newRow("Sorel") << "ORVEN Sorel" << 0;
-    QTest::newRow("Vanta") << "ORVEN Vanta" << 1;
-    QTest::newRow("Vanta Lite") << "ORVEN VantaLite" << 2;
-    QTest::newRow("Brill") << "ORVEN Brill" << 1;
-    QTest::newRow("Halden (no text of its own)") << "ORVEN Halden" << -1;
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("ownPage");  // false: the help opens at its start and says so
+    QTest::newRow("Enfora") << "Enfora1318" << 0 << true;
+    QTest::newRow("Sorel") << "ORVEN Sorel" << 0 << true;
+    QTest::newRow("Vanta") << "ORVEN Vanta" << 1 << true;
+    QTest::newRow("Vanta Lite") << "ORVEN VantaLite" << 2 << true;
+    QTest::newRow("Brill") << "ORVEN Brill" << 1 << true;
+    QTest::newRow("Halden (no page of its own)") << "ORVEN Halden" << 0 << false;
+    QTest::newRow("Quill (no page of its own)") << "ORVEN Dorn/Quill" << 0 << false;
 }
 
 void TestWindowGuide::f1OpensSetupHelpAtDevice()
 {
     QFETCH(QString, device);
     QFETCH(int, tab);
+    QFETCH(bool, ownPage);
     if (device != QLatin1String("Enfora1318"))
         Pick(device);
-    QTabWidget* pages = m_form->fHelpSet->PageControl1;
+    TfHelpSet* help = m_form->fHelpSet;
+    QTabWidget* pages = help->PageControl1;
     pages->setCurrentIndex(tab == 1 ? 0 : 1);  // somewhere else first
-    const int before = pages->currentIndex();
+    help->mSetSorel->moveCursor(QTextCursor::End);
     QApplication::setActiveWindow(m_form.get());
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     QTest::keyClick(m_form.get(), Qt::Key_F1);
-    QTRY_VERIFY(m_form->fHelpSet->isVisible());
-    QCOMPARE(pages->currentIndex(), tab < 0 ? before : tab);
+    QTRY_VERIFY(help->isVisible());
+    QCOMPARE(pages->currentIndex(), tab);
+    QCOMPARE(help->lblNote->isVisible(), !ownPage);
+    if (!ownPage) {
+        // At the very start, with a word why.
+        QCOMPARE(help->mSetSorel->textCursor().position(), 0);
+        QCOMPARE(help->lblNote->text(),
+                 QStringLiteral("Для устройства «%1» в справке нет своей страницы: справка открыта с начала.").arg(device));
+        QVERIFY(help->rect().contains(help->lblNote->geometry()));
+        QCOMPARE(pages->size(), QSize(536, 528));
+        // The word goes with the window.
+        help->close();
+        QVERIFY(!help->lblNote->isVisible() && help->lblNote->text().isEmpty());
+    }
 
     // No help while a job runs, as with the menu.
     m_form->fHelpSet->hide();

@@ -75,7 +75,7 @@ private slots:
 void TestHelpCableWindow::startState()
 {
     TfHelpCable w;
-    QCOMPARE(w.windowTitle(), QString("fHelpCable"));
+    QCOMPARE(w.windowTitle(), QString("Справка: расшивки кабелей"));
     QCOMPARE(w.cbDevice->currentIndex(), -1);
     QCOMPARE(w.cbPribor->currentIndex(), -1);
     QCOMPARE(Items(w.cbDevice),

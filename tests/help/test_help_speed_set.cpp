@@ -170,7 +170,7 @@ void TestHelpSpeedSet::speedWindowHidesOnClose()
 void TestHelpSpeedSet::setupTabs()
 {
     TfHelpSet w;
-    QCOMPARE(w.windowTitle(), QString("Спавка: порядок настройки устройств"));
+    QCOMPARE(w.windowTitle(), QString("Справка: порядок настройки устройств"));
     QCOMPARE(w.PageControl1->count(), 3);
     QCOMPARE(w.PageControl1->tabText(0), QString("Настройка Sorel/Enfora1318"));
     QCOMPARE(w.PageControl1->tabText(1), QString("Настройка Vanta"));

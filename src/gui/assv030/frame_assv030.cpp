@@ -160,6 +160,7 @@ void TFrameAssv030::Build()
     auto* port = new QGridLayout(pSetAllPortsAssv30);
     sDevice1Assv30 = list(ac::sDevice1Assv30, "sDevice1Assv30", pSetAllPortsAssv30);
     CaptionList(sDevice1Assv30, MeterTypeName(QString()));
+    SearchAnywhere(sDevice1Assv30);
     port->addWidget(sDevice1Assv30, 0, 0, 1, 4);
     const int ids[4] = {ac::sSpeed1Assv30, ac::sBit1Assv30, ac::sStopBit1Assv30, ac::sParity1Assv30};
     const int captions[4] = {lSpeed1Assv30, lBit1Assv30, lStopBit1Assv30, lParity1Assv30};

@@ -140,6 +140,7 @@ void TFrameHalden::Build()
     auto* port = new QGridLayout(pSetPortHalden);
     sDeviceHalden = list(int(hc::sDeviceHalden), "sDeviceHalden", pSetPortHalden);
     CaptionList(sDeviceHalden, MeterTypeName(QString()));
+    SearchAnywhere(sDeviceHalden);
     port->addWidget(sDeviceHalden, 0, 0, 1, 4);
     const int ids[4] = {hc::sSpeedHalden, hc::sBitHalden, hc::sStopBitHalden, hc::sParityHalden};
     const int captions[4] = {lSpeedHalden, lBitHalden, lStopBitHalden, lParityHalden};

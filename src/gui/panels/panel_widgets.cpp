@@ -1,9 +1,13 @@
 #include "panel_widgets.h"
 #include "shell/value_guard.h"
+#include "window_look.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,8 +21,7 @@ namespace orven {
 
 QFont PanelFont(int px, bool heading)
 {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(px);
+    QFont f = WindowFont(px);
     f.setItalic(heading);
     f.setUnderline(heading);
     return f;
@@ -253,6 +256,70 @@ void CaptionOnOffBox(QCheckBox* box, const QLabel* caption)
 {
     box->setAccessibleName(caption->text() + QStringLiteral(": ") + box->text());
 }
+
+namespace {
+
+class TAnywhereSearch : public QObject {
+public:
+    explicit TAnywhereSearch(QComboBox* list) : QObject(list), m_list(list)
+    {
+        list->installEventFilter(this);
+        // Made now, the open list's own handler of its keys sees them after this one.
+        list->view()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !m_list->isEnabled())
+            return false;
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        const QString text = k->text();
+        if (text.isEmpty() || !text.at(0).isPrint()
+            || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        const bool goesOn = m_typed.isValid() && m_typed.elapsed() < QApplication::keyboardInputInterval();
+        if (text == QLatin1String(" ") && !goesOn)
+            return false;  // Space opens the list, as before
+        m_search = goesOn ? m_search + text : text;
+        m_typed.start();
+        QAbstractItemView* view = m_list->view();
+        const bool open = watched == view;
+        const int current = open ? view->currentIndex().row() : m_list->currentIndex();
+        // A search that goes on may stay on the item it found; a new one moves on.
+        const int found = Find(goesOn ? current : current + 1);
+        if (found < 0 || found == current)
+            return true;
+        if (open) {
+            view->setCurrentIndex(m_list->model()->index(found, m_list->modelColumn(), m_list->rootModelIndex()));
+            return true;
+        }
+        m_list->setCurrentIndex(found);
+        emit m_list->activated(found);
+        emit m_list->textActivated(m_list->itemText(found));
+        return true;
+    }
+
+private:
+    int Find(int from) const
+    {
+        const int n = m_list->count();
+        for (int i = 0; i < n; ++i) {
+            const int row = (qMax(from, 0) + i) % n;
+            const auto flags = m_list->model()->flags(m_list->model()->index(row, m_list->modelColumn(), m_list->rootModelIndex()));
+            if ((flags & Qt::ItemIsEnabled) && m_list->itemText(row).contains(m_search, Qt::CaseInsensitive))
+                return row;
+        }
+        return -1;
+    }
+
+    QComboBox* m_list;
+    QString m_search;
+    QElapsedTimer m_typed;
+};
+
+} // namespace
+
+void SearchAnywhere(QComboBox* list) { new TAnywhereSearch(list); }
 
 QToolButton* MakeMenuIcon(QWidget* parent, const char* name)
 {

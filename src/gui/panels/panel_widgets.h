@@ -25,7 +25,7 @@ class QWidget;
 namespace orven {
 struct TFieldRule;
 
-// The panels' Times New Roman at a pixel size; a heading is italic and underlined.
+// The panels' font at a pixel size; a heading is italic and underlined.
 QFont PanelFont(int px = 13, bool heading = false);
 
 // The icon that opens a panel's settings-file menu.
@@ -108,6 +108,13 @@ QLabel* CaptionList(QComboBox* list, const QString& caption);
 // Names an on/off box after the caption of the setting it switches (the box's
 // own text, "Вкл./Выкл.", says nothing of what it switches).
 void CaptionOnOffBox(QCheckBox* box, const QLabel* caption);
+
+// Type-ahead in a long list (the meter types) that finds what is typed anywhere
+// in an item's text, not only at its start ("941" finds "СПТ-941"), regardless
+// of letter case; keys typed within the keyboard input interval add up. The
+// items and their indexes stay as they are: a closed list chooses the item
+// found as Qt's own type-ahead does (activated), an open one moves to it.
+void SearchAnywhere(QComboBox* list);
 
 // The icon that opens a panel's settings-file menu: a tool button that the
 // keyboard reaches (Tab) and presses (Space), with a name a screen reader

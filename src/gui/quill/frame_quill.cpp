@@ -79,6 +79,7 @@ void TFrameQuill::Build()
         c.sDeviceQuill = list(qlDevice, "sDevice", c.pSetPortQuill);
         c.sDeviceQuill->setMinimumContentsLength(22);
         CaptionList(c.sDeviceQuill, MeterTypeName(s.Caption));
+        SearchAnywhere(c.sDeviceQuill);
         box->addWidget(c.sDeviceQuill);
         c.pOtherSetPortQuill = new QFrame(c.pSetPortQuill);
         c.pOtherSetPortQuill->setObjectName(name("pOtherSetPort"));

@@ -7,7 +7,9 @@
 #include "line_codes.h"
 #include "panels/panel_widgets.h"
 #include "shell/detect.h"
+#include "window_look.h"
 #include "window_placement.h"
+#include "window_texts.h"
 #include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,9 +91,7 @@ QAction* TForm1::AddDevice(const QString& caption, int index, void (TForm1::*han
 
 void TForm1::FormCreate()
 {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(16);
-    setFont(f);
+    setFont(WindowFont(16));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -169,6 +169,9 @@ void TForm1::FormCreate()
     miExchangeLog = miHelp->addAction(QStringLiteral("Журнал обмена"));
     miExchangeLog->setObjectName(QStringLiteral("miExchangeLog"));
     connect(miExchangeLog, &QAction::triggered, this, &TForm1::miExchangeLogClick);
+    miAbout = miHelp->addAction(words::About());
+    miAbout->setObjectName(QStringLiteral("miAbout"));
+    connect(miAbout, &QAction::triggered, this, &TForm1::miAboutClick);
     // The log records from the start, whether its pane is open or not, so
     // that what led to a failure is there when the pane is opened after it.
     fExchangeLog = new TfExchangeLog(this);
@@ -201,9 +204,7 @@ void TForm1::FormCreate()
     column->setSizeConstraint(QLayout::SetFixedSize);
     setCentralWidget(central);
 
-    QFont small = f;
-    small.setPixelSize(13);
-    statusBar()->setFont(small);
+    statusBar()->setFont(WindowFont(13));
     statusBar()->setFixedHeight(24);
     statusBar()->setSizeGripEnabled(false);
     StatusPanel0 = new QLabel(statusBar());
@@ -453,6 +454,14 @@ void TForm1::MenuPortClick(QAction* item)
     for (TDevicePanel* p : BuiltPanels())
         if (p != FrameTibor.Built())
             p->EnablePortControls();
+    // A demo port is named after the device on it ("SIM-ORVEN Halden"): it
+    // chooses that device.
+    if (DemoMode && TPortRegistry::Instance().VirtualDevice(item->text()))
+        for (QAction* device : m_deviceGroup->actions())
+            if (item->text() == QStringLiteral("SIM-") + device->text()) {
+                device->trigger();
+                break;
+            }
 }
 
 // ---- device switch ------------------------------------------------------------------
@@ -570,11 +579,13 @@ void TForm1::HelpForDevice()
         return;  // no help while a job runs, as with the menu
     switch (App_.SelectedDevice) {
     case 0:
-    case 2: fHelpSet->PageControl1->setCurrentWidget(fHelpSet->tsSorel); break;
+    case 2: fHelpSet->OpenAt(fHelpSet->tsSorel, QString()); break;
     case 3:
-    case 5: fHelpSet->PageControl1->setCurrentWidget(fHelpSet->tsVanta); break;
-    case 4: fHelpSet->PageControl1->setCurrentWidget(fHelpSet->tsVantaLite); break;
-    default: break;  // no setup text of its own: the help opens where it was
+    case 5: fHelpSet->OpenAt(fHelpSet->tsVanta, QString()); break;
+    case 4: fHelpSet->OpenAt(fHelpSet->tsVantaLite, QString()); break;
+    default:  // no setup text of its own: the help opens at its start and says so
+        fHelpSet->OpenAt(fHelpSet->tsSorel, words::NoHelpPage(m_deviceGroup->checkedAction()->text()));
+        break;
     }
     miHelpItemClick();
 #endif
@@ -696,6 +707,16 @@ void TForm1::miExchangeLogClick()
         PlaceBeside(fExchangeLog, this);
     fExchangeLog->raise();
     fExchangeLog->activateWindow();
+}
+
+void TForm1::miAboutClick()
+{
+    if (!fAbout) {
+        fAbout = new QMessageBox(QMessageBox::Information, words::About(), words::AboutText(QStringLiteral(ORVEN_VERSION)),
+                                 QMessageBox::Ok, this);
+        fAbout->setObjectName(QStringLiteral("fAbout"));
+    }
+    fAbout->open();
 }
 
 void TForm1::showEvent(QShowEvent* e)

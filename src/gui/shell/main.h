@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -102,6 +103,9 @@ public:
     QAction* miHelpItem;
     QAction* miHelpItemCables;
     QAction* miExchangeLog;
+    QAction* miAbout;
+    // «О программе», made when first opened.
+    QMessageBox* fAbout = nullptr;
     QAction *miEnfora, *miSorel, *miQuill, *miVanta, *miVantaLite, *miBrill, *miHalden, *miAssv30,
         *miAssv030Firmware, *miPultTibor;
     QActionGroup* PortGroup;
@@ -172,6 +176,7 @@ public slots:
     // F1: the setup help, at the tab of the chosen device where it has one.
     void HelpForDevice();
     void miExchangeLogClick();
+    void miAboutClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -1,9 +1,12 @@
 #include "write_set_wait_unit.h"
 #include "job/job_slot.h"
+#include "window_look.h"
 #include "window_placement.h"
+#include "window_texts.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QThread>
 
@@ -17,14 +20,17 @@ TfWriteSetWait::TfWriteSetWait(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Внимание!"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(13);
+    const QFont f = WindowFont(13);
     setFont(f);
     QFont big = f;
     big.setPixelSize(15);
     Label1 = new QLabel(QString::fromUtf8(kDefaultMessage), this);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(big);
+    // A long message (the ASSV030 firmware's) wraps, so that the box keeps
+    // inside a small screen.
+    Label1->setWordWrap(true);
+    Label1->setMaximumWidth(420);
     Label2 = new QLabel(QStringLiteral("Ожидание перезагрузки:"), this);
     Label2->setFont(big);
     lblTime = new QLabel(QStringLiteral("00:00:00"), this);
@@ -32,13 +38,22 @@ TfWriteSetWait::TfWriteSetWait(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     lblTime->setFont(bold);
     lblTime->setMinimumWidth(56);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 20, 20, 20);
+    // The box has no title-bar buttons: a button of its own stops the wait.
+    bStopWait = new QPushButton(words::StopWaiting(), this);
+    bStopWait->setObjectName(QStringLiteral("bStopWait"));
+    bStopWait->setAutoDefault(false);  // Enter does not stop a wait by chance
+    connect(bStopWait, &QPushButton::clicked, this, &TfWriteSetWait::close);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(15);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = new QHBoxLayout;
     row->setSpacing(5);
     row->addWidget(Label1, 0, Qt::AlignVCenter);
     row->addWidget(Label2, 0, Qt::AlignVCenter);
     row->addWidget(lblTime, 0, Qt::AlignVCenter);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(row);
+    column->addWidget(bStopWait, 0, Qt::AlignHCenter);
     Timer1 = new QTimer(this);
     Timer1->setInterval(50);  // the display changes once a second; 50 ms keeps it exact enough
     connect(Timer1, &QTimer::timeout, this, &TfWriteSetWait::Timer1Timer);

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 
@@ -9,7 +10,7 @@ namespace orven {
 class TJobSlot;
 
 // "Restart the device" dialog with a countdown, shown modally while a read job
-// listens for the device's start-up banner. Esc stops the job.
+// listens for the device's start-up banner. Its stop button and Esc stop the job.
 class TfWriteSetWait : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     QLabel* lblTime;
+    // Stops the wait (as Esc does): the job ends with "Ожидание прервано".
+    QPushButton* bStopWait;
     QTimer* Timer1;
 
 protected:

@@ -157,6 +157,7 @@ void TFrameSorel::Build()
     auto* port = new QVBoxLayout(pSetPortSorel);
     sDeviceSorel = list(sc::sDeviceSorel, "sDeviceSorel", pSetPortSorel);
     CaptionList(sDeviceSorel, MeterTypeName(QString()));
+    SearchAnywhere(sDeviceSorel);
     port->addWidget(sDeviceSorel);
     pOtherSetPortSorel = box(sc::pOtherSetPortSorel, "pOtherSetPortSorel", pSetPortSorel);
     auto* lists = new QGridLayout(pOtherSetPortSorel);

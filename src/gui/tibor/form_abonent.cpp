@@ -1,5 +1,6 @@
 #include "form_abonent.h"
 #include "panels/panel_widgets.h"
+#include "window_look.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,9 +32,7 @@ TFormAbonent::TFormAbonent(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Абонент"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(13);
-    setFont(f);
+    setFont(WindowFont(13));
     ShowWarning = [this](const QString& text) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), text, QMessageBox::Ok, this);
         box.exec();

@@ -1,5 +1,6 @@
 #include "frame_tibor.h"
 #include "form_abonent.h"
+#include "window_look.h"
 #include "tibor/async_tibor.h"
 #include "tibor/tibor_device.h"
 #include <QCoreApplication>
@@ -162,9 +163,7 @@ TFrameTibor::~TFrameTibor()
 
 void TFrameTibor::Build()
 {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(13);
-    setFont(f);
+    setFont(WindowFont(13));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     PanelMain = new QFrame(this);

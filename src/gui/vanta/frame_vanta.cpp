@@ -174,6 +174,7 @@ void TFrameVanta::Build()
         v->addWidget(caption);
         QComboBox* device = list(one ? int(vc::sDevice1Vanta) : int(vc::sDevice2Vanta), one ? "sDevice1Vanta" : "sDevice2Vanta", p);
         caption->setBuddy(device);
+        SearchAnywhere(device);
         v->addWidget(device);
         QWidget* other = reg(one ? int(vc::pOtherSetPort1Vanta) : int(vc::pOtherSetPort2Vanta), new QWidget(p),
                              one ? "pOtherSetPort1Vanta" : "pOtherSetPort2Vanta");
