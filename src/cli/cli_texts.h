@@ -28,6 +28,10 @@ inline const QString kSaved = QStringLiteral("сохранено: ");
 inline const QString kNoSettingsFile = reason::NoSettingsFile();
 inline const QString kVerbRequired = QStringLiteral("нужна команда");
 inline const QString kStdin = QStringLiteral("стандартный ввод");
+// An upload whose every block the console acknowledged, and not its end (exit 3).
+inline const QString kEndUnconfirmed =
+    QStringLiteral("файл передан целиком: пульт подтвердил каждый блок, но не конец передачи; "
+                   "принят ли драйвер, покажет список драйверов (orven-cli tibor read)");
 
 inline QString UnknownVerb(const QString& verb) { return QStringLiteral("неизвестная команда: %1").arg(verb); }
 inline QString UnknownOption(const QString& option) { return QStringLiteral("неизвестный параметр %1").arg(option); }
