@@ -419,11 +419,12 @@ TUploadRun Upload(const TSender& sender, const QByteArray& data)
         p.start(QStringLiteral("sx"), {QStringLiteral("-q"), file});
     }
     // Each sender ends by itself; once rx has ended, one that still waits
-    // for the last ACK is given 15 s (orven-cli's four EOTs take 8 s).
+    // for the last ACK is given 10 s (orven-cli's four EOTs take 8 s; sx
+    // would wait minutes).
     bool ended = false;
     while (!ended) {
         ended = p.waitForFinished(100);
-        if (!ended && relay.RxEnded() && !p.waitForFinished(15000)) {
+        if (!ended && relay.RxEnded() && !p.waitForFinished(10000)) {
             p.kill();
             p.waitForFinished();
             break;

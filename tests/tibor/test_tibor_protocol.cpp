@@ -538,16 +538,14 @@ private slots:
         QTest::addColumn<int>("acksLost");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("commands");
-        QTest::newRow("first ACK lost") << 1 << "Запись файла завершилась успешно" << QStringList{"AT$UPLOAD=m23x", "AT$EXIT"};
-        QTest::newRow("every ACK lost") << 4 << "Ошибка отправки  EOT" << QStringList{"AT$UPLOAD=m23x"};
+        QTest::newRow("first ACK lost") << 1 << "Запись файла завершилась успешно" << QStringList{"AT$UPLOAD=nd12", "AT$EXIT"};
+        QTest::newRow("every ACK lost") << 4 << "Ошибка отправки  EOT" << QStringList{"AT$UPLOAD=nd12"};
     }
     void endOfTransfer()
     {
         QFETCH(int, acksLost);
         QFETCH(QString, status);
         QFETCH(QStringList, commands);
-        Clock::SetTimeoutScale(0.05);
-        auto restore = qScopeGuard([] { Clock::SetTimeoutScale(1); });
         auto device = sim::MakeTiborDemo();
         sim::TTiborModel::TUploadFaults faults;
         faults.EotAcksLost = acksLost;
@@ -555,11 +553,12 @@ private slots:
         TTiborBench b(device);
         QTemporaryDir dir;
         const QByteArray data = DriverBytes(300);
-        b.Panel->StartUpload("m23x", WriteFile(dir, data));
+        b.Panel->StartUpload("nd12", WriteFile(dir, data));
         b.Panel->WaitJob("");
         QCOMPARE(b.Status(), status);
         QCOMPARE(b.Commands(), commands);
         QCOMPARE(b.Panel->EndUnconfirmed(), acksLost >= 4);
+        QCOMPARE(device->Drivers().last().Name, QString("ND12"));
         QCOMPARE(device->Drivers().last().Data, data);
         QVERIFY(!b.App.Link.IsOpen());
     }
