@@ -173,7 +173,7 @@ int main(int argc, char** argv)
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
-    out << "link        phase                total ms  floor ms (by the rule)       over the floor ms      %  tries seen\n";
+    out << "link        phase                total ms  floor ms (by the rule)                 over the floor ms      %  tries seen\n";
     for (bool pty : {false, true}) {
         int tries = 0;
         const qint64 scanFloor = ScanFloor(TakenFormats(pty), tries);
@@ -181,20 +181,23 @@ int main(int argc, char** argv)
             TPhase scan, write;
             RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), pty, scan, write);
             // The scan keeps its floor when it tried as many formats as the
-            // rule gives; the write when it paused as prescribed.
+            // rule gives; the write when it paused as prescribed. The read
+            // after the scan (IMEI, settings) adds its own pauses.
             scan.ok = scan.ok && scan.settles == tries;
+            const qint64 readPauses = scan.pausesMs - qint64(scan.settles) * kSettleMs;
             const struct {
                 const char* name;
                 const TPhase* p;
                 qint64 floor;
                 QString how;
-            } phases[] = {{"scan to 300 baud", &scan, scanFloor, QStringLiteral("%1 tries").arg(tries)},
+            } phases[] = {{"scan to 300 baud", &scan, scanFloor + readPauses,
+                           QStringLiteral("%1 tries + %2 read pauses").arg(tries).arg(readPauses)},
                           {"full write", &write, kWritePausesMs, QStringLiteral("pauses")}};
             for (const auto& ph : phases) {
                 if (!ph.p->ok)
                     ++failures;
                 const qint64 over = ph.p->totalMs - ph.floor;
-                out << QString::asprintf("%-11s %-20s %8lld  %-28s %17lld %6.2f  %s%s\n", pty ? "pty" : "in-process",
+                out << QString::asprintf("%-11s %-20s %8lld  %-38s %17lld %6.2f  %s%s\n", pty ? "pty" : "in-process",
                                          ph.name, ph.p->totalMs,
                                          qPrintable(QStringLiteral("%1 (%2)").arg(ph.floor).arg(ph.how)), over,
                                          ph.floor > 0 ? 100.0 * double(over) / double(ph.floor) : 0.0,

@@ -422,18 +422,13 @@ TUploadRun Upload(const TSender& sender, const QByteArray& data)
     // for the last ACK is given 10 s (orven-cli's four EOTs take 8 s; sx
     // would wait minutes).
     bool ended = false;
-    while (!ended) {
-        ended = p.waitForFinished(100);
-        if (!ended && relay.RxEnded() && !p.waitForFinished(10000)) {
-            p.kill();
-            p.waitForFinished();
-            break;
-        }
-        if (!ended && t.elapsed() > 300000) {
-            p.kill();
-            p.waitForFinished();
-            break;
-        }
+    for (bool last = false; !ended && !last;) {
+        last = relay.RxEnded() || t.elapsed() > 300000;
+        ended = p.waitForFinished(last ? 10000 : 100);
+    }
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
     }
     run.TotalMs = t.elapsed();
     run.Code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
