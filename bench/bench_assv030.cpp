@@ -68,10 +68,11 @@ TRun RunOnce(const QString& port, bool pty)
     // belongs to the link watch.
     QElapsedTimer t;
     std::atomic<bool> readDone{false};
-    std::atomic<qint64> readEnd{0};
+    std::atomic<qint64> readEnd{0}, readDeviceUs{0};
     panel->OnChanged = [&] {
         if (!readDone && panel->ShownReads() > 0 && panel->Control(ac::pAssv30).Enabled) {
             readEnd = t.elapsed();
+            readDeviceUs = device->AnswerTimeUs();
             readDone = true;
         }
     };
@@ -87,7 +88,7 @@ TRun RunOnce(const QString& port, bool pty)
     TRun run;
     t.start();
     run.ok = session.Read();
-    run.read = {readEnd, readPauses, waits, run.ok};
+    run.read = {readEnd, readPauses, waits, run.ok, readDeviceUs};
     QString reason;
     for (const auto& [field, value] : {std::pair{"Apn", "bench.apn"}, {"Server", "bench.srv"}, {"Keepalive", "30"},
                                        {"Password", "bench-pw"}, {"Abonent", "9161234567"},
@@ -98,10 +99,11 @@ TRun RunOnce(const QString& port, bool pty)
     session.Stop();
     run.stopMs = s.elapsed();
     writing = true;
+    const qint64 deviceWrite = device->AnswerTimeUs();
     QElapsedTimer w;
     w.start();
     run.ok = run.ok && session.Write();
-    run.write = {w.elapsed(), writePauses, 0, run.ok};
+    run.write = {w.elapsed(), writePauses, 0, run.ok, device->AnswerTimeUs() - deviceWrite};
     Clock::SetPauseObserver({});
     Clock::SetWaitObserver({});
     panel->OnChanged = nullptr;
@@ -120,10 +122,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < rounds; ++i) {
             const TRun r = RunOnce(QStringLiteral("BENCH-ASSV030-%1").arg(i), pty);
             const QString mode = pty ? QStringLiteral("pty         ") : QStringLiteral("in-process  ");
-            const bool readOk = bench::Report(out, mode + QStringLiteral("read "), r.read, kReadFloorMs,
-                                              bench::kReadDeviceMs);
-            const bool writeOk = bench::Report(out, mode + QStringLiteral("write"), r.write, kWriteFloorMs,
-                                               bench::kWriteDeviceMs);
+            const bool readOk = bench::Report(out, mode + QStringLiteral("read "), r.read, kReadFloorMs);
+            const bool writeOk = bench::Report(out, mode + QStringLiteral("write"), r.write, kWriteFloorMs);
             if (!readOk || !writeOk)
                 ++failures;
             out << mode << "link watch stopped in " << r.stopMs << " ms" << Qt::endl;

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,10 @@ namespace {
 const char* kUsage =
     "Usage: orven-bench-batch [ROUNDS] [--trace FILE]\n"
     "orven-cli batch over 1, 4 and 16 simulated devices of mixed families on\n"
-    "pseudo-terminals, with the prescribed pauses, ROUNDS times each (default 1),\n"
-    "and each device kind written alone by orven-cli write. Prints the batch's\n"
-    "wall time beside the slowest of its devices alone (goal: within 5 %), its\n"
+    "pseudo-terminals, with the prescribed pauses, ROUNDS times each (default 3),\n"
+    "and each device kind written alone by orven-cli write, as many times. Prints\n"
+    "the batch's wall time beside the slowest of its devices alone, each alone\n"
+    "taken as the median of its rounds (goal: within 5 %), its\n"
     "CPU time and peak memory (goal: under 100 MB); exits with 1 when a run fails.\n"
     "With --trace the batch runs keep their exchange log in FILE.\n";
 
@@ -124,7 +126,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (qstrcmp(argv[i], "--trace") == 0)
             trace = QString::fromLocal8Bit(argv[i + 1]);
-    const int rounds = bench::Rounds(argc, argv, kUsage, 1);
+    const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     SetDefaultExchangeSink(nullptr);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
@@ -139,9 +141,10 @@ int main(int argc, char** argv)
     TBench bench;
     int failures = 0;
 
-    // Each kind alone, as orven-cli write writes it.
+    // Each kind alone, as orven-cli write writes it: the median of the rounds.
     qint64 alone[kKindCount] = {};
     for (int k = 0; k < kKindCount; ++k) {
+        QList<qint64> times;
         for (int round = 0; round < rounds; ++round) {
             if (!bench.Serve(k + 1))
                 return 1;
@@ -152,10 +155,15 @@ int main(int argc, char** argv)
             const TChild r = RunChild(cli, args);
             if (r.Code != 0)
                 ++failures;
-            alone[k] = qMax(alone[k], r.WallMs);
+            times << r.WallMs;
             out << "alone  " << QString::fromLatin1(kKinds[k].Device).leftJustified(11) << r.WallMs << " ms, CPU "
                 << r.CpuMs << " ms, peak " << Mb(r.PeakKb) << (r.Code == 0 ? "" : "  (FAILED)") << Qt::endl;
         }
+        std::sort(times.begin(), times.end());
+        alone[k] = times[times.size() / 2];
+        if (rounds > 1)
+            out << "alone  " << QString::fromLatin1(kKinds[k].Device).leftJustified(11) << "median " << alone[k]
+                << " ms of " << rounds << " rounds" << Qt::endl;
     }
 
     for (int n : {1, 4, 16}) {

@@ -17,12 +17,6 @@ namespace orven::bench {
 // this long after the open (so that the purge right after the open cannot
 // take it) and answers nothing before it.
 constexpr int kBannerDelayMs = 20;
-// The device's own share of a read: the banner read starts after its own
-// 10 ms pause, which runs inside the banner delay.
-constexpr int kReadDeviceMs = kBannerDelayMs - 10;
-// ... and of a job that opens the port without waiting for the banner (a
-// write): its first command's answer comes after the banner.
-constexpr int kWriteDeviceMs = kBannerDelayMs;
 
 // Every benchmark takes "--trace FILE" anywhere among its arguments: its jobs
 // then keep the exchange log (with the hex column) in FILE, as orven-cli
@@ -90,6 +84,7 @@ struct TPhase {
     qint64 pausesMs = 0;   // prescribed pauses the jobs asked for (observed)
     qint64 waitsMs = 0;    // listening time-outs that ran out as expected (observed)
     bool ok = false;
+    qint64 deviceUs = 0;   // the simulated device's own time before its answers (it reports it)
 };
 
 // Adds up the prescribed pauses and the listening time-outs that ran out,
@@ -118,19 +113,28 @@ struct TWaitCounter {
     TWaitCounter& operator=(const TWaitCounter&) = delete;
 };
 
-// Prints "<what> <total> ms, floor <floor> ms (...), device <d> ms, overhead
-// <ms> = <%>". `floorMs` is the figure the protocol prescribes, written out in
-// each bench so that the floor does not come from the code it measures; when
-// the pauses and time-outs the jobs took differ from it, the line says so and
-// the phase counts as failed. Returns whether the phase passed.
-inline bool Report(QTextStream& out, const QString& what, const TPhase& p, qint64 floorMs, qint64 deviceMs)
+// The share of `part` in `whole`, as "12.34 %".
+inline QString Percent(qint64 part, qint64 whole)
+{
+    return QString::number(whole > 0 ? 100.0 * double(part) / double(whole) : 0.0, 'f', 2) + QStringLiteral(" %");
+}
+
+// Prints "<what> <total> ms, floor <floor> ms (...): over the floor <raw> ms
+// = <%>; device <d> ms, net <ms> = <%>". `floorMs` is the figure the protocol
+// prescribes, written out in each bench so that the floor does not come from
+// the code it measures; when the pauses and time-outs the jobs took differ
+// from it, the line says so and the phase counts as failed. The headline is
+// the raw figure (total - floor), an upper bound of the program's own cost;
+// the net one also takes off the time the simulated device says it spent
+// before its answers. Returns whether the phase passed.
+inline bool Report(QTextStream& out, const QString& what, const TPhase& p, qint64 floorMs)
 {
     const qint64 observed = p.pausesMs + p.waitsMs;
-    const qint64 own = p.totalMs - floorMs - deviceMs;
-    const double share = floorMs > 0 ? 100.0 * double(own) / double(floorMs) : 0;
+    const qint64 raw = p.totalMs - floorMs;
+    const qint64 deviceMs = (p.deviceUs + 500) / 1000;
     out << what << " " << p.totalMs << " ms, floor " << floorMs << " ms (pauses " << p.pausesMs
-        << ", listening time-outs " << p.waitsMs << "), device " << deviceMs << " ms, overhead " << own
-        << " ms = " << QString::number(share, 'f', 2) << " %";
+        << ", listening time-outs " << p.waitsMs << "): over the floor " << raw << " ms = " << Percent(raw, floorMs)
+        << "; device " << deviceMs << " ms, net " << raw - deviceMs << " ms = " << Percent(raw - deviceMs, floorMs);
     const bool floorKept = observed == floorMs;
     if (!floorKept)
         out << "  (FAILED: the jobs took " << observed << " ms of prescribed waits)";

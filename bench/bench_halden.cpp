@@ -54,18 +54,22 @@ bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::THaldenMod
     QElapsedTimer t;
     t.start();
     bench::TPhase run;
+    const qint64 deviceBefore = device->AnswerTimeUs();
     run.ok = session.Read();
     counter.Counting = false;
     run.totalMs = t.elapsed();
+    run.deviceUs = device->AnswerTimeUs() - deviceBefore;
     QString reason;
     for (const auto& [field, value] : {std::pair{"Mode", "RS485"}, {"Band", "3"}, {"Power", "-5"},
                                        {"NetKey", "bench.key"}, {"Port", "19200,8,E,2"}})
         run.ok = run.ok && ApplyHaldenField(*panel, field, value, reason);
     session.Stop();
     counter.Counting = true;
+    const qint64 deviceWrite = device->AnswerTimeUs();
     t.restart();
     run.ok = run.ok && session.Write();
     run.totalMs += t.elapsed();
+    run.deviceUs += device->AnswerTimeUs() - deviceWrite;
     run.pausesMs = counter.Pauses;
     run.waitsMs = counter.Waits;
     return run;
@@ -85,7 +89,7 @@ int main(int argc, char** argv)
             device->SetBannerDelay(bench::kBannerDelayMs);
             const bench::TPhase r = RunOnce(QStringLiteral("BENCH-HALDEN-%1").arg(i), device, pty);
             if (!bench::Report(out, pty ? QStringLiteral("pty         read+write") : QStringLiteral("in-process  read+write"),
-                               r, kFloorMs, bench::kReadDeviceMs + bench::kWriteDeviceMs))
+                               r, kFloorMs))
                 ++failures;
         }
     }

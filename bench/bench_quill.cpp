@@ -30,8 +30,9 @@ const char* kUsage =
 constexpr qint64 kWritePausesMs = 400;
 
 struct TRun {
-    qint64 readMs = -1, writeMs = -1;            // the jobs
-    qint64 writePausesMs = 0;                    // prescribed pauses of the write
+    qint64 readMs = -1;                          // the read job (no prescribed wait)
+    qint64 readDeviceUs = 0;
+    bench::TPhase write;                         // the write job
     qint64 plainReadMs = -1, plainWriteMs = -1;  // the exchanges under the plain rule
     bool ok = false;
 };
@@ -62,6 +63,7 @@ TRun RunOnce(const QString& name, bool pty, int round)
     t.start();
     run.ok = session.Read();
     run.readMs = t.elapsed();
+    run.readDeviceUs = device->AnswerTimeUs();
     // All four ports to new values (alternating, so every round changes them).
     const QString values = round % 2 ? QStringLiteral("38400,8,O,1") : QStringLiteral("57600,7,O,2");
     QString reason;
@@ -69,11 +71,13 @@ TRun RunOnce(const QString& name, bool pty, int round)
         run.ok = run.ok && ApplyQuillField(*panel, QStringLiteral("Port%1").arg(p), values, reason);
     std::atomic<qint64> pauses{0};
     Clock::SetPauseObserver([&pauses](int ms) { pauses += ms; });
+    const qint64 deviceWrite = device->AnswerTimeUs();
     t.restart();
     run.ok = run.ok && session.Write();
-    run.writeMs = t.elapsed();
+    run.write.totalMs = t.elapsed();
+    run.write.deviceUs = device->AnswerTimeUs() - deviceWrite;
     Clock::SetPauseObserver({});
-    run.writePausesMs = pauses;
+    run.write.pausesMs = pauses;
 
     // The plain rule: each exchange reads until 64 bytes or 1000 ms of silence.
     TQuillPortStates choice;
@@ -105,19 +109,16 @@ int main(int argc, char** argv)
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
-    out << "link        | read (job) | write 4 ports (job) | of which pauses | read, plain rule | write, plain rule\n";
     for (bool pty : {false, true}) {
         for (int i = 0; i < rounds; ++i) {
-            const TRun r = RunOnce(QStringLiteral("BENCH-QUILL-%1").arg(i), pty, i);
-            const bool floorKept = r.writePausesMs == kWritePausesMs;
-            if (!r.ok || !floorKept)
+            TRun r = RunOnce(QStringLiteral("BENCH-QUILL-%1").arg(i), pty, i);
+            const QString link = pty ? QStringLiteral("pty        ") : QStringLiteral("in-process ");
+            r.write.ok = r.ok;
+            if (!bench::Report(out, link + QStringLiteral(" write 4 ports"), r.write, kWritePausesMs))
                 ++failures;
-            out << (pty ? "pty        " : "in-process ") << " | " << r.readMs << " ms | " << r.writeMs << " ms | "
-                << r.writePausesMs << " ms | " << r.plainReadMs << " ms | " << r.plainWriteMs << " ms"
-                << (!floorKept ? QStringLiteral("  (FAILED: the write paused %1 ms, not %2)").arg(r.writePausesMs).arg(kWritePausesMs)
-                    : r.ok     ? QString()
-                               : QStringLiteral("  (FAILED)"))
-                << Qt::endl;
+            out << link << " read " << r.readMs << " ms (no prescribed wait; device " << (r.readDeviceUs + 500) / 1000
+                << " ms); plain rule (each exchange waits out 1000 ms of silence): read " << r.plainReadMs
+                << " ms, write " << r.plainWriteMs << " ms" << Qt::endl;
         }
     }
     return failures == 0 ? 0 : 1;

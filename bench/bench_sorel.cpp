@@ -1,10 +1,11 @@
 // orven-bench-sorel: the port scan of a Sorel modem that listens at 300 baud
 // (the last speed the scan tries) and a full write of the network profile and
 // a meter's port, against the simulated modem answering at once, in process
-// and over a pseudo-terminal. Prints the time taken beside the sum of the
-// waits the protocol prescribes: its pauses (observed) and, for the scan, the
-// reply time-outs of every speed and character format tried before the
-// modem's own; the difference is the program's own cost.
+// and over a pseudo-terminal. Prints the time taken beside the floor the
+// protocol prescribes: for the scan, by its own rule, a settle pause and a
+// reply time-out for every speed and character format the port takes before
+// the modem's own; for the write, its pauses. The difference is the
+// program's own cost.
 #include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
@@ -15,6 +16,7 @@
 #include "sorel/sorel_session.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QTextStream>
 #include <atomic>
 
@@ -39,29 +41,70 @@ constexpr qint64 kWritePausesMs = 53100;
 const int kScanTimeoutMs[10] = {926, 468, 239, 124, 67, 38, 24, 17, 14, 12};
 // The settle pause before each try.
 constexpr int kSettleMs = 50;
+// The formats in the scan's order: data bits 7, 8; within them stop bits 1,
+// 2; within them parity none, odd, even. The modem's own, 8N1, is the 7th.
+struct TFormat {
+    QSerialPort::DataBits bits;
+    QSerialPort::StopBits stop;
+    QSerialPort::Parity parity;
+};
+constexpr int kFormats = 12;
+constexpr int kModemFormat = 6;
+TFormat FormatAt(int i)
+{
+    static const QSerialPort::Parity parities[3] = {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity};
+    return {i < 6 ? QSerialPort::Data7 : QSerialPort::Data8, (i / 3) % 2 ? QSerialPort::TwoStop : QSerialPort::OneStop,
+            parities[i % 3]};
+}
+
+// Which formats a port takes: every one on the in-process link; on a
+// pseudo-terminal what the terminal takes, asked of it here directly (the
+// scan skips a format its port refuses).
+QList<bool> TakenFormats(bool pty)
+{
+    QList<bool> taken(kFormats, !pty);
+    if (!pty)
+        return taken;
+    sim::TPtyServer server(std::make_shared<sim::TSorelModel>(sim::TSorelModel::Sorel));
+    if (!server.Start())
+        return taken;
+    QSerialPort port(server.Path());
+    if (!port.open(QIODevice::ReadWrite))
+        return taken;
+    for (int i = 0; i < kFormats; ++i) {
+        const TFormat f = FormatAt(i);
+        port.clearError();
+        taken[i] = port.setBaudRate(300) && port.setDataBits(f.bits) && port.setStopBits(f.stop)
+                   && port.setParity(f.parity);
+    }
+    return taken;
+}
+
+// The scan's floor by its own rule: each format the port takes at each speed
+// from 115200 down, a settle pause and the reply time-out; at 300 baud the
+// formats before the modem's own, then the settle pause of the try it answers.
+qint64 ScanFloor(const QList<bool>& taken, int& tries)
+{
+    qint64 floor = 0;
+    tries = 0;
+    for (int speed = 9; speed >= 0; --speed)
+        for (int i = 0; i < kFormats; ++i) {
+            if (!taken[i])
+                continue;
+            ++tries;
+            if (speed == 0 && i == kModemFormat)
+                return floor + kSettleMs;
+            floor += kSettleMs + kScanTimeoutMs[speed];
+        }
+    return floor;
+}
 
 struct TPhase {
     qint64 totalMs = 0;
     qint64 pausesMs = 0;
-    qint64 timeoutsMs = 0;
     int settles = 0;  // scan settle pauses seen
     bool ok = false;
 };
-
-// The reply time-outs that run out before a modem at 300 baud answers. Each
-// format the port takes is tried after a settle pause, so the observed settle
-// pauses count the attempts: the same formats at each of the nine higher
-// speeds, then those before the modem's own at 300 (on a pseudo-terminal the
-// port takes fewer formats than an in-process link).
-qint64 ScanTimeouts(int attempts)
-{
-    const int perSpeed = (attempts - 1) / 9;
-    const int before = (attempts - 1) % 9;
-    qint64 sum = qint64(before) * kScanTimeoutMs[0];
-    for (int i = 1; i < 10; ++i)
-        sum += qint64(perSpeed) * kScanTimeoutMs[i];
-    return sum;
-}
 
 struct TBench {
     TAppCore App;
@@ -111,7 +154,6 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
     b.Panel->EnablePortControls();
 
     scan = Timed([&] { return b.Session.Read() && b.Panel->ReadStateValue() == rsCustom; });
-    scan.timeoutsMs = ScanTimeouts(scan.settles);
     // A meter at 9600 baud, 8N1 (the first entry of the list).
     b.Panel->SelectItem(sc::sDeviceSorel, 1);
     // As the window writes: the preview built from the write's plan first.
@@ -131,24 +173,36 @@ int main(int argc, char** argv)
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
-    out << "link        phase                 total ms  prescribed ms (pauses + time-outs)  overhead ms     %\n";
+    out << "link        phase                total ms  floor ms (by the rule)                 over the floor ms      %  tries seen\n";
     for (bool pty : {false, true}) {
+        int tries = 0;
+        const qint64 scanFloor = ScanFloor(TakenFormats(pty), tries);
         for (int i = 0; i < rounds; ++i) {
             TPhase scan, write;
             RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), pty, scan, write);
-            const QPair<const char*, TPhase*> phases[] = {{"scan to 300 baud", &scan}, {"full write", &write}};
-            for (const auto& [name, p] : phases) {
-                if (!p->ok)
+            // The scan keeps its floor when it tried as many formats as the
+            // rule gives; the write when it paused as prescribed. The read
+            // after the scan (IMEI, settings) adds its own pauses.
+            scan.ok = scan.ok && scan.settles == tries;
+            const qint64 readPauses = scan.pausesMs - qint64(scan.settles) * kSettleMs;
+            const struct {
+                const char* name;
+                const TPhase* p;
+                qint64 floor;
+                QString how;
+            } phases[] = {{"scan to 300 baud", &scan, scanFloor + readPauses,
+                           QStringLiteral("%1 tries + %2 read pauses").arg(tries).arg(readPauses)},
+                          {"full write", &write, kWritePausesMs, QStringLiteral("pauses")}};
+            for (const auto& ph : phases) {
+                if (!ph.p->ok)
                     ++failures;
-                const qint64 prescribed = p->pausesMs + p->timeoutsMs;
-                const qint64 overhead = p->totalMs - prescribed;
-                QString sum = QStringLiteral("%1 (%2 + %3)").arg(prescribed).arg(p->pausesMs).arg(p->timeoutsMs);
-                if (p->settles > 0)
-                    sum += QStringLiteral(" %1 tries").arg(p->settles);
-                out << QString::asprintf("%-11s %-20s %9lld  %-36s %11lld %5.1f%s\n", pty ? "pty" : "in-process",
-                                         name, p->totalMs, qPrintable(sum), overhead,
-                                         prescribed > 0 ? 100.0 * double(overhead) / double(prescribed) : 0.0,
-                                         p->ok ? "" : "  (FAILED)");
+                const qint64 over = ph.p->totalMs - ph.floor;
+                out << QString::asprintf("%-11s %-20s %8lld  %-38s %17lld %6.2f  %s%s\n", pty ? "pty" : "in-process",
+                                         ph.name, ph.p->totalMs,
+                                         qPrintable(QStringLiteral("%1 (%2)").arg(ph.floor).arg(ph.how)), over,
+                                         ph.floor > 0 ? 100.0 * double(over) / double(ph.floor) : 0.0,
+                                         ph.p->settles > 0 ? qPrintable(QString::number(ph.p->settles)) : "-",
+                                         ph.p->ok ? "" : "  (FAILED)");
             }
             out.flush();
         }

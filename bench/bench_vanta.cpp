@@ -2,11 +2,7 @@
 // with the device answering at once. Prints the time taken beside the sum of
 // the waits the protocol prescribes (pauses and the banner read's listening
 // time-out); the difference is the program's own cost (link, threads,
-// synchronised calls).
-// with the device answering at once. Prints the time taken beside the waits
-// the protocol prescribes (pauses and the banner read's listening time-out);
-// the difference is the program's own cost (link, threads, synchronised
-// calls).
+// synchronised calls) with the device's, which it reports and is shown apart.
 #include "bench_common.h"
 #include "clock.h"
 #include "job/app_core.h"
@@ -59,18 +55,22 @@ bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::TVantaMode
     QElapsedTimer t;
     t.start();
     bench::TPhase run;
+    const qint64 deviceBefore = device->AnswerTimeUs();
     run.ok = session.Read();
     counter.Counting = false;
     run.totalMs = t.elapsed();
+    run.deviceUs = device->AnswerTimeUs() - deviceBefore;
     QString reason;
     for (const auto& [field, value] : {std::pair{"Apn", "bench.apn"}, {"Server", "bench.srv"}, {"Keepalive", "30"},
                                        {"Port1Meter", "52"}, {"Port1", "19200,8,E,2"}})
         run.ok = run.ok && ApplyVantaField(*panel, field, value, reason);
     session.Stop();
     counter.Counting = true;
+    const qint64 deviceWrite = device->AnswerTimeUs();
     t.restart();
     run.ok = run.ok && session.Write();
     run.totalMs += t.elapsed();
+    run.deviceUs += device->AnswerTimeUs() - deviceWrite;
     run.pausesMs = counter.Pauses;
     run.waitsMs = counter.Waits;
     return run;
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
             device->SetBannerDelay(bench::kBannerDelayMs);
             const bench::TPhase r = RunOnce(QStringLiteral("BENCH-%1").arg(i), device, pty);
             if (!bench::Report(out, pty ? QStringLiteral("pty         read+write") : QStringLiteral("in-process  read+write"),
-                               r, kFloorMs, bench::kReadDeviceMs + bench::kWriteDeviceMs))
+                               r, kFloorMs))
                 ++failures;
         }
     }

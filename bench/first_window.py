@@ -8,13 +8,16 @@ Usage: first_window.py [--runs N] [--also NAME=PROGRAM ...] BIN_DIR
 
 Starts its own Xvfb. xev stays connected for the whole run and reports every
 top-level window that is mapped: an X server resets whenever its last client
-leaves, and a reset would be timed with each program otherwise. Prints each
+leaves, and a reset would be timed with each program otherwise. Only a window
+of the program started (its _NET_WM_PID, read with xprop) that is not an
+override-redirect one ends its time. Prints each
 program's median and its ratio to the minimal window's (--also adds programs,
 e.g. an older build for a before-and-after in the same run); exits with 1 when
 a program shows no window within 20 s.
 """
 import argparse
 import os
+import re
 import select
 import statistics
 import subprocess
@@ -22,9 +25,37 @@ import sys
 import time
 
 
-def wait_for_map(xev, deadline):
-    """Reads xev's lines until a MapNotify; the time it came, or None."""
+# A top-level window mapped, as xev reports it: its id and whether it is an
+# override-redirect one (a pop-up, a tool tip), which no program shows as its window.
+MAP_NOTIFY = re.compile(rb"MapNotify event[^\n]*\n\s*event 0x[0-9a-f]+, window (0x[0-9a-f]+), override (YES|NO)")
+
+
+def window_pid(window, env):
+    """The process that owns `window` (_NET_WM_PID), or None."""
+    out = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], env=env, capture_output=True, text=True).stdout
+    m = re.search(r"= (\d+)", out)
+    return int(m.group(1)) if m else None
+
+
+def descends_from(pid, ancestor):
+    """Whether process `pid` is `ancestor` or started (indirectly) by it."""
+    while pid and pid > 1:
+        if pid == ancestor:
+            return True
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                pid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            return False
+    return False
+
+
+def wait_for_map(xev, deadline, pid, env):
+    """Reads xev's lines until the program `pid` maps a top-level window of its
+    own (not an override-redirect one, not another client's); the time the
+    event came, or None."""
     buf = b""
+    pos = 0
     while time.monotonic() < deadline:
         ready, _, _ = select.select([xev.stdout], [], [], max(0.0, deadline - time.monotonic()))
         if not ready:
@@ -34,8 +65,10 @@ def wait_for_map(xev, deadline):
             return None
         now = time.monotonic()
         buf += chunk
-        if b"MapNotify" in buf:
-            return now
+        for m in MAP_NOTIFY.finditer(buf, pos):
+            pos = m.end()
+            if m.group(2) == b"NO" and descends_from(window_pid(m.group(1).decode(), env), pid):
+                return now
     return None
 
 
@@ -49,7 +82,7 @@ def time_once(xev, command, env):
     drain(xev)
     start = time.monotonic()
     proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    mapped = wait_for_map(xev, start + 20)
+    mapped = wait_for_map(xev, start + 20, proc.pid, env)
     proc.terminate()
     try:
         proc.wait(5)

@@ -50,6 +50,10 @@ inline QString SeeHelp(const QString& verb)
 {
     return QStringLiteral("справка: orven-cli help%1").arg(verb.isEmpty() ? QString() : QLatin1Char(' ') + verb);
 }
+// An upload whose every block the console acknowledged, and not its end (exit 3).
+inline const QString kEndUnconfirmed =
+    QStringLiteral("файл передан целиком: пульт подтвердил каждый блок, но не конец передачи; "
+                   "принят ли драйвер, покажет список драйверов (orven-cli tibor read)");
 
 inline QString UnknownVerb(const QString& verb) { return QStringLiteral("неизвестная команда: %1").arg(verb); }
 inline QString UnknownOption(const QString& option) { return QStringLiteral("неизвестный параметр %1").arg(option); }

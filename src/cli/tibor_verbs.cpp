@@ -463,7 +463,12 @@ int RunTibor(const QStringList& args, QTextStream& out, QTextStream& err)
         TCliTibor cli(err, a.Value("port"));
         cli.View.UploadSize = size;
         cli.Panel->StartUpload(a.Value("name"), a.Value("file"));
-        return cli.Panel->WaitJob(TWriteDriverThread::kDone) ? 0 : 1;
+        if (cli.Panel->WaitJob(TWriteDriverThread::kDone))
+            return 0;
+        if (!cli.Panel->EndUnconfirmed())
+            return 1;
+        err << text::kEndUnconfirmed << Qt::endl;
+        return 3;
     }
     TCliTibor cli(err, a.Value("port"));
     if (verb == "log") {
@@ -525,7 +530,7 @@ const TFamilyRegistration kTiborFamily({
           "  upload --name NAME --file FILE   XMODEM upload of a regular file of at most 16 MiB; a progress\n"
           "                                   line on stderr when it is a terminal\n"
           "Exit codes: 0 done, 1 the console or the port failed (status text on stderr) or --verify found\n"
-          "a difference, 2 refused (nothing sent).\n").arg(AbonentUsage()),
+          "a difference, 2 refused (nothing sent), 3 upload: every block acknowledged, the end (EOT) not.\n").arg(AbonentUsage()),
       &RunTibor}},
 });
 

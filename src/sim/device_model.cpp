@@ -1,6 +1,15 @@
 #include "device_model.h"
+#include <chrono>
 
 namespace orven::sim {
+
+namespace {
+qint64 NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
 
 TDeviceModel::TDeviceModel() = default;
 TDeviceModel::~TDeviceModel() = default;
@@ -65,7 +74,9 @@ void TDeviceModel::FromHost(const QByteArray& data)
         return;
     if (!AcceptsLine(m_settings))
         return;
+    m_askedUs = NowUs();
     OnBytes(data);
+    m_askedUs = -1;
 }
 
 QByteArray TDeviceModel::TakeDue(qint64 nowMs)
@@ -79,6 +90,12 @@ QByteArray TDeviceModel::TakeDue(qint64 nowMs)
             m_dropped = true;
             m_out.clear();
             break;
+        }
+        if (m_out.front().askedUs >= 0) {
+            // Answers held together (an echo and its reply) count once.
+            const qint64 now = NowUs();
+            m_answerUs += qMax<qint64>(0, now - qMax(m_out.front().askedUs, m_answeredUs));
+            m_answeredUs = now;
         }
         out += m_out.front().data;
         m_out.pop_front();
@@ -189,6 +206,12 @@ void TDeviceModel::SetBannerRepeat(int ms)
     m_bannerRepeat = ms;
 }
 
+qint64 TDeviceModel::AnswerTimeUs() const
+{
+    std::lock_guard lock(m_lock);
+    return m_answerUs;
+}
+
 QStringList TDeviceModel::Received() const
 {
     std::lock_guard lock(m_lock);
@@ -209,7 +232,7 @@ void TDeviceModel::Send(const QByteArray& data, int extraDelayMs)
     qint64 due = MonotonicMs() + m_faults.ReplyDelayMs + extraDelayMs;
     if (!m_out.empty() && m_out.back().due > due)
         due = m_out.back().due;  // keep the order of output
-    m_out.push_back({due, data});
+    m_out.push_back({due, data, false, false, m_askedUs});
 }
 
 void TDeviceModel::SendDrop(int extraDelayMs)

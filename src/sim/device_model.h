@@ -65,6 +65,11 @@ public:
     void PowerCycle() override { Restart(); }
     // Line settings the host picked last.
     TLineSettings HostSettings() const;
+    // The device's own time before its answers, in microseconds: for each
+    // answer, from the host's bytes that asked for it to its going out (reply
+    // delays, an answer held back until the banner, the serving side's own
+    // latency). The banner, which nothing asked for, does not count.
+    qint64 AnswerTimeUs() const;
     // Every command received, in order.
     QStringList Received() const;
     void ClearReceived();
@@ -100,6 +105,7 @@ private:
         QByteArray data;
         bool drop = false;    // the link drops here
         bool banner = false;  // the start-up banner
+        qint64 askedUs = -1;  // when the host's bytes it answers came; -1: unasked
     };
     std::deque<TOut> m_out;
     void ScheduleBanner(qint64 at);
@@ -113,6 +119,9 @@ private:
     int m_commands = 0;
     TLineSettings m_settings;
     QStringList m_received;
+    qint64 m_askedUs = -1;  // the host's bytes being answered came then
+    qint64 m_answerUs = 0;
+    qint64 m_answeredUs = 0;  // when the last answer went out
 };
 
 // A device that speaks AT commands: a command ends with CR (LF ignored), is

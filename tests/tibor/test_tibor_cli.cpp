@@ -173,6 +173,11 @@ private slots:
                                        << "Удалении драйвера завершено успешно" << QStringList{"AT$REMOVE=M23X", "AT$DRVLIST"};
         QTest::newRow("upload") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/drv.bin"}
                                 << 0 << "Запись файла завершилась успешно" << QStringList{"AT$UPLOAD=nd", "AT$EXIT"};
+        // Every ACK to an EOT lost: the file went over, its end is unconfirmed.
+        QTest::newRow("upload, end not confirmed")
+            << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/drv.bin"} << 3
+            << "Ошибка отправки  EOT\nфайл передан целиком: пульт подтвердил каждый блок, но не конец передачи"
+            << QStringList{"AT$UPLOAD=nd"};
         QTest::newRow("upload, no file") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "DIR/none.bin"}
                                          << 2 << "отказано: не удалось прочитать файл драйвера" << QStringList{};
         QTest::newRow("upload, endless device") << QStringList{"tibor", "upload", "--port", "PORT", "--name", "nd", "--file", "/dev/zero"}
@@ -196,6 +201,12 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         QFETCH(QStringList, commands);
+        const bool unconfirmed = QTest::currentDataTag() == QLatin1String("upload, end not confirmed");
+        if (unconfirmed) {
+            TTiborModel::TUploadFaults faults;
+            faults.EotAcksLost = 4;
+            m_device->SetUploadFaults(faults);
+        }
         const TRun r = Cli(args);
         message.replace("DIR", m_dir.path());
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
@@ -203,7 +214,7 @@ private slots:
         QCOMPARE(m_device->Received().mid(0, commands.size()), commands);
         if (commands.isEmpty())
             QVERIFY(m_device->Received().isEmpty());
-        if (QTest::currentDataTag() == QLatin1String("upload"))
+        if (QTest::currentDataTag() == QLatin1String("upload") || unconfirmed)
             QCOMPARE(m_device->Drivers().last().Data, QByteArray(1000, '\x42'));
         if (QTest::currentDataTag() == QLatin1String("log"))
             QVERIFY(r.out.contains("POLL 2: NO ANSWER"));

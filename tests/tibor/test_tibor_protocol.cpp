@@ -529,6 +529,39 @@ private slots:
         QVERIFY(!b.Panel->Locked());
         QVERIFY(!b.App.Link.IsOpen());
     }
+
+    // The console takes the file at the EOT but its ACK is lost on the line:
+    // the EOT goes again (up to four times); when no ACK comes at all, the
+    // panel is told that the end, not the file, went unconfirmed.
+    void endOfTransfer_data()
+    {
+        QTest::addColumn<int>("acksLost");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("first ACK lost") << 1 << "Запись файла завершилась успешно" << QStringList{"AT$UPLOAD=nd12", "AT$EXIT"};
+        QTest::newRow("every ACK lost") << 4 << "Ошибка отправки  EOT" << QStringList{"AT$UPLOAD=nd12"};
+    }
+    void endOfTransfer()
+    {
+        QFETCH(int, acksLost);
+        QFETCH(QString, status);
+        QFETCH(QStringList, commands);
+        auto device = sim::MakeTiborDemo();
+        sim::TTiborModel::TUploadFaults faults;
+        faults.EotAcksLost = acksLost;
+        device->SetUploadFaults(faults);
+        TTiborBench b(device);
+        QTemporaryDir dir;
+        const QByteArray data = DriverBytes(300);
+        b.Panel->StartUpload("nd12", WriteFile(dir, data));
+        b.Panel->WaitJob("");
+        QCOMPARE(b.Status(), status);
+        QCOMPARE(b.Commands(), commands);
+        QCOMPARE(b.Panel->EndUnconfirmed(), acksLost >= 4);
+        QCOMPARE(device->Drivers().last().Name, QString("ND12"));
+        QCOMPARE(device->Drivers().last().Data, data);
+        QVERIFY(!b.App.Link.IsOpen());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTiborProtocol)

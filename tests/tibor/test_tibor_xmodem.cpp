@@ -207,7 +207,7 @@ private slots:
         QTest::newRow("third send fails") << 300 << QByteArray("C") << 2 << 3 << true
                                           << int(TXmodemSender::TResult::BlockFailed) << "Ошибка записи блока 3 из 3" << 5;
         QTest::newRow("EOT never acknowledged") << 300 << QByteArray(1, kNak) << -1 << 0 << false
-                                                << int(TXmodemSender::TResult::EotFailed) << "Ошибка отправки  EOT" << 3;
+                                                << int(TXmodemSender::TResult::EndUnconfirmed) << "Ошибка отправки  EOT" << 3;
     }
     void failures()
     {
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(r.Packets.size(), sends);
         if (got == TXmodemSender::TResult::NoInvitation)
             QCOMPARE(r.Waits, 6);
-        if (got == TXmodemSender::TResult::EotFailed)
+        if (got == TXmodemSender::TResult::EndUnconfirmed)
             QCOMPARE(r.Eots, 4);
         if (got == TXmodemSender::TResult::BlockFailed)
             QCOMPARE(r.Eots, 0);
@@ -279,7 +279,7 @@ private slots:
         TXmodemSender s(rx.Port(), data);
         const TXmodemSender::TResult result = s.Run(QByteArray());
         // rx often loses its last ACK (it waits after EOT): the file tells.
-        QVERIFY2(result == TXmodemSender::TResult::Done || result == TXmodemSender::TResult::EotFailed,
+        QVERIFY2(result == TXmodemSender::TResult::Done || result == TXmodemSender::TResult::EndUnconfirmed,
                  qPrintable(s.Message(result)));
         QCOMPARE(s.CrcMode(), crc);
         QVERIFY(rx.Finish());

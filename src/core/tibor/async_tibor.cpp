@@ -411,6 +411,8 @@ void TWriteDriverThread::Execute()
             RunCommand(QStringLiteral("AT$EXIT"), reply);
             ShowStatus(kDone);
         } else {
+            if (result == TXmodemSender::TResult::EndUnconfirmed)
+                Panel([](ITiborPanelOps& p) { p.NoteEndUnconfirmed(); });
             ShowStatus(sender.Message(result));
         }
     });

@@ -96,6 +96,7 @@ void TTiborPanelLogic::StartDeleteDriver()
 void TTiborPanelLogic::StartUpload(const QString& name, const QString& fileName)
 {
     LockPanel();
+    m_endUnconfirmed = false;
     Start(new TWriteDriverThread(App, shared_from_this(), name, fileName), "запись драйвера");
 }
 

@@ -20,6 +20,7 @@ public:
     void ShowConfig() override;
     void ShowSysLog() override;
     void RetryAbonent() override;
+    void NoteEndUnconfirmed() override { m_endUnconfirmed = true; }
     void LockPanel() override;
     void UnlockPanel() override;
     bool Destroying() const override { return m_destroying; }
@@ -35,6 +36,10 @@ public:
     void StartDeleteAbonent();  // DeleteAbonentKey
     void StartDeleteDriver();   // DeleteDriverName
     void StartUpload(const QString& name, const QString& fileName);
+
+    // The last upload's blocks were all acknowledged but its end was not:
+    // the file went over whole, whether the console kept it is not known.
+    bool EndUnconfirmed() const { return m_endUnconfirmed; }
 
     // Waits, serving events, until the running job has ended; true when it
     // ended with the success text `done`.
@@ -66,6 +71,7 @@ private:
     TConfigTibor m_config;
     QString m_jobTitle;
     bool m_locked = false;
+    bool m_endUnconfirmed = false;
     std::atomic<bool> m_destroying{false};  // read by the jobs on their threads
 };
 

@@ -17,6 +17,8 @@ public:
     // After a failed add or edit job: show the subscriber dialog again with
     // what the user entered; on confirm start a new add or edit job, else unlock.
     virtual void RetryAbonent() = 0;
+    // An upload sent every block and had each acknowledged, but no EOT.
+    virtual void NoteEndUnconfirmed() {}
     void DisableWriteButton() override {}
 };
 

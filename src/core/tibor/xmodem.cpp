@@ -109,7 +109,7 @@ TXmodemSender::TResult TXmodemSender::Run(const QByteArray& request)
         if (!answer.isEmpty() && answer[0] == kAck)
             return TResult::Done;
     }
-    return TResult::EotFailed;
+    return TResult::EndUnconfirmed;
 }
 
 QString TXmodemSender::Message(TResult result) const
@@ -119,7 +119,7 @@ QString TXmodemSender::Message(TResult result) const
     case TResult::NoInvitation: return QStringLiteral("Приёмник не присылает байты приглашения");
     case TResult::BlockFailed:
         return QStringLiteral("Ошибка записи блока %1 из %2").arg(m_failedBlock).arg(BlockCount());
-    case TResult::EotFailed: return QStringLiteral("Ошибка отправки  EOT");
+    case TResult::EndUnconfirmed: return QStringLiteral("Ошибка отправки  EOT");
     case TResult::Stopped: return QStringLiteral("Ожидание прервано");
     }
     return QString();

@@ -50,7 +50,9 @@ QByteArray Packet(quint8 number, const QByteArray& data, bool crc);
 // The sending side of an XMODEM transfer, free of any window or port.
 class TXmodemSender {
 public:
-    enum class TResult { Done, NoInvitation, BlockFailed, EotFailed, Stopped };
+    // EndUnconfirmed: every block was acknowledged, no EOT was: the file went
+    // over whole, but whether the receiver kept it is not known.
+    enum class TResult { Done, NoInvitation, BlockFailed, EndUnconfirmed, Stopped };
 
     TXmodemSender(IXmodemPort& port, QByteArray file) : m_port(port), m_file(std::move(file)) {}
 
@@ -68,7 +70,7 @@ public:
     int BlocksSent() const { return m_sent; }
     int Resends() const { return m_resends; }
     int BlockCount() const { return xmodem::BlockCount(m_file.size()); }
-    // The status text of a failed transfer.
+    // The status text of a transfer that did not end with Done.
     QString Message(TResult result) const;
 
 private:

@@ -137,8 +137,14 @@ void TTiborModel::UploadBytes()
     while (m_uploading && !m_in.isEmpty()) {
         if (m_in[0] == kEot) {
             m_in.remove(0, 1);
-            if (!m_uploadFaults.EotNeverAcked)
-                FinishUpload();
+            if (m_uploadFaults.EotNeverAcked)
+                continue;
+            KeepUpload();
+            if (m_eotAcksLost < m_uploadFaults.EotAcksLost) {
+                ++m_eotAcksLost;
+                continue;
+            }
+            FinishUpload();
             continue;
         }
         if (m_in[0] != kSoh) {
@@ -183,12 +189,19 @@ void TTiborModel::UploadBytes()
 
 void TTiborModel::FinishUpload()
 {
-    QByteArray data = m_uploadData;
-    while (data.endsWith(char(kFiller)))
-        data.chop(1);
     m_uploading = false;
     m_in.clear();
     Send(QByteArray(1, kAck));
+}
+
+void TTiborModel::KeepUpload()
+{
+    if (m_uploadKept)
+        return;
+    m_uploadKept = true;
+    QByteArray data = m_uploadData;
+    while (data.endsWith(char(kFiller)))
+        data.chop(1);
     bool replaced = false;
     for (TDriver& d : m_drivers)
         if (d.Name == m_uploadName) {
@@ -318,6 +331,8 @@ void TTiborModel::OnCommand(const QString& command)
         m_expected = 1;
         m_blockIndex = 0;
         m_naksSent = 0;
+        m_uploadKept = false;
+        m_eotAcksLost = 0;
         m_blockNumbers.clear();
         if (!m_uploadFaults.NoInvitation)
             Send(QByteArray(1, m_invitation));

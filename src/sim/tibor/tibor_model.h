@@ -25,7 +25,10 @@ public:
         bool NoInvitation = false;  // never sends an invitation
         int NakBlock = 0;           // the block (counted from 1) answered NAK ...
         int NakTimes = 0;           // ... this many times before it is taken
-        bool EotNeverAcked = false;
+        bool EotNeverAcked = false;  // never takes the file nor acknowledges an EOT
+        // Takes the file at the first EOT, but this many of its ACKs to an EOT
+        // are lost on the line (the sender's resends are answered after them).
+        int EotAcksLost = 0;
     };
 
     TTiborModel();
@@ -55,6 +58,7 @@ protected:
 
 private:
     void UploadBytes();
+    void KeepUpload();
     void FinishUpload();
 
     QString m_serial = QStringLiteral("1234-5678-9012-345");
@@ -76,6 +80,8 @@ private:
     quint8 m_expected = 1;
     int m_blockIndex = 0;  // blocks taken so far
     int m_naksSent = 0;
+    bool m_uploadKept = false;
+    int m_eotAcksLost = 0;
     QList<int> m_blockNumbers;
 };
 
