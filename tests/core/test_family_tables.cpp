@@ -251,6 +251,12 @@ private slots:
             const QJsonObject o = row.toObject();
             if (o.contains(QStringLiteral("Always")))
                 continue;
+            // The settings only sent again as read, each a field of the table.
+            if (o.contains(QStringLiteral("Resent"))) {
+                for (const QJsonValue& resent : o.value(QStringLiteral("Resent")).toArray())
+                    QVERIFY2(FindSetting(f.Table, resent.toString()), qPrintable(r.out));
+                continue;
+            }
             const TSettingDesc* s = FindSetting(f.Table, o.value(QStringLiteral("Field")).toString());
             QVERIFY2(s, qPrintable(r.out));
             for (const char* side : {"Device", "New"})
