@@ -310,11 +310,14 @@ private:
             }
             if (p[0].revents & POLLIN) {
                 const ssize_t got = ::read(m_host, buf, sizeof buf);
+                // Once rx has acknowledged the EOT, what orven-cli sends next
+                // ("AT$EXIT") is for the console, though rx may not have gone yet.
+                const bool transferEnded = m_console && Count().EotAckUs >= 0;
                 if (got > 0) {
-                    if (relaying) {
+                    if (relaying && !transferEnded) {
                         FromSender(buf, got);
                         WriteAll(m_rx, buf, got);
-                    } else if (m_console && !m_rxEnded) {
+                    } else if (m_console && m_rx < 0) {
                         m_front->FromHost(QByteArray(buf, int(got)));
                         if (m_front->UploadAsked) {
                             StartRx();
