@@ -3,6 +3,7 @@
 // body over IFamilyDevice, the options read from the family's table.
 #include "cli_verbs.h"
 #include "job/family_device.h"
+#include "job/write_values.h"
 
 namespace orven::cli {
 
@@ -28,6 +29,17 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
 QString TableReadOptions();
 QString TableWriteOptions();
 QString TableWriteDetails(const TFamilyDeviceInfo& family);
+
+// A backup, the JSON object `read --json` prints: every writable field's
+// value as --set takes it, in table order. Fields a read shows but a write
+// cannot set, and values the device did not give (null), are passed over; a
+// secret the read masked is named in `masked` and not taken. False with the
+// reason: a file that cannot be read or is no JSON object, a field the table
+// has not, a field twice (in any letter case), a value of the wrong type.
+bool ReadBackupFile(TSettingTable table, const QString& path, QList<TGivenValue>& values, QStringList& masked,
+                    QString& reason);
+// The --from-json FILE and --json-file FILE options' help.
+QString BackupHelp();
 
 // A secret given by --set-file FIELD=FILE: the file's first line ("-":
 // standard input), without its line end. False with the reason.
