@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <cstdio>
 
 namespace orven::cli {
@@ -177,8 +178,8 @@ TBackupUse BackupText(const TSettingDesc& s, const QJsonValue& value, QString& t
     case TSettingKind::Number:
     case TSettingKind::Choice: {
         const double n = value.toDouble();
-        typed = value.isDouble() && n == double(qint64(n));
-        text = QString::number(qint64(n));
+        typed = value.isDouble() && std::abs(n) < 1e15 && n == std::trunc(n);
+        text = typed ? QString::number(qint64(n)) : QString();
         break;
     }
     case TSettingKind::Flag:

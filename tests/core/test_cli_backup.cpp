@@ -4,6 +4,7 @@
 // before any port opens; secrets a backup holds masked are neither written
 // nor compared; a settings file holding a secret made readable by its owner only.
 #include "cli_process.h"
+#include <algorithm>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,7 +83,7 @@ private slots:
         for (const QString& s : sets) {
             const QString field = s.section('=', 0, 0);
             QVERIFY2(std::any_of(before.begin(), before.end(),
-                                 [&](const QJsonValue& row) { return row["Field"].toString() == field; }),
+                                 [&](const QJsonValue& row) { return row.toObject().value("Field").toString() == field; }),
                      qPrintable(field + " not among the differences: " + r.out));
         }
 

@@ -478,8 +478,8 @@ void TestSettingsIni::secretsStayWithTheOwner_data()
     QTest::addColumn<int>("before");  // the file's mode before the save, -1: no file
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("after");
-    const int plain = 0666 & ~int(umask(022));
     umask(022);
+    const int plain = 0644;
     QTest::newRow("new, with a key") << -1 << "Secret.1" << 0600;
     QTest::newRow("new, key empty") << -1 << "" << plain;
     QTest::newRow("existing 0644, with a key") << 0644 << "Secret.1" << 0644;
