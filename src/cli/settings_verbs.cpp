@@ -151,7 +151,7 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
     } else {
         QStringList masked;
         QString why;
-        if (!ReadBackupFile(device->Table(), a.Value("json-file"), backup, masked, why)) {
+        if (!ReadBackupFile(*device, a.Value("json-file"), backup, masked, why)) {
             err << why << "\n";
             return 2;
         }
@@ -186,7 +186,12 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
         // A secret the device never gives back (a PIN) is compared by its
         // on/off setting, which has a row of its own.
         const bool unreported = s.Secret && !held.isValid();
-        if (invalid.isEmpty() && (unreported || SameSettingValue(s, held, wanted)))
+        // A backup's text is in the command line's form: so is the device's for the comparison.
+        QVariant heldForm = held;
+        QString form, why;
+        if (!judged && s.Kind == TSettingKind::Text && held.isValid() && device->FileValue(s, held.toString(), form, why))
+            heldForm = form;
+        if (invalid.isEmpty() && (unreported || SameSettingValue(s, heldForm, wanted)))
             return;
         QJsonObject row{{QStringLiteral("Field"), QLatin1String(s.Field)},
                         {QStringLiteral("Device"), SettingJsonValue(s, held, secrets)},

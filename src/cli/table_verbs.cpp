@@ -52,6 +52,7 @@ void PrintJson(const QJsonValue& v, QTextStream& out)
 struct TGiven {
     const TSettingDesc* Setting = nullptr;
     QString Value;
+    bool FromBackup = false;  // --from-json: the panel may already hold it
 };
 
 // The --set and --set-file values and the --load-ini file, each judged
@@ -108,10 +109,12 @@ std::optional<int> TakeValues(const TFamilyDeviceInfo& family, const TArgs& a, Q
         QList<TGivenValue> backup;
         QStringList masked;
         QString reason;
-        if (!ReadBackupFile(table, a.Value("from-json"), backup, masked, reason))
+        TAppCore app;
+        const std::unique_ptr<IFamilyDevice> device = family.Make(app, a.Value("device").toLower());
+        if (!device || !ReadBackupFile(*device, a.Value("from-json"), backup, masked, reason))
             return NotWritten(reason, err);
         for (const TGivenValue& v : backup) {
-            TGiven g{FindSetting(table, v.Field), v.Value};
+            TGiven g{FindSetting(table, v.Field), v.Value, true};
             if (std::any_of(given.begin(), given.end(), [&](const TGiven& o) { return o.Setting == g.Setting; }))
                 return NotWritten(text::FieldTwice(v.Field), err);
             given << g;
@@ -169,7 +172,7 @@ enum class TBackupUse {
     Refused,  // not of the setting's JSON type; `text` holds the reason
 };
 
-TBackupUse BackupText(const TSettingDesc& s, const QJsonValue& value, QString& text)
+TBackupUse BackupText(const IFamilyDevice& device, const TSettingDesc& s, const QJsonValue& value, QString& text)
 {
     if (value.isNull())
         return TBackupUse::Untold;
@@ -197,14 +200,23 @@ TBackupUse BackupText(const TSettingDesc& s, const QJsonValue& value, QString& t
         return TBackupUse::Refused;
     }
     // A secret the read masked reads as its own mask.
-    return s.Secret && !text.isEmpty() && ShownSettingValue(s, text) == text ? TBackupUse::Masked : TBackupUse::Given;
+    if (s.Secret && !text.isEmpty() && ShownSettingValue(s, text) == text)
+        return TBackupUse::Masked;
+    // A text as the panel shows it (a mask's), in the command line's form.
+    QString reason;
+    if (s.Kind == TSettingKind::Text && !device.FileValue(s, value.toString(), text, reason)) {
+        text = reason;
+        return TBackupUse::Refused;
+    }
+    return TBackupUse::Given;
 }
 
 } // namespace
 
-bool ReadBackupFile(TSettingTable table, const QString& path, QList<TGivenValue>& values, QStringList& masked,
-                    QString& reason)
+bool ReadBackupFile(const IFamilyDevice& device, const QString& path, QList<TGivenValue>& values,
+                    QStringList& masked, QString& reason)
 {
+    const TSettingTable table = device.Table();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         reason = text::CannotRead(path, file.errorString());
@@ -235,7 +247,7 @@ bool ReadBackupFile(TSettingTable table, const QString& path, QList<TGivenValue>
         if (!s.Writable || !found.contains(&s))
             continue;
         QString value;
-        switch (BackupText(s, found.value(&s), value)) {
+        switch (BackupText(device, s, found.value(&s), value)) {
         case TBackupUse::Given:
             values.append({QLatin1String(s.Field), value});
             break;
@@ -360,6 +372,11 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
             return refuse(why);
     }
     for (const TGiven& g : given) {
+        // A backup's value the panel already shows (a port's line that the
+        // meter type before it set) is restored already: setting it again
+        // could undo that choice, or be refused as set by the meter type.
+        if (g.FromBackup && SameSettingValue(*g.Setting, dev.PanelValue(*g.Setting), g.Value))
+            continue;
         QString reason;
         if (!dev.Apply(*g.Setting, g.Value, reason))
             return refuse(reason);

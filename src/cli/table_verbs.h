@@ -31,13 +31,14 @@ QString TableWriteOptions();
 QString TableWriteDetails(const TFamilyDeviceInfo& family);
 
 // A backup, the JSON object `read --json` prints: every writable field's
-// value as --set takes it, in table order. Fields a read shows but a write
+// value as --set takes it (a text as the panel shows it turned by the
+// device's FileValue), in table order. Fields a read shows but a write
 // cannot set, and values the device did not give (null), are passed over; a
 // secret the read masked is named in `masked` and not taken. False with the
 // reason: a file that cannot be read or is no JSON object, a field the table
 // has not, a field twice (in any letter case), a value of the wrong type.
-bool ReadBackupFile(TSettingTable table, const QString& path, QList<TGivenValue>& values, QStringList& masked,
-                    QString& reason);
+bool ReadBackupFile(const IFamilyDevice& device, const QString& path, QList<TGivenValue>& values,
+                    QStringList& masked, QString& reason);
 // The --from-json FILE and --json-file FILE options' help.
 QString BackupHelp();
 

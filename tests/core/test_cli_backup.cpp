@@ -41,23 +41,34 @@ private slots:
     void cloneOneDeviceIntoAnother_data()
     {
         QTest::addColumn<QString>("device");
-        QTest::addColumn<QStringList>("sets");  // what makes the first device differ from a fresh one
-        QTest::newRow("Brill") << "brill"
-                               << QStringList{"Apn=backup.example", "Keepalive=45", "Password=Pass.1",
-                                              "Port1Meter=8", "Port2=38400,8,N,1"};
+        QTest::addColumn<QStringList>("sets");     // what makes the first device differ from a fresh one
+        QTest::addColumn<QStringList>("changed");  // the fields that then differ (a meter type some
+                                                   // devices keep only as the line it sets)
+        QTest::newRow("Brill, meter type")
+            << "brill" << QStringList{"Apn=backup.example", "Keepalive=45", "Password=Pass.1", "Port1Meter=8"}
+            << QStringList{"Apn", "Keepalive", "Password", "Port1Meter", "Port1"};
+        QTest::newRow("Vanta, line by hand")
+            << "vanta" << QStringList{"Port1Meter=52", "Port1=19200,8,E,1", "Apn=backup.example"}
+            << QStringList{"Port1Meter", "Port1", "Apn"};
         QTest::newRow("Halden") << "halden"
                                 << QStringList{"Mode=RS485", "Band=3", "Power=-5", "NetKey=Secret-Key.1",
-                                               "Port=19200,8,E,2"};
-        QTest::newRow("ASSV030 core") << "assv030"
-                                      << QStringList{"Apn=backup.example", "Abonent=9161234567", "Meter=14"};
-        QTest::newRow("Quill") << "quill" << QStringList{"Port2=38400,8,N,1", "Port4Meter=8"};
-        QTest::newRow("Sorel") << "sorel" << QStringList{"Meter=8"};
+                                               "Port=19200,8,E,2"}
+                                << QStringList{"Mode", "Band", "Power", "NetKey", "Port"};
+        QTest::newRow("ASSV030 core, masks and a line by hand")
+            << "assv030" << QStringList{"Apn=backup.example", "Abonent=9161234567", "AbonServer=010000000001",
+                                        "Port=19200,8,E,1"}
+            << QStringList{"Apn", "Abonent", "AbonServer", "Port"};
+        QTest::newRow("Quill") << "quill" << QStringList{"Port2=38400,8,N,1", "Port4Meter=8"}
+                               << QStringList{"Port2", "Port4"};
+        // A Sorel write always sends its fixed block: a second restore writes again.
+        QTest::newRow("Sorel") << "sorel" << QStringList{"Meter=8"} << QStringList{"Baud"};
     }
 
     void cloneOneDeviceIntoAnother()
     {
         QFETCH(QString, device);
         QFETCH(QStringList, sets);
+        QFETCH(QStringList, changed);
         QTemporaryDir dir;
         test::TSimProcesses sims;
         const QString model = device;
@@ -80,8 +91,7 @@ private slots:
         r = test::RunCli(m_bin, QStringList{"diff"} + on2 + QStringList{"--json-file", backup, "--json"});
         QVERIFY2(r.code == 1, qPrintable(r.out + r.err));
         const QJsonArray before = QJsonDocument::fromJson(r.out.toUtf8()).array();
-        for (const QString& s : sets) {
-            const QString field = s.section('=', 0, 0);
+        for (const QString& field : changed) {
             QVERIFY2(std::any_of(before.begin(), before.end(),
                                  [&](const QJsonValue& row) { return row.toObject().value("Field").toString() == field; }),
                      qPrintable(field + " not among the differences: " + r.out));
@@ -96,14 +106,12 @@ private slots:
         r = test::RunCli(m_bin, QStringList{"read"} + on2 + QStringList{"--json", "--show-secrets"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QJsonObject clone = ReadJson(r);
-        for (const QString& s : sets) {
-            const QString field = s.section('=', 0, 0);
+        for (const QString& field : changed)
             QCOMPARE(clone.value(field), original.value(field));
-        }
-        // A second restore has nothing to write.
+        // A second restore changes nothing.
         r = test::RunCli(m_bin, QStringList{"write"} + on2 + QStringList{"--from-json", backup});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("нечего записывать")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("нечего записывать")) || device == "sorel", qPrintable(r.err));
     }
 
     // Judged before the port opens: the port named does not exist, so a run
