@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Checks a built package without installing it: unpacks it into a scratch
-# folder, looks for the files a desktop needs, runs the unpacked orven-cli
-# against the unpacked orven-devsim on a pseudo-terminal, starts the unpacked
-# window offscreen, and tries the bash completion.
+# folder, looks for the files a desktop needs, reads the manual pages as man
+# shows them under a UTF-8 locale, runs the unpacked orven-cli against the
+# unpacked orven-devsim on a pseudo-terminal, starts the unpacked window
+# offscreen, and tries the bash completion.
 #   packaging/check-package.sh build-pkg/orven-configurator_VERSION_ARCH.deb
 set -euo pipefail
 deb=$(realpath "${1:?usage: check-package.sh FILE.deb}")
 scratch=$(mktemp -d)
-devsim_pid=""
 cleanup() {
-    [ -n "$devsim_pid" ] && kill "$devsim_pid" 2>/dev/null && wait "$devsim_pid" 2>/dev/null
-    rm -rf "$scratch"
+    rm -rf "$scratch"  # with the simulator's link, which ends the simulator
 }
 trap cleanup EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
@@ -36,17 +35,31 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -s "$share/icons/hicolor/scalable/apps/orven-config.svg" ] || fail "no scalable icon"
 
+# Control fields: bash completion recommended; every list item of the
+# description indented alike (two spaces: shown as it is).
+dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || fail "bash-completion not recommended"
+item=$(dpkg-deb -f "$deb" Description | grep -m1 '^ [*]' || true)
+[ -z "$item" ] || fail "description item indented by one space: \"$item\""
+
+# Manual pages as man shows them under a UTF-8 locale: no text turned into
+# question marks, and what the program does, examples and its environment.
+for program in orven-config orven-cli orven-devsim; do
+    page=$(LC_ALL=C.UTF-8 MANWIDTH=120 man -l "$share/man/man1/$program.1.gz" 2>/dev/null)
+    run=$(grep -m1 -e '??' <<<"$page" || true)
+    [ -z "$run" ] || fail "manual page of $program: \"$run\""
+    for section in DESCRIPTION EXAMPLES ENVIRONMENT; do
+        grep -q "^$section" <<<"$page" || fail "manual page of $program without $section"
+    done
+done
+LC_ALL=C.UTF-8 man -l "$share/man/man1/orven-cli.1.gz" 2>/dev/null | grep -q ORVEN_PROFILE \
+    || fail "manual page of orven-cli does not name ORVEN_PROFILE"
+
 # The unpacked programs against each other: a Brill detected, written, read back.
 export ORVEN_PAUSE_SCALE=0
 port=$scratch/brill
-"$bin/orven-devsim" --model brill --link "$port" >"$scratch/devsim.out" &
-devsim_pid=$!
-for _ in $(seq 100); do
-    [ -e "$port" ] && break
-    kill -0 "$devsim_pid" 2>/dev/null || fail "orven-devsim ended"
-    sleep 0.1
-done
-[ -e "$port" ] || fail "orven-devsim made no port"
+"$bin/orven-devsim" --model brill --link "$port" --background >"$scratch/devsim.out" \
+    || fail "orven-devsim --background failed"
+[ -e "$port" ] || fail "orven-devsim --background returned before its port was ready"
 detected=$("$bin/orven-cli" detect --port "$port" 2>/dev/null)
 [ "$detected" = "8 Brill" ] || fail "detect answered \"$detected\""
 "$bin/orven-cli" write --device brill --port "$port" --set Apn=check.example >/dev/null 2>&1 \
@@ -71,8 +84,15 @@ expect_offer() {  # expect_offer OFFER COMMAND WORD...
     shift
     complete_line "$@" | grep -qxF -- "$offer" || fail "completion of \"$*\" does not offer $offer"
 }
+expect_no_offer() {  # expect_no_offer WORD COMMAND WORD...
+    local word=$1
+    shift
+    ! complete_line "$@" | grep -qxF -- "$word" || fail "completion of \"$*\" offers $word"
+}
 expect_offer read orven-cli re
 expect_offer brill orven-cli read --device br
+expect_offer brill orven-cli write --device ''
+expect_no_offer tibor orven-cli write --device ''
 expect_offer --show-secrets orven-cli read --device brill --sh
 expect_offer Apn= orven-cli write --device brill --set Ap
 expect_offer Port2Meter= orven-cli write --device quill --set Port2M

@@ -9,6 +9,7 @@
 // failed "ошибка", stopped "остановлено".
 // The reasons a value is refused are the core's (shell/refusal_texts.h).
 #include "shell/refusal_texts.h"
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,31 @@ inline QString OptionTwice(const QString& option) { return QStringLiteral("па�
 inline QString PairRequired(const QString& option, const QString& pair)
 {
     return QStringLiteral("%1 задаётся как %2").arg(option, pair);
+}
+// A file given to write --from-json or diff --json-file that is not what
+// `read --json` prints.
+inline QString NotReadJson(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1: не объект JSON, который печатает read --json (%2)").arg(path, why);
+}
+// A backup's value that is not of the JSON type its field has in `read --json`.
+inline QString NotReadJsonType(const QString& field, QJsonValue::Type type)
+{
+    const QString want = type == QJsonValue::Bool     ? QStringLiteral("true или false")
+                         : type == QJsonValue::Double ? QStringLiteral("целое число")
+                                                      : QStringLiteral("строка");
+    return reason::Of(field, QStringLiteral("в файле должно быть %1, как в read --json").arg(want));
+}
+// Secrets a backup holds as **** (read without --show-secrets): left as the
+// device holds them.
+inline QString MaskedNotWritten(const QStringList& fields)
+{
+    return QStringLiteral("не записаны секреты, скрытые в файле (****): %1; полная копия: read --json --show-secrets")
+        .arg(fields.join(QStringLiteral(", ")));
+}
+inline QString MaskedNotCompared(const QStringList& fields)
+{
+    return QStringLiteral("не сравниваются секреты, скрытые в файле (****): %1").arg(fields.join(QStringLiteral(", ")));
 }
 inline QString SettingsFileFault(const QString& path, const QString& why)
 {

@@ -116,8 +116,12 @@ std::vector<TVerbEntry> ExtraVerbs()
         const bool tableRead = !f.read && table, tableWrite = !f.write && table;
         readDetails += head + QLatin1Char(' ') + (tableRead ? TableReadOptions() : f.readOptions) + QLatin1Char('\n')
                        + f.readDetails;
-        writeDetails += head + QLatin1Char(' ') + (tableWrite ? TableWriteOptions() : f.writeOptions)
-                        + QLatin1Char('\n') + (tableWrite ? TableWriteDetails(*table) : QString()) + f.writeDetails;
+        // A device without settings to write is no choice of --device here;
+        // its details say where its writes are.
+        if (tableWrite || !f.writeOptions.isEmpty())
+            writeDetails += head + QLatin1Char(' ') + (tableWrite ? TableWriteOptions() : f.writeOptions)
+                            + QLatin1Char('\n') + (tableWrite ? TableWriteDetails(*table) : QString());
+        writeDetails += f.writeDetails;
     }
     verbs.push_back({QStringLiteral("read"), QStringLiteral("--device DEVICE --port PATH [options]"),
                      QStringLiteral("read a device's settings (a Vanta family device after its restart)"),

@@ -17,8 +17,9 @@ namespace {
 int RunQuillWrite(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!PrepareFamilyArgs(args, {"dry-run", "verify", "json"}, {"device", "port", "load-ini", "set", "set-file"},
-                           QStringLiteral("write"), a, err))
+    if (!PrepareFamilyArgs(args, {"dry-run", "verify", "json"},
+                           {"device", "port", "load-ini", "from-json", "set", "set-file"}, QStringLiteral("write"), a,
+                           err))
         return 2;
     TAppCore rules;
     TQuillPanelLogic judge(rules);
@@ -79,7 +80,9 @@ const TFamilyRegistration kQuillFamily({
                          "  A port the switch refuses, a reply that fails its CRC or no reply: exit 1.\n"
                          "  --dry-run: read, apply, print the ports that would change and the packet in hex, send\n"
                          "  nothing more.\n"
-                         "  --verify: after the write, the switch's four ports are read again and the written ports\n"
+                         "  --from-json FILE: write the ports of a backup, each checked as --set checks it.\n")
+        + BackupHelp()
+        + QStringLiteral("  --verify: after the write, the switch's four ports are read again and the written ports\n"
                          "  compared; a difference exits with 1. Every port written is compared: none is left\n"
                          "  unchecked.\n"),
     &RunQuillWrite,

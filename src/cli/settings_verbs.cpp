@@ -229,10 +229,11 @@ int RunIni(const QStringList& args, QTextStream& out, QTextStream& err)
 int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!PrepareFamilyArgs(args, {"json", "show-secrets"}, {"device", "port", "ini"}, QStringLiteral("diff"), a, err))
+    if (!PrepareFamilyArgs(args, {"json", "show-secrets"}, {"device", "port", "ini", "json-file"},
+                           QStringLiteral("diff"), a, err))
         return 2;
-    if (!a.Has("ini")) {
-        err << text::OptionRequired(QStringLiteral("--ini")) << "\n";
+    if (a.Has("ini") == a.Has("json-file")) {
+        err << text::OptionRequired(QStringLiteral("--ini FILE | --json-file FILE")) << "\n";
         return UsageError(QStringLiteral("diff"), err);
     }
     const std::vector<TFamilyDeviceInfo> families = FamilyDevices();
@@ -245,9 +246,28 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
     app.SetView(&view);
     app.Link.SetSelectedPort(a.Value("port"));
     const std::unique_ptr<IFamilyDevice> device = family->Make(app, a.Value("device").toLower());
-    const std::optional<TSettingsFileJudgement> judged = JudgeIniFile(*family, *device, a.Value("ini"), err);
-    if (!judged)
-        return 2;
+    // Everything about the file is judged before the port opens.
+    std::optional<TSettingsFileJudgement> judged;
+    QList<TGivenValue> backup;
+    if (a.Has("ini")) {
+        judged = JudgeIniFile(*family, *device, a.Value("ini"), err);
+        if (!judged)
+            return 2;
+    } else {
+        QStringList masked;
+        QString why;
+        if (!ReadBackupFile(*device, a.Value("json-file"), backup, masked, why)) {
+            err << why << "\n";
+            return 2;
+        }
+        const QStringList refused = JudgeWrite(*family, a.Value("device"), backup);
+        for (const QString& r : refused)
+            err << r << "\n";
+        if (!refused.isEmpty())
+            return 2;
+        if (!masked.isEmpty())
+            err << text::MaskedNotCompared(masked) << "\n";
+    }
     auto quiet = [&] {
         app.SetView(nullptr);
         device->Quiet();
@@ -256,9 +276,9 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
         quiet();
         return kDiffFailed;
     }
-    // The file is loaded over what was read, as the panel loads it; nothing
-    // more is sent.
-    const QString why = device->LoadIni(a.Value("ini"));
+    // The settings file is loaded over what was read, as the panel loads it;
+    // nothing more is sent.
+    const QString why = judged ? device->LoadIni(a.Value("ini")) : QString();
     quiet();
     if (!why.isEmpty()) {
         err << why << "\n";
@@ -267,19 +287,18 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
     const bool secrets = a.flags.contains("show-secrets");
     QJsonArray rows;
     QStringList leftOut;
-    for (const TSettingDesc& s : device->Table()) {
-        if (!s.IniKey) {
-            if (s.Writable)
-                leftOut << SettingName(s);
-            continue;
-        }
-        const QVariant held = device->DeviceValue(s), wanted = device->PanelValue(s);
-        const QString invalid = InvalidInFile(*judged, *device, s);
+    auto compare = [&](const TSettingDesc& s, const QVariant& wanted, const QString& invalid) {
+        const QVariant held = device->DeviceValue(s);
         // A secret the device never gives back (a PIN) is compared by its
         // on/off setting, which has a row of its own.
         const bool unreported = s.Secret && !held.isValid();
-        if (invalid.isEmpty() && (unreported || SameSettingValue(s, held, wanted)))
-            continue;
+        // A backup's text is in the command line's form: so is the device's for the comparison.
+        QVariant heldForm = held;
+        QString form, why;
+        if (!judged && s.Kind == TSettingKind::Text && held.isValid() && device->FileValue(s, held.toString(), form, why))
+            heldForm = form;
+        if (invalid.isEmpty() && (unreported || SameSettingValue(s, heldForm, wanted)))
+            return;
         QJsonObject row{{QStringLiteral("Field"), QLatin1String(s.Field)},
                         {QStringLiteral("Device"), SettingJsonValue(s, held, secrets)},
                         {QStringLiteral("File"), SettingJsonValue(s, wanted, secrets)}};
@@ -293,6 +312,17 @@ int RunDiff(const QStringList& args, QTextStream& out, QTextStream& err)
                 out << "  (недопустимое значение: " << invalid << ")";
             out << "\n";
         }
+    };
+    if (judged) {
+        for (const TSettingDesc& s : device->Table()) {
+            if (s.IniKey)
+                compare(s, device->PanelValue(s), InvalidInFile(*judged, *device, s));
+            else if (s.Writable)
+                leftOut << SettingName(s);
+        }
+    } else {
+        for (const TGivenValue& v : backup)
+            compare(*FindSetting(device->Table(), v.Field), v.Value, QString());
     }
     if (a.flags.contains("json"))
         PrintJson(rows, out);
@@ -353,10 +383,14 @@ std::vector<TVerbEntry> SettingsVerbs()
                         "  Exit codes: 0 saved (or already held), 1 the file could not be written, 2 refused (the file "
                         "is left untouched).\n"),
          &RunIni},
-        {QStringLiteral("diff"), QStringLiteral("--device DEVICE --port PATH --ini FILE [--json] [--show-secrets]"),
-         QStringLiteral("read a device and list where it differs from a settings file; sends nothing else"),
+        {QStringLiteral("diff"),
+         QStringLiteral("--device DEVICE --port PATH (--ini FILE | --json-file FILE) [--json] [--show-secrets]"),
+         QStringLiteral("read a device and list where it differs from a settings file or a backup; sends nothing else"),
          QStringLiteral("A value of the file the device's panel would not take is named with its reason. A PIN, "
                         "which the device never reports, is compared by its on/off setting.\n"
+                        "--json-file FILE: compare every writable field of a backup, the object `read --json "
+                        "--show-secrets`\nprints (line and meter included); its values are checked as `write "
+                        "--from-json` checks them.\n"
                         "Exit codes: 0 the device holds the file's settings, 1 they differ or the file holds an "
                         "invalid value, 2 refused (nothing sent), 3 the port or the device failed.\n"),
          &RunDiff},

@@ -139,7 +139,8 @@ int RunSorelWrite(const QStringList& given, QTextStream& out, QTextStream& err)
     const QStringList sets = OptionValues(args, QStringLiteral("set"), false);
     if (meter.size() + line.size() > 1
         || (meter.isEmpty() && line.isEmpty() && sets.isEmpty()
-            && OptionValues(args, QStringLiteral("set-file"), false).isEmpty())) {
+            && OptionValues(args, QStringLiteral("set-file"), false).isEmpty()
+            && OptionValues(args, QStringLiteral("from-json"), false).isEmpty())) {
         err << kEitherValue << "\n";
         return UsageError(QStringLiteral("write"), err);
     }
@@ -292,8 +293,8 @@ const TFamilyRegistration kSorelFamily({
                    "read after its restart.\n"
                    "  The password is shown as **** unless --show-secrets is given.\n"),
     &RunSorelRead,
-    QStringLiteral("--port PATH (--meter INDEX | --line SPEED,BITS,PARITY,STOP | --set FIELD=VALUE ...) "
-                   "[--dry-run] [--verify] [--json]"),
+    QStringLiteral("--port PATH (--meter INDEX | --line SPEED,BITS,PARITY,STOP | --set FIELD=VALUE ... | "
+                   "--from-json FILE) [--dry-run] [--verify] [--json]"),
     QStringLiteral("  Fields (any letter case):\n") + SettingsHelpText(SorelSettingTable())
         + QStringLiteral(
             "  Reads first, then stores the network profile and the modem's port towards the meter:\n"
@@ -306,8 +307,9 @@ const TFamilyRegistration kSorelFamily({
             "  \"+ICF\" format for, exits with 2 and nothing is sent.\n"
             "  Every write sends its fixed block (the port settings, and the network profile where the modem\n"
             "  does not hold it): --dry-run reads, lists the port values that change, what is always sent and\n"
-            "  the commands, and sends nothing more.\n")
-        + text::kVerifyHelp + QStringLiteral("\n  ") + SorelVerifyNote() + QLatin1Char('\n'),
+            "  the commands, and sends nothing more.\n"
+            "  --from-json FILE: write the port values of a backup, each checked as --set checks it.\n")
+        + BackupHelp() + text::kVerifyHelp + QStringLiteral("\n  ") + SorelVerifyNote() + QLatin1Char('\n'),
     &RunSorelWrite,
     {{QStringLiteral("signal"), QStringLiteral("--device sorel|enfora|assv030-fw --port PATH [--count N] [--json]"),
       QStringLiteral("run the GSM signal test, one line per cycle"),

@@ -5,9 +5,11 @@
 #include "family_cli.h"
 #include "job/write_values.h"
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <cstdio>
 
 namespace orven::cli {
@@ -98,6 +100,23 @@ std::optional<int> TakeGivenValues(const TFamilyDeviceInfo& family, const TArgs&
             return NotWritten(QStringLiteral("%1: %2").arg(QLatin1String(g.Setting->Field), reason), err);
         given << g;
     }
+    if (a.Has("from-json")) {
+        QList<TGivenValue> backup;
+        QStringList masked;
+        QString reason;
+        TAppCore app;
+        const std::unique_ptr<IFamilyDevice> device = family.Make(app, a.Value("device").toLower());
+        if (!device || !ReadBackupFile(*device, a.Value("from-json"), backup, masked, reason))
+            return NotWritten(reason, err);
+        for (const TGivenValue& v : backup) {
+            TGiven g{FindSetting(table, v.Field), v.Value, true};
+            if (std::any_of(given.begin(), given.end(), [&](const TGiven& o) { return o.Setting == g.Setting; }))
+                return NotWritten(text::FieldTwice(v.Field), err);
+            given << g;
+        }
+        if (!masked.isEmpty())
+            err << text::MaskedNotWritten(masked) << Qt::endl;
+    }
     // The values and the settings file, judged as the batch and the window
     // judge them.
     QList<TGivenValue> values;
@@ -136,12 +155,122 @@ bool ReadSecretFile(const QString& path, QString& value, QString& reason)
     return true;
 }
 
+namespace {
+
+// A backup's value of `s` as --set takes it.
+enum class TBackupUse {
+    Given,    // `text` holds the value
+    Untold,   // null: the device did not give it; nothing to write
+    Masked,   // a secret the read showed as ****: not known
+    Refused,  // not of the setting's JSON type; `text` holds the reason
+};
+
+TBackupUse BackupText(const IFamilyDevice& device, const TSettingDesc& s, const QJsonValue& value, QString& text)
+{
+    if (value.isNull())
+        return TBackupUse::Untold;
+    bool typed = false;
+    switch (s.Kind) {
+    case TSettingKind::Number:
+    case TSettingKind::Choice: {
+        const double n = value.toDouble();
+        typed = value.isDouble() && std::abs(n) < 1e15 && n == std::trunc(n);
+        text = typed ? QString::number(qint64(n)) : QString();
+        break;
+    }
+    case TSettingKind::Flag:
+        typed = value.isBool();
+        text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case TSettingKind::Text:
+    case TSettingKind::Line:
+        typed = value.isString();
+        text = value.toString();
+        break;
+    }
+    if (!typed) {
+        text = text::NotReadJsonType(QLatin1String(s.Field), SettingJsonValue(s, QStringLiteral("1")).type());
+        return TBackupUse::Refused;
+    }
+    // A secret the read masked reads as its own mask.
+    if (s.Secret && !text.isEmpty() && ShownSettingValue(s, text) == text)
+        return TBackupUse::Masked;
+    // A text as the panel shows it (a mask's), in the command line's form.
+    QString reason;
+    if (s.Kind == TSettingKind::Text && !device.FileValue(s, value.toString(), text, reason)) {
+        text = reason;
+        return TBackupUse::Refused;
+    }
+    return TBackupUse::Given;
+}
+
+} // namespace
+
+bool ReadBackupFile(const IFamilyDevice& device, const QString& path, QList<TGivenValue>& values,
+                    QStringList& masked, QString& reason)
+{
+    const TSettingTable table = device.Table();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = text::CannotRead(path, file.errorString());
+        return false;
+    }
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parsed);
+    if (!doc.isObject()) {
+        reason = text::NotReadJson(path, parsed.error != QJsonParseError::NoError ? parsed.errorString()
+                                                                                 : QStringLiteral("не объект"));
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    QHash<const TSettingDesc*, QJsonValue> found;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const TSettingDesc* s = FindSetting(table, it.key());
+        if (!s) {
+            reason = text::UnknownField(it.key(), SettingFields(table, true));
+            return false;
+        }
+        if (found.contains(s)) {
+            reason = text::FieldTwice(QLatin1String(s->Field));
+            return false;
+        }
+        found.insert(s, it.value());
+    }
+    for (const TSettingDesc& s : table) {
+        if (!s.Writable || !found.contains(&s))
+            continue;
+        QString value;
+        switch (BackupText(device, s, found.value(&s), value)) {
+        case TBackupUse::Given:
+            values.append({QLatin1String(s.Field), value});
+            break;
+        case TBackupUse::Untold:
+            break;
+        case TBackupUse::Masked:
+            masked << QLatin1String(s.Field);
+            break;
+        case TBackupUse::Refused:
+            reason = value;
+            return false;
+        }
+    }
+    return true;
+}
+
+QString BackupHelp()
+{
+    return QStringLiteral(
+        "  A backup is the object `read --json --show-secrets` prints: every setting, line and meter included\n"
+        "  (without --show-secrets its secrets are ****, and such a secret is neither written nor compared).\n"
+        "  Read-only fields and null values in it are passed over; a field the device has not is refused.\n");
+}
+
 QString TableReadOptions() { return QStringLiteral("--port PATH [--json] [--show-secrets] [--save-ini FILE]"); }
 
 QString TableWriteOptions()
 {
-    return QStringLiteral("--port PATH [--load-ini FILE] [--set FIELD=VALUE ...] [--set-file FIELD=FILE ...] "
-                          "[--dry-run] [--verify] [--json]");
+    return QStringLiteral("--port PATH [--load-ini FILE] [--from-json FILE] [--set FIELD=VALUE ...] "
+                          "[--set-file FIELD=FILE ...] [--dry-run] [--verify] [--json]");
 }
 
 QString TableWriteDetails(const TFamilyDeviceInfo& family)
@@ -150,7 +279,10 @@ QString TableWriteDetails(const TFamilyDeviceInfo& family)
     text += QStringLiteral("  Every value is checked before the port is opened; a refused value exits with 2 and "
                            "nothing is sent.\n"
                            "  Settings the device already holds are not written again: exit 0.\n"
-                           "  --dry-run: read, apply, print what would change and the commands, send nothing more.\n");
+                           "  --dry-run: read, apply, print what would change and the commands, send nothing more.\n"
+                           "  --from-json FILE: write every writable field of a backup (see below), each checked as --set\n"
+                           "  checks it; a field also given by --set or --set-file is refused.\n")
+            + BackupHelp();
     // The check after a write, as the family's device describes it.
     TAppCore app;
     const std::unique_ptr<IFamilyDevice> device = family.Make(app, family.Devices.value(0));
@@ -207,7 +339,8 @@ int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QText
 int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTextStream& out, QTextStream& err)
 {
     TArgs a;
-    if (!PrepareFamilyArgs(args, {"dry-run", "verify", "json"}, {"device", "port", "load-ini", "set", "set-file"},
+    if (!PrepareFamilyArgs(args, {"dry-run", "verify", "json"},
+                           {"device", "port", "load-ini", "from-json", "set", "set-file"},
                            QStringLiteral("write"), a, err))
         return 2;
     const bool json = a.flags.contains("json");
@@ -240,6 +373,11 @@ int RunTableWrite(const TFamilyDeviceInfo& family, const QStringList& args, QTex
             return refuse(why);
     }
     for (const TGiven& g : given) {
+        // A backup's value the panel already shows (a port's line that the
+        // meter type before it set) is restored already: setting it again
+        // could undo that choice, or be refused as set by the meter type.
+        if (g.FromBackup && SameSettingValue(*g.Setting, dev.PanelValue(*g.Setting), g.Value))
+            continue;
         QString reason;
         if (!dev.Apply(*g.Setting, g.Value, reason))
             return refuse(reason);

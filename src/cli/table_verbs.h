@@ -3,6 +3,7 @@
 // body over IFamilyDevice, the options read from the family's table.
 #include "cli_verbs.h"
 #include "job/family_device.h"
+#include "job/write_values.h"
 
 namespace orven::cli {
 
@@ -36,6 +37,7 @@ QString TableWriteDetails(const TFamilyDeviceInfo& family);
 struct TGiven {
     const TSettingDesc* Setting = nullptr;
     QString Value;
+    bool FromBackup = false;  // --from-json: the panel may already hold it
 };
 
 // The --set and --set-file values of `a` (and its --load-ini file), each
@@ -45,6 +47,18 @@ struct TGiven {
 // the usage of `verb` written).
 std::optional<int> TakeGivenValues(const TFamilyDeviceInfo& family, const TArgs& a, const QString& verb, bool inFile,
                                    QList<TGiven>& given, QTextStream& err);
+
+// A backup, the JSON object `read --json` prints: every writable field's
+// value as --set takes it (a text as the panel shows it turned by the
+// device's FileValue), in table order. Fields a read shows but a write
+// cannot set, and values the device did not give (null), are passed over; a
+// secret the read masked is named in `masked` and not taken. False with the
+// reason: a file that cannot be read or is no JSON object, a field the table
+// has not, a field twice (in any letter case), a value of the wrong type.
+bool ReadBackupFile(const IFamilyDevice& device, const QString& path, QList<TGivenValue>& values,
+                    QStringList& masked, QString& reason);
+// The --from-json FILE and --json-file FILE options' help.
+QString BackupHelp();
 
 // A secret given by --set-file FIELD=FILE: the file's first line ("-":
 // standard input), without its line end. False with the reason.

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTextStream>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orven::sim;
@@ -14,6 +17,66 @@ using namespace orven::sim;
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+// --background: the simulator goes on in a child process of its own session;
+// the program returns once the child's port and link are ready, printing the
+// path, or with the child's exit code when it could not make them.
+class TBackground {
+public:
+    // In the program: the exit code to return. In the child: nullopt.
+    std::optional<int> Split()
+    {
+        if (::pipe2(m_ready, O_CLOEXEC) != 0) {
+            ::perror("orven-devsim: pipe");
+            return 1;
+        }
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::perror("orven-devsim: fork");
+            return 1;
+        }
+        if (child == 0) {
+            ::close(m_ready[0]);
+            ::setsid();
+            return std::nullopt;
+        }
+        ::close(m_ready[1]);
+        QByteArray path;
+        char buf[256];
+        for (ssize_t n; (n = ::read(m_ready[0], buf, sizeof buf)) != 0;)
+            if (n > 0)
+                path.append(buf, n);
+            else if (errno != EINTR)
+                break;
+        ::close(m_ready[0]);
+        if (!path.isEmpty()) {
+            QTextStream(stdout) << path << Qt::flush;
+            return 0;
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) != 0 ? WEXITSTATUS(status) : 1;
+    }
+    // In the child, once the port and its link are made: the path to the
+    // program, and the standard streams let go (all but standard error when
+    // `keepErr`), so that a caller reading the output sees its end.
+    void Ready(const QString& path, bool keepErr)
+    {
+        const QByteArray line = path.toLocal8Bit() + '\n';
+        [[maybe_unused]] const ssize_t n = ::write(m_ready[1], line.constData(), size_t(line.size()));
+        ::close(m_ready[1]);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2})
+            if (null >= 0 && (fd != 2 || !keepErr))
+                ::dup2(null, fd);
+        if (null > 2)
+            ::close(null);
+    }
+
+private:
+    int m_ready[2] = {-1, -1};
+};
 }
 
 int main(int argc, char** argv)
@@ -41,6 +104,8 @@ int main(int argc, char** argv)
         {"drip", "From the host's open, send one byte of garbage every MS ms.", "ms", "0"},
         {"keeps-old", "Answer a change of this setting (such as APN, or PORT2 for the switch; any letter case) as done and keep the old value.", "name"},
         {"link", "Also make a symbolic link to the device side at this path.", "path"},
+        {"background", "Return once the port and its --link are ready, printing the path; the simulator goes on "
+                       "in the background until its link is removed (or it gets SIGTERM)."},
         {"trace", "Record every session's exchange, from the device's side, in this file (\"-\": standard error).",
          "file"},
         {"trace-hex", "With --trace: each line also in hex."},
@@ -73,12 +138,23 @@ int main(int argc, char** argv)
     model->SetBannerRepeat(p.value("banner-repeat").toInt());
     if (auto at = std::dynamic_pointer_cast<TAtDeviceModel>(model))
         at->SetEcho(p.isSet("echo"));
-    TPtyServer server(model);
-    QString error;
     if (p.isSet("trace-hex") && !p.isSet("trace")) {
         err << "--trace-hex needs --trace FILE\n";
         return 2;
     }
+    const bool background = p.isSet("background");
+    if (background && !p.isSet("link")) {
+        err << "--background needs --link PATH: removing the link stops the simulator\n";
+        return 2;
+    }
+    TBackground daemon;
+    if (background) {
+        err.flush();
+        if (const std::optional<int> code = daemon.Split())
+            return *code;
+    }
+    TPtyServer server(model);
+    QString error;
     std::shared_ptr<orven::TFileExchangeSink> trace;
     if (p.isSet("trace")) {
         trace = orven::TFileExchangeSink::Open(p.value("trace"), p.isSet("trace-hex"), &error);
@@ -101,8 +177,11 @@ int main(int argc, char** argv)
         err << "cannot create link " << p.value("link") << ": " << error << "\n";
         return 1;
     }
-    QTextStream(stdout) << server.Path() << Qt::endl;
-    while (!g_stop && server.Running())
+    if (background)
+        daemon.Ready(server.Path(), p.value("trace") == QLatin1String("-"));
+    else
+        QTextStream(stdout) << server.Path() << Qt::endl;
+    while (!g_stop && server.Running() && (!background || link.Present()))
         ::usleep(20000);
     server.Stop();
     link.Remove();

@@ -210,16 +210,19 @@ bool TPtyLink::Make(const QString& target, const QString& path, QString* error)
     return fail(QStringLiteral("the path keeps being taken"));
 }
 
-void TPtyLink::Remove()
+bool TPtyLink::Present() const
 {
-    if (!m_made)
-        return;
-    m_made = false;
     struct stat st {};
     QByteArray now;
-    if (::lstat(m_path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_dev == m_dev
-        && st.st_ino == m_ino && ReadLink(m_path, now) && now == m_target)
+    return m_made && ::lstat(m_path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_dev == m_dev
+           && st.st_ino == m_ino && ReadLink(m_path, now) && now == m_target;
+}
+
+void TPtyLink::Remove()
+{
+    if (Present())
         ::unlink(m_path.constData());
+    m_made = false;
 }
 
 } // namespace orven::sim

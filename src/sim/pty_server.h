@@ -52,6 +52,9 @@ public:
     TPtyLink& operator=(const TPtyLink&) = delete;
     bool Make(const QString& target, const QString& path, QString* error = nullptr);
     void Remove();
+    // Whether the link made here is still at its path (not removed, not
+    // replaced by another run's).
+    bool Present() const;
 
 private:
     QByteArray m_path;

@@ -1,8 +1,11 @@
 // orven-devsim --link: the simulator makes its link, replaces only a stale
-// link of an earlier run, and never removes anything else at the path.
+// link of an earlier run, and never removes anything else at the path. With
+// --background it returns once the port and link are ready, lets go of the
+// caller's output, and runs on until its link is removed.
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -14,6 +17,9 @@ private slots:
     void linkPath_data();
     void linkPath();
     void foreignFileAtExitIsKept();
+    void backgroundReturnsOnceReady();
+    void backgroundRefusals_data();
+    void backgroundRefusals();
 
 private:
     QString m_devsim;
@@ -122,6 +128,76 @@ void TestDevsimLink::foreignFileAtExitIsKept()
     }
     QVERIFY(Stop(sim));
     QCOMPARE(ReadAll(path), QByteArray("mine"));
+}
+
+namespace {
+
+// A shell line run to its end: the exit code and standard output, or -1 when
+// it did not end in 20 s (as a command substitution waits for every holder of
+// its pipe).
+int RunShell(const QString& line, QString& out)
+{
+    QProcess sh;
+    sh.start("bash", {"-c", line});
+    if (!sh.waitForFinished(20000)) {
+        sh.kill();
+        sh.waitForFinished(5000);
+        return -1;
+    }
+    out = QString::fromUtf8(sh.readAllStandardOutput());
+    return sh.exitStatus() == QProcess::NormalExit ? sh.exitCode() : -1;
+}
+
+} // namespace
+
+void TestDevsimLink::backgroundReturnsOnceReady()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("brill");
+    // The path is used on the very next line, as a pasted script does.
+    QString out;
+    const QString cli = qEnvironmentVariable("ORVEN_BIN_DIR") + "/orven-cli";
+    const int code = RunShell(QStringLiteral("set -e; pty=$('%1' --model brill --banner-delay 50 --link '%2' --background); "
+                                             "echo \"$pty\"; ORVEN_PAUSE_SCALE=0 '%3' detect --port '%2'")
+                                  .arg(m_devsim, path, cli),
+                              out);
+    QCOMPARE(code, 0);
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QString pty = lines[0];
+    QVERIFY(pty.startsWith("/dev/pts/"));
+    QCOMPARE(lines[1], QStringLiteral("8 Brill"));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), pty);
+    // Removing the link ends the simulator: its terminal goes.
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(pty), 10000);
+}
+
+void TestDevsimLink::backgroundRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no link to stop it by") << QStringList{"--background"} << 2;
+    QTest::newRow("link refused (a file is there)") << QStringList{"--background", "--link", "FILE"} << 1;
+    QTest::newRow("unknown model") << QStringList{"--background", "--link", "LINK", "--model", "nosuch"} << 2;
+}
+
+void TestDevsimLink::backgroundRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("file");
+    QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    args.replaceInStrings(QRegularExpression("^FILE$"), file);
+    args.replaceInStrings(QRegularExpression("^LINK$"), dir.filePath("link"));
+    QProcess sim;
+    sim.start(m_devsim, args);
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), code);
+    QVERIFY(!sim.readAllStandardError().isEmpty());
+    QVERIFY(sim.readAllStandardOutput().isEmpty());
+    QVERIFY(!QFileInfo(dir.filePath("link")).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestDevsimLink)

@@ -123,6 +123,8 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void panelReportsFailedSave();
+    void secretsStayWithTheOwner_data();
+    void secretsStayWithTheOwner();
 };
 
 void TestSettingsIni::saveChangesOnlyOurKeys_data()
@@ -459,6 +461,54 @@ void TestSettingsIni::panelReportsFailedSave()
     QVERIFY(!m.Text.isEmpty());
     QCOMPARE(ReadAll(file), before);
     QCOMPARE(Entries(dir.path()), QStringList{"net.ini"});
+}
+
+// A section with one secret key, saved as a panel saves it: a file made anew
+// that holds the secret is its owner's alone; any file that was there keeps
+// its mode, whatever it holds.
+namespace {
+constexpr TSettingDesc kKeyedSection[] = {
+    {.Field = "Apn", .IniKey = "Apn"},
+    {.Field = "NetKey", .IniKey = "AccessKey", .Secret = true},
+};
+} // namespace
+
+void TestSettingsIni::secretsStayWithTheOwner_data()
+{
+    QTest::addColumn<int>("before");  // the file's mode before the save, -1: no file
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("after");
+    umask(022);
+    const int plain = 0644;
+    QTest::newRow("new, with a key") << -1 << "Secret.1" << 0600;
+    QTest::newRow("new, key empty") << -1 << "" << plain;
+    QTest::newRow("existing 0644, with a key") << 0644 << "Secret.1" << 0644;
+    QTest::newRow("existing 0640, with a key") << 0640 << "Secret.1" << 0640;
+    QTest::newRow("existing 0600, key empty") << 0600 << "" << 0600;
+}
+
+void TestSettingsIni::secretsStayWithTheOwner()
+{
+    QFETCH(int, before);
+    QFETCH(QString, key);
+    QFETCH(int, after);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("net.ini");
+    if (before >= 0) {
+        QVERIFY(WriteAll(file, "[Other]\nA=1\n"));
+        QCOMPARE(chmod(QFile::encodeName(file).constData(), mode_t(before)), 0);
+    }
+    const QString section = QStringLiteral("Net");
+    const TPanelMessage m = SavePanelSection(file, [&](TSettingsIniFile& ini) {
+        ini.WriteString(section, QStringLiteral("Apn"), QStringLiteral("m2m.example"));
+        ini.WriteString(section, QStringLiteral("AccessKey"), key);
+        ini.MarkSecrets(section, kKeyedSection);
+    });
+    QCOMPARE(m.Kind, TPanelMessage::Information);
+    struct stat st {};
+    QCOMPARE(stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), after);
+    QVERIFY(ReadAll(file).contains("AccessKey=" + key.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsIni)

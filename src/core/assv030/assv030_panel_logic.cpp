@@ -1,5 +1,6 @@
 #include "assv030_panel_logic.h"
 #include "line_codes.h"
+#include "assv030/settings_assv30.h"
 #include "shell/settings_ini.h"
 #include "shell/text_rules.h"
 
@@ -579,6 +580,7 @@ TAssv30Message TAssv030PanelLogic::SaveNetworkSettings(const QString& fileName)
             ini.WriteString(section, QLatin1String(key), m_c[id].Text);
         ini.WriteBool(section, QStringLiteral("SIM"), m_c[cbOnOffSimpinAssv30].Checked);
         ini.WriteString(section, QStringLiteral("SIMPin"), m_c[eSimpinAssv30].Text);
+        ini.MarkSecrets(section, Assv30SettingTable());
     });
 }
 

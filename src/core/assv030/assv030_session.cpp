@@ -102,9 +102,16 @@ bool Assv30FileValue(const QString& field, const QString& text, QString& value, 
     reason = CheckAssv30Value(field, text);
     if (reason.isEmpty() && !(abonent ? AbonentMaskValid(text) : AbonServerMaskValid(text)))
         reason = abonent ? reason::NumberIncomplete() : reason::IpAddress();
-    if (!reason.isEmpty())
+    if (!reason.isEmpty()) {
         reason = reason::Of(field, reason);
-    return reason.isEmpty();
+        return false;
+    }
+    // The characters typed into the mask's free positions.
+    const QString& empty = abonent ? kAbonentEmptyMask : kAbonServerEmptyMask;
+    for (qsizetype i = 0; i < text.size() && i < empty.size(); ++i)
+        if (empty[i] == QLatin1Char(' ') && text[i] != QLatin1Char(' '))
+            value += text[i];
+    return true;
 }
 
 bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QString& value, QString& reason)

@@ -36,9 +36,9 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
 // ApplyAssv30Field runs it first.
 bool CheckAssv30Field(const QString& field, const QString& value, QString& reason);
 // A settings file's text for `field` as the command line gives it. The file
-// keeps a phone number and an address as their masks show them: those are
-// judged here as the panel judges its masks (empty `value`: nothing left to
-// judge). False with the reason.
+// keeps a phone number and an address as their masks show them (so does a
+// read's JSON): those are judged here as the panel judges its masks, and
+// `value` is the digits typed into them. False with the reason.
 bool Assv30FileValue(const QString& field, const QString& text, QString& value, QString& reason);
 // Why the panel marks the setting `field` invalid now (empty: it does not).
 QString Assv30InvalidReason(const TAssv030PanelLogic& panel, const QString& field);

@@ -1,5 +1,6 @@
 #include "halden_panel_logic.h"
 #include "line_codes.h"
+#include "halden/settings_halden.h"
 #include "shell/settings_ini.h"
 #include "shell/text_rules.h"
 
@@ -415,6 +416,7 @@ THaldenMessage THaldenPanelLogic::SaveNetworkSettings(const QString& fileName)
         ini.WriteString(section, QStringLiteral("Band"), ListText(cbChannelHalden));
         ini.WriteString(section, QStringLiteral("Power"), m_c[ePowerHalden].Text);
         ini.WriteString(section, QStringLiteral("AccessKey"), m_c[eAccessKeyHalden].Text);
+        ini.MarkSecrets(section, HaldenSettingTable());
     });
 }
 

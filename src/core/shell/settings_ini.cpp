@@ -165,6 +165,7 @@ bool IsIniText(const QVector<TLine>& lines)
 struct TSettingsIniFile::Impl {
     QString FileName;
     bool Opened = false;
+    bool Private = false;               // a new file is made readable by its owner only
     QByteArray Bom;
     QVector<TLine> Lines;
     QString WriteError;                 // the first refused write
@@ -375,6 +376,13 @@ bool TSettingsIniFile::WriteBool(const QString& section, const QString& key, boo
     return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void TSettingsIniFile::MarkSecrets(const QString& section, TSettingTable table)
+{
+    for (const TSettingDesc& s : table)
+        if (s.Secret && s.IniKey && !ReadString(section, QLatin1String(s.IniKey)).isEmpty())
+            d->Private = true;
+}
+
 bool TSettingsIniFile::Save(QString& error)
 {
     if (!d->Opened) {
@@ -405,6 +413,11 @@ bool TSettingsIniFile::Save(QString& error)
     // Unbuffered: QSaveFile takes no notice of a write error that only shows
     // when its buffer is flushed, and would commit a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail();
+    // QSaveFile gives its temporary file the mode of the file it replaces;
+    // a new file holding a secret is narrowed before any of it is written.
+    if (d->Private && !target.exists()
+        && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail();
     if (file.write(out) != out.size() || !file.flush())
         return fail();

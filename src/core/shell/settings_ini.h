@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/setting_table.h"
 #include <QString>
 #include <memory>
 
@@ -44,6 +45,10 @@ public:
     // of values never reaches the disk.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteBool(const QString& section, const QString& key, bool value);
+    // A file Save creates is readable by its owner only when `section` holds
+    // a value of one of `table`'s secrets (a password, PIN or key). A file
+    // that exists keeps its mode either way.
+    void MarkSecrets(const QString& section, TSettingTable table);
     // Writes the text to the file through a temporary file in its folder.
     // On failure (a refused write, a key of a written section that
     // CheckSection refuses, a file-system error) the old file is untouched

@@ -5,6 +5,7 @@
 #include "shell/text_rules.h"
 #include "shell/value_guard.h"
 #include "vanta/network_ini.h"
+#include "vanta/settings_vanta.h"
 
 namespace orven {
 
@@ -897,6 +898,7 @@ TVantaMessage TVantaPanelLogic::SaveNetworkSettings(const QString& fileName)
         ini.WriteBool(section, QStringLiteral("SIM"), m_c[cbOnOffSimpinVanta].Checked);
         ini.WriteString(section, QStringLiteral("SIMPin"), m_c[eSimpinVanta].Text);
         ini.WriteBool(section, QStringLiteral("Monitor"), m_c[cbOnOffMonitorVanta].Checked);
+        ini.MarkSecrets(section, VantaSettingTable());
     });
 }
 
