@@ -318,9 +318,14 @@ int RunTableRead(const TFamilyDeviceInfo& family, const QStringList& args, QText
         for (const TSettingDesc& s : table) {
             const QVariant v = cli.Device->DeviceValue(s);
             const QString entry = cli.Device->EntryText(s, v);
-            out << SettingName(s) << ": " << ShownSettingValue(s, v, secrets);
-            if (!entry.isEmpty())
-                out << " (" << entry << ")";
+            const QString shown = ShownSettingValue(s, v, secrets);
+            // An entry that starts with its own number ("2) 866-868МГц") stands alone.
+            if (!entry.isEmpty() && entry.startsWith(shown + QLatin1Char(')')))
+                out << SettingName(s) << ": " << entry;
+            else if (!entry.isEmpty())
+                out << SettingName(s) << ": " << shown << " (" << entry << ")";
+            else
+                out << SettingName(s) << ": " << shown;
             out << "\n";
         }
         out.flush();
