@@ -157,7 +157,8 @@ private slots:
         // Times in a trace (of day, and milliseconds since the port opened) are the run's own.
         static const QRegularExpression clock(QStringLiteral("\\b\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?\\b"));
         static const QRegularExpression since(QStringLiteral("(?m)^ *\\d+ (?=--|->|<-)"));
-        got.replace(clock, QStringLiteral("hh:mm:ss")).replace(since, QString());
+        static const QRegularExpression date(QStringLiteral("\\b\\d{4}-\\d\\d-\\d\\d\\b"));
+        got.replace(clock, QStringLiteral("hh:mm:ss")).replace(since, QString()).replace(date, QStringLiteral("yyyy-mm-dd"));
 
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
                                  .remove(QLatin1Char(',')) + QStringLiteral(".txt");
