@@ -159,6 +159,10 @@ private slots:
         static const QRegularExpression since(QStringLiteral("(?m)^ *\\d+ (?=--|->|<-)"));
         static const QRegularExpression date(QStringLiteral("\\b\\d{4}-\\d\\d-\\d\\d\\b"));
         got.replace(clock, QStringLiteral("hh:mm:ss")).replace(since, QString()).replace(date, QStringLiteral("yyyy-mm-dd"));
+        // The read's link watch polls with "AT" until the write stops it: how often is the machine's.
+        static const QRegularExpression watch(
+            QStringLiteral("(?m)^-- очистка буферов порта\\n-> AT\\\\r\\n(<- .*\\n)*(-- ожидание ответа прервано\\n)?"));
+        got.replace(watch, QString());
 
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
                                  .remove(QLatin1Char(',')) + QStringLiteral(".txt");
