@@ -39,89 +39,65 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("ini");
         using L = QStringList;
-        const QByteArray mixed = "; kept as it is\r\n[Other]\r\nKey = a;b\r\n\r\n[Network setting Halden]\r\n"
-                                 "Mode=RS485\r\nExtra=1\r\n[Last]\r\nX=y\r\n";
-        const QByteArray haldenBad = "[Network setting Halden]\nMode=ROUTER\nBand=9) 900МГц\nPower=15\nAccessKey=a b\n";
-        const QByteArray haldenFile = "[Network setting Halden]\nMode=MONITOR\nBand=1) 864-865МГц\nPower=-2\n"
-                                      "AccessKey=from.file\n";
-        QTest::newRow("halden read") << "halden" << L{"read", "--device", "halden", "--port", "{port}"} << QByteArray();
-        QTest::newRow("halden read json") << "halden" << L{"read", "--device", "halden", "--port", "{port}", "--json"}
-                                          << QByteArray();
-        QTest::newRow("halden dry run") << "halden"
-            << L{"write", "--device", "halden", "--port", "{port}", "--dry-run", "--set", "Power=-5", "--set",
-                 "Band=3", "--set", "NetKey=New.key", "--set", "Mode=RS485"}
-            << QByteArray();
-        QTest::newRow("halden dry run json") << "halden"
-            << L{"write", "--device", "halden", "--port", "{port}", "--dry-run", "--json", "--set", "Power=-5", "--set",
-                 "Port=19200,8,E,2", "--set", "NetKey=New.key"}
-            << QByteArray();
-        QTest::newRow("halden dry run, nothing changed") << "halden"
-            << L{"write", "--device", "halden", "--port", "{port}", "--dry-run", "--set", "Power=10"} << QByteArray();
-        QTest::newRow("halden refused") << "halden"
-            << L{"write", "--device", "halden", "--port", "{port}", "--set", "Power=15"} << QByteArray();
-        QTest::newRow("halden verify trace") << "halden"
-            << L{"write", "--device", "halden", "--port", "{port}", "--verify", "--json", "--trace", "{trace}", "--set",
-                 "Power=-5", "--set", "Band=1", "--set", "NetKey=New.key", "--set", "Mode=MONITOR", "--set",
-                 "Meter=8"}
-            << QByteArray();
-        QTest::newRow("halden verify text") << "halden"
-            << L{"write", "--device", "halden", "--port", "{port}", "--verify", "--set", "Power=3", "--set",
-                 "Port=19200,8,E,2"}
-            << QByteArray();
-        QTest::newRow("halden save new file") << "halden"
-            << L{"read", "--device", "halden", "--port", "{port}", "--save-ini", "{ini}"} << QByteArray();
-        QTest::newRow("halden save into a file") << "halden"
-            << L{"read", "--device", "halden", "--port", "{port}", "--save-ini", "{ini}"} << mixed;
-        QTest::newRow("halden load file") << "halden"
-            << L{"write", "--device", "halden", "--port", "{port}", "--dry-run", "--load-ini", "{ini}"} << haldenFile;
-        QTest::newRow("halden ini show bad") << "" << L{"ini", "show", "{ini}", "--device", "halden", "--json"}
-                                             << haldenBad;
-        QTest::newRow("halden ini show text") << "" << L{"ini", "show", "{ini}", "--device", "halden"} << haldenFile;
-        QTest::newRow("halden diff") << "halden"
-            << L{"diff", "--device", "halden", "--port", "{port}", "--ini", "{ini}", "--json"} << haldenFile;
-        QTest::newRow("halden diff text") << "halden"
-            << L{"diff", "--device", "halden", "--port", "{port}", "--ini", "{ini}"} << haldenBad;
-        QTest::newRow("halden schema") << "" << L{"schema", "--device", "halden"} << QByteArray();
-
-        const QByteArray assvFile = "[Network setting ASSV030]\nAbonentTime=25\nKeepalive=7\n";
-        const QByteArray assvBad = "[Network setting ASSV030]\nAbonentTime=31\nKeepalive=x\n";
-        const QByteArray assvMixed = "; kept as it is\r\n[Other]\r\nKey = a;b\r\n\r\n[Network setting ASSV030]\r\n"
-                                     "AbonentTime=5\r\nExtra=1\r\n[Last]\r\nX=y\r\n";
-        QTest::newRow("assv030 read") << "assv030" << L{"read", "--device", "assv030", "--port", "{port}"}
-                                      << QByteArray();
-        QTest::newRow("assv030 read json") << "assv030"
-            << L{"read", "--device", "assv030", "--port", "{port}", "--json"} << QByteArray();
-        QTest::newRow("assv030 dry run") << "assv030"
-            << L{"write", "--device", "assv030", "--port", "{port}", "--dry-run", "--set", "AbonTime=25", "--set",
-                 "Keepalive=7", "--set", "Password=secret1", "--set", "Apn=internet.x"}
-            << QByteArray();
-        QTest::newRow("assv030 dry run json") << "assv030"
-            << L{"write", "--device", "assv030", "--port", "{port}", "--dry-run", "--json", "--set", "AbonTime=25",
-                 "--set", "Login=user", "--set", "Password="}
-            << QByteArray();
-        QTest::newRow("assv030 refused") << "assv030"
-            << L{"write", "--device", "assv030", "--port", "{port}", "--set", "AbonTime=31"} << QByteArray();
-        QTest::newRow("assv030 verify trace") << "assv030"
-            << L{"write", "--device", "assv030", "--port", "{port}", "--verify", "--json", "--trace", "{trace}",
-                 "--set", "AbonTime=25", "--set", "Keepalive=7", "--set", "Apn=internet.x", "--set", "Meter=8"}
-            << QByteArray();
-        QTest::newRow("assv030 verify text") << "assv030"
-            << L{"write", "--device", "assv030", "--port", "{port}", "--verify", "--set", "AbonTime=3"}
-            << QByteArray();
-        QTest::newRow("assv030 save new file") << "assv030"
-            << L{"read", "--device", "assv030", "--port", "{port}", "--save-ini", "{ini}"} << QByteArray();
-        QTest::newRow("assv030 save into a file") << "assv030"
-            << L{"read", "--device", "assv030", "--port", "{port}", "--save-ini", "{ini}"} << assvMixed;
-        QTest::newRow("assv030 load file") << "assv030"
-            << L{"write", "--device", "assv030", "--port", "{port}", "--dry-run", "--load-ini", "{ini}"} << assvFile;
-        QTest::newRow("assv030 ini show bad") << "" << L{"ini", "show", "{ini}", "--device", "assv030", "--json"}
-                                              << assvBad;
-        QTest::newRow("assv030 ini show text") << "" << L{"ini", "show", "{ini}", "--device", "assv030"} << assvFile;
-        QTest::newRow("assv030 diff") << "assv030"
-            << L{"diff", "--device", "assv030", "--port", "{port}", "--ini", "{ini}", "--json"} << assvFile;
-        QTest::newRow("assv030 diff text") << "assv030"
-            << L{"diff", "--device", "assv030", "--port", "{port}", "--ini", "{ini}"} << assvBad;
-        QTest::newRow("assv030 schema") << "" << L{"schema", "--device", "assv030"} << QByteArray();
+        // Each family the same cases over its own values: a file it loads, a bad
+        // file, the sets of a dry run, of its JSON, a refused one and those of a check.
+        struct TFamily {
+            const char* Device;
+            QByteArray File, Bad, Mixed;
+            L DryRun, DryRunJson, Refused, Verify, VerifyText;
+        };
+        const auto mixed = [](const char* section, const char* key) {
+            return QByteArray("; kept as it is\r\n[Other]\r\nKey = a;b\r\n\r\n[") + section + "]\r\n" + key
+                   + "\r\nExtra=1\r\n[Last]\r\nX=y\r\n";
+        };
+        const TFamily families[] = {
+            {"halden",
+             "[Network setting Halden]\nMode=MONITOR\nBand=1) 864-865МГц\nPower=-2\nAccessKey=from.file\n",
+             "[Network setting Halden]\nMode=ROUTER\nBand=9) 900МГц\nPower=15\nAccessKey=a b\n",
+             mixed("Network setting Halden", "Mode=RS485"),
+             {"Power=-5", "Band=3", "NetKey=New.key", "Mode=RS485"},
+             {"Power=-5", "Port=19200,8,E,2", "NetKey=New.key"},
+             {"Power=15"},
+             {"Power=-5", "Band=1", "NetKey=New.key", "Mode=MONITOR", "Meter=8"},
+             {"Power=3", "Port=19200,8,E,2"}},
+            {"assv030", "[Network setting ASSV030]\nAbonentTime=25\nKeepalive=7\n",
+             "[Network setting ASSV030]\nAbonentTime=31\nKeepalive=x\n", mixed("Network setting ASSV030", "AbonentTime=5"),
+             {"AbonTime=25", "Keepalive=7", "Password=secret1", "Apn=internet.x"},
+             {"AbonTime=25", "Login=user", "Password="},
+             {"AbonTime=31"},
+             {"AbonTime=25", "Keepalive=7", "Apn=internet.x", "Meter=8"},
+             {"AbonTime=3"}},
+        };
+        const auto sets = [](const L& values) {
+            L args;
+            for (const QString& v : values)
+                args << "--set" << v;
+            return args;
+        };
+        for (const TFamily& f : families) {
+            const QString d = QLatin1String(f.Device);
+            const L on{"--device", d, "--port", "{port}"};
+            const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(d + " " + name)); };
+            row("read") << d << L{"read"} + on << QByteArray();
+            row("read json") << d << L{"read"} + on + L{"--json"} << QByteArray();
+            row("dry run") << d << L{"write"} + on + L{"--dry-run"} + sets(f.DryRun) << QByteArray();
+            row("dry run json") << d << L{"write"} + on + L{"--dry-run", "--json"} + sets(f.DryRunJson) << QByteArray();
+            if (d == QLatin1String("halden"))
+                row("dry run, nothing changed") << d << L{"write"} + on + L{"--dry-run", "--set", "Power=10"}
+                                                << QByteArray();
+            row("refused") << d << L{"write"} + on + sets(f.Refused) << QByteArray();
+            row("verify trace") << d << L{"write"} + on + L{"--verify", "--json", "--trace", "{trace}"} + sets(f.Verify)
+                                << QByteArray();
+            row("verify text") << d << L{"write"} + on + L{"--verify"} + sets(f.VerifyText) << QByteArray();
+            row("save new file") << d << L{"read"} + on + L{"--save-ini", "{ini}"} << QByteArray();
+            row("save into a file") << d << L{"read"} + on + L{"--save-ini", "{ini}"} << f.Mixed;
+            row("load file") << d << L{"write"} + on + L{"--dry-run", "--load-ini", "{ini}"} << f.File;
+            row("ini show bad") << "" << L{"ini", "show", "{ini}", "--device", d, "--json"} << f.Bad;
+            row("ini show text") << "" << L{"ini", "show", "{ini}", "--device", d} << f.File;
+            row("diff") << d << L{"diff"} + on + L{"--ini", "{ini}", "--json"} << f.File;
+            row("diff text") << d << L{"diff"} + on + L{"--ini", "{ini}"} << f.Bad;
+            row("schema") << "" << L{"schema", "--device", d} << QByteArray();
+        }
         QTest::newRow("help write") << "" << L{"help", "write"} << QByteArray();
         QTest::newRow("help read") << "" << L{"help", "read"} << QByteArray();
         QTest::newRow("help ini") << "" << L{"help", "ini"} << QByteArray();
@@ -159,6 +135,10 @@ private slots:
         static const QRegularExpression since(QStringLiteral("(?m)^ *\\d+ (?=--|->|<-)"));
         static const QRegularExpression date(QStringLiteral("\\b\\d{4}-\\d\\d-\\d\\d\\b"));
         got.replace(clock, QStringLiteral("hh:mm:ss")).replace(since, QString()).replace(date, QStringLiteral("yyyy-mm-dd"));
+        // What a device sends arrives in pieces the machine's timing cuts (a banner
+        // it repeats): a trace is compared by what was sent and what happened.
+        static const QRegularExpression received(QStringLiteral("(?m)^<- .*\\n"));
+        got.replace(received, QString());
         // The read's link watch polls with "AT" until the write stops it: how often is the machine's.
         static const QRegularExpression watch(
             QStringLiteral("(?m)^-- очистка буферов порта\\n-> AT\\\\r\\n(<- .*\\n)*(-- ожидание ответа прервано\\n)?"));
