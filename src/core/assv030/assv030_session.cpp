@@ -1,6 +1,7 @@
 #include "assv030_session.h"
 #include "assv030/async_assv30.h"
 #include "job/secrets.h"
+#include "settings/meter_rows.h"
 #include "shell/field_text.h"
 #include "shell/refusal_texts.h"
 #include <QCoreApplication>
@@ -133,23 +134,9 @@ bool ApplyAssv30Field(TAssv030PanelLogic& panel, const QString& field, const QSt
         panel.SetText(f->Edit, mask);
     } else if (name == QLatin1String("SimPinOn")) {
         panel.SetChecked(f->Edit, value == QLatin1String("1"));
-    } else if (name == QLatin1String("Meter")) {
-        int n = 0;
-        WholeNumberText(value, n);
-        const int count = panel.MeterListCount();
-        if (n < 1 || n >= count) {
-            reason = reason::Of(name, reason::MeterNumber(1, count - 1));
-            return false;
-        }
-        panel.SelectItem(sDevice1Assv30, n);
-    } else if (name == QLatin1String("Port")) {
-        int speed, bits, parity, stop;
-        ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds);
-        panel.SelectItem(sDevice1Assv30, panel.MeterListCount() - 1);
-        panel.SelectItem(sSpeed1Assv30, speed);
-        panel.SelectItem(sBit1Assv30, bits);
-        panel.SelectItem(sStopBit1Assv30, stop);
-        panel.SelectItem(sParity1Assv30, parity);
+    } else if (name == QLatin1String("Meter") || name == QLatin1String("Port")) {
+        static const int kPortLists[4] = {sSpeed1Assv30, sBit1Assv30, sStopBit1Assv30, sParity1Assv30};
+        return ApplyMeterPort(panel, name, value, sDevice1Assv30, kPortLists, kPanelSpeeds, reason);
     } else {
         // Numbers too go in as typed: the panel's own rules judge the text.
         panel.SetText(f->Edit, value);

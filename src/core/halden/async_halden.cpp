@@ -1,4 +1,6 @@
 #include "async_halden.h"
+#include "halden/halden_rows.h"
+#include "halden/halden_session.h"
 #include "clock.h"
 #include "shell/detect.h"
 #include "shell/text_rules.h"
@@ -12,54 +14,9 @@ const char* const kReadError = "При чтении настроек произ�
 const char* const kWriteError = "При записи настроек произошла ошибка, команда: ";
 constexpr int kHaldenMenuIndex = 6;
 
-// A piece that is a decimal integer, else `fallback`.
-qint32 ToInt(const QString& text, qint32 fallback)
-{
-    bool ok = false;
-    const qint32 v = text.toInt(&ok, 10);
-    return ok ? v : fallback;
-}
-
-// Piece 1 of a reply cut at ":".
-QString Value(const QString& reply) { return TDelimitedText(reply, QLatin1Char(':')).Piece(1); }
-
 } // namespace
 
-// The read's queries: the command, the mark its reply must hold, and what the
-// reply gives the record.
-namespace {
-
-const THaldenQuery kModemId{"AT$MDMID?", "MDMID:", [](const QString& r, TSettingsHalden& s) { s.ModemId = Value(r); }};
-const THaldenQuery kVersion{"AT$VERSION?", "VERSION: ", [](const QString& r, TSettingsHalden& s) { s.Version = r.mid(9); }};
-const THaldenQuery kPort{"AT$PORT1?", "PORT1: ", [](const QString& r, TSettingsHalden& s) { TakeHaldenPort(Value(r), s); }};
-const THaldenQuery kMode{"AT$MODE?", "MODE: ", [](const QString& r, TSettingsHalden& s) { s.Mode = Value(r); }};
-const THaldenQuery kBand{"AT$BAND?", "BAND: ", [](const QString& r, TSettingsHalden& s) { s.Band = ToInt(Value(r), -1); }};
-const THaldenQuery kPower{"AT$POWER?", "POWER: ", [](const QString& r, TSettingsHalden& s) { s.Power = ToInt(Value(r), 0); }};
-const THaldenQuery kKey{"AT$NETKEY?", "NETKEY: ", [](const QString& r, TSettingsHalden& s) { s.NetKey = Value(r); }};
-
-// What a write sends, in its order: the change flag, the table's field and
-// the query that asks the value back.
-struct THaldenWritten {
-    bool THaldenChanges::*Flag;
-    const char* Field;
-    const THaldenQuery* Query;
-};
-const THaldenWritten kWritten[] = {
-    {&THaldenChanges::ModeChanged, "Mode", &kMode},     {&THaldenChanges::BandChanged, "Band", &kBand},
-    {&THaldenChanges::PowerChanged, "Power", &kPower},  {&THaldenChanges::KeyChanged, "NetKey", &kKey},
-    {&THaldenChanges::PortChanged, "Port", &kPort},
-};
-
-} // namespace
-
-QStringList HaldenWrittenFields(const THaldenChanges& changed)
-{
-    QStringList fields;
-    for (const THaldenWritten& w : kWritten)
-        if (changed.*w.Flag)
-            fields << QLatin1String(w.Field);
-    return fields;
-}
+using namespace haldenq;
 
 TSettingsHalden HaldenWrittenRecord(const TSettingsHalden& next, const QString& portString)
 {
@@ -140,36 +97,21 @@ void TReadConfHaldenThread::Execute()
 QList<THaldenWriteStep> PlanHaldenWrite(const TSettingsHalden& next, const THaldenChanges& changed,
                                         const QString& portString, QString& refused)
 {
+    // Each changed row's command, a progress step after each row, then AT$SAVE.
     QList<THaldenWriteStep> steps;
-    auto refuse = [&](bool bad, const char* what) {
-        if (bad && refused.isEmpty())
-            refused = QString::fromUtf8(what);
-    };
-    if (changed.ModeChanged) {
-        refuse(!CheckHaldenMode(next.Mode).isEmpty(), "режим работы");
-        steps.append({QStringLiteral("AT$MODE=") + next.Mode, 0});
+    int progress = 0;
+    for (const THaldenRow* r : HaldenWriteOrder()) {
+        if (changed.*r->Changed) {
+            const bool port = r->Changed == &THaldenChanges::PortChanged;
+            const QString value = port ? portString : r->Get(next).toString();
+            QString why;
+            const bool bad = port ? !IsHaldenPortString(value) : !CheckHaldenField(QLatin1String(r->Field), value, why);
+            if (bad && refused.isEmpty())
+                refused = QString::fromUtf8(r->RefusedAs);
+            steps.append({QLatin1String(r->Command) + value, 0});
+        }
+        steps.append({QString(), ++progress});
     }
-    steps.append({QString(), 1});
-    if (changed.BandChanged) {
-        refuse(next.Band < 1 || next.Band > 3, "диапазон");
-        steps.append({QStringLiteral("AT$BAND=") + QString::number(next.Band), 0});
-    }
-    steps.append({QString(), 2});
-    if (changed.PowerChanged) {
-        refuse(next.Power < kHaldenPowerMin || next.Power > kHaldenPowerMax, "мощность излучения");
-        steps.append({QStringLiteral("AT$POWER=") + QString::number(next.Power), 0});
-    }
-    steps.append({QString(), 3});
-    if (changed.KeyChanged) {
-        refuse(next.NetKey.isEmpty() || !CheckHaldenKey(next.NetKey).isEmpty(), "ключ доступа к сети");
-        steps.append({QStringLiteral("AT$NETKEY=") + next.NetKey, 0});
-    }
-    steps.append({QString(), 4});
-    if (changed.PortChanged) {
-        refuse(!IsHaldenPortString(portString), "настройки интерфейса");
-        steps.append({QStringLiteral("AT$PORT1=") + portString, 0});
-    }
-    steps.append({QString(), 5});
     steps.append({QStringLiteral("AT$SAVE"), 0});
     return steps;
 }
@@ -181,25 +123,15 @@ TVerifyReport TWriteConfHaldenThread::AskWrittenBack(const TSettingsHalden& writ
     held = kDefaultSettingsHalden;
     QStringList unanswered;
     try {
-        for (const THaldenWritten& w : kWritten)
-            if (changed.*w.Flag && !Ask(*w.Query, held, false))
-                unanswered << QLatin1String(w.Field);
+        for (const THaldenRow* r : HaldenWriteOrder())
+            if (changed.*r->Changed && !Ask(*r->AskBack, held, false))
+                unanswered << QLatin1String(r->Field);
     } catch (const std::exception& e) {
         report.Error = DescribeException(e);
         return report;
     }
     report.Ran = true;
-    for (const THaldenWritten& w : kWritten) {
-        if (!(changed.*w.Flag))
-            continue;
-        const TSettingDesc* s = FindSetting(HaldenSettingTable(), QLatin1String(w.Field));
-        const QVariant a = HaldenRecordValue(s->Field, written);
-        const QVariant b = unanswered.contains(QLatin1String(w.Field)) ? QVariant() : HaldenRecordValue(s->Field, held);
-        ++report.Compared;
-        if (!b.isValid() || !SameSettingValue(*s, a, b))
-            report.Differ.append({s->Field, QString::fromUtf8(s->Caption), ShownSettingValue(*s, a, true),
-                                  ShownSettingValue(*s, b, true), s->Secret});
-    }
+    HaldenRows().Compare(HaldenWriteOrder(), changed, written, held, unanswered, report);
     return report;
 }
 

@@ -5,7 +5,6 @@
 
 namespace orven {
 
-using THaldenQuery = TReadQuery<TSettingsHalden>;
 struct TVerifyReport;
 
 // Reads a Halden radio modem after its start-up banner, hands the settings to
@@ -47,14 +46,12 @@ struct THaldenWriteStep {
     int Progress = 0;
 };
 
-// The write in its fixed order, every value checked before anything is sent.
-// `refused` names the first setting the device cannot take (the write then
-// sends nothing).
-// The table's fields a write with these change flags sends, in its order.
-QStringList HaldenWrittenFields(const THaldenChanges& changed);
 // The record as written: `next` with the port the port string sets.
 TSettingsHalden HaldenWrittenRecord(const TSettingsHalden& next, const QString& portString);
 
+// The write in its fixed order (HaldenWriteOrder), every value checked before
+// anything is sent. `refused` names the first setting the device cannot take
+// (the write then sends nothing).
 QList<THaldenWriteStep> PlanHaldenWrite(const TSettingsHalden& next, const THaldenChanges& changed,
                                         const QString& portString, QString& refused);
 

@@ -1,5 +1,6 @@
 // The Halden radio modem without a window, for the generic verbs: its panel
 // logic and session behind IFamilyDevice.
+#include "halden/halden_rows.h"
 #include "halden/halden_session.h"
 #include "job/family_device.h"
 #include "line_codes.h"
@@ -28,34 +29,24 @@ public:
     {
         if (QLatin1String(s.Field) == QLatin1String("DetectedDevice"))
             return App.DetectedDevice();
-        return HaldenRecordValue(QLatin1String(s.Field), Panel->ReadSettings());
+        return HaldenRows().DeviceValue(*HaldenRows().Find(QLatin1String(s.Field)), Panel->ReadSettings());
     }
 
     QVariant PanelValue(const TSettingDesc& s) const override
     {
         using namespace hc;
-        const QString field = QLatin1String(s.Field);
+        const THaldenRow& r = *HaldenRows().Find(QLatin1String(s.Field));
         const THaldenPanelLogic& p = *Panel;
+        if (r.How != TRowControl::None && r.Changed)
+            return HaldenRows().PanelValue(r, p.Controls());
         auto item = [&](int id) { return p.Control(id).ItemIndex; };
-        auto text = [&](int id) { return p.Control(id).Items.value(item(id)); };
-        if (field == QLatin1String("Mode"))
-            return text(cbModeHalden);
-        if (field == QLatin1String("Band"))
-            return item(cbChannelHalden) >= 0 ? QVariant(item(cbChannelHalden) + 1) : QVariant();
-        if (field == QLatin1String("Power")) {
-            int power = 0;
-            return HaldenPowerValue(p.Control(ePowerHalden).Text, power) ? QVariant(power)
-                                                                         : QVariant(p.Control(ePowerHalden).Text);
-        }
-        if (field == QLatin1String("NetKey"))
-            return p.Control(eAccessKeyHalden).Text;
-        if (field == QLatin1String("Meter"))
+        if (QLatin1String(s.Field) == QLatin1String("Meter"))
             return item(sDeviceHalden);
-        if (field == QLatin1String("Port")) {
+        if (QLatin1String(s.Field) == QLatin1String("Port")) {
             if (item(sSpeedHalden) < 0 || item(sBitHalden) < 0 || item(sParityHalden) < 0 || item(sStopBitHalden) < 0)
                 return QVariant();
             return QStringLiteral("%1,%2,%3,%4")
-                .arg(text(sSpeedHalden))
+                .arg(p.Control(sSpeedHalden).Items.value(item(sSpeedHalden)))
                 .arg(IndexToDataBits(item(sBitHalden)))
                 .arg(IndexToParity(item(sParityHalden)))
                 .arg(IndexToStopBits(item(sStopBitHalden)));

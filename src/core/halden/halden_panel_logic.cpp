@@ -1,4 +1,5 @@
 #include "halden_panel_logic.h"
+#include "halden/halden_rows.h"
 #include "line_codes.h"
 #include "halden/settings_halden.h"
 #include "shell/settings_ini.h"
@@ -41,36 +42,18 @@ int ParentOf(int id)
 
 } // namespace
 
-bool HaldenPowerValue(const QString& text, int& value)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    if (!ok || text.trimmed() != text || v < kHaldenPowerMin || v > kHaldenPowerMax)
-        return false;
-    value = v;
-    return true;
-}
-
 THaldenPanelLogic::THaldenPanelLogic(TAppCore& app) : TPanelControls(hc::kCount, ParentOf), App(app)
 {
     RegisterHaldenSecrets();
     m_read = kDefaultSettingsHalden;
     m_new = kDefaultSettingsHalden;
-    auto caption = [this](int id, const char* text) { m_c[id].Text = QString::fromUtf8(text); };
-    caption(Label10, "Настройки сетевого соединения");
-    caption(lModeHalden, "Режим работы");
-    caption(lChannelHalden, "Диапазон");
-    caption(lPowerHalden, "Мощность излучения (-16dBm .. 14dBm)");
-    caption(lAccessKeyHalden, "Ключ доступа к сети (макc. 60 симв.)");
-    caption(Label9, "Настройки интерфейса");
-    caption(lSpeedHalden, "Скорость передачи");
-    caption(lBitHalden, "Биты данных");
-    caption(lStopBitHalden, "Стоп биты");
-    caption(lParityHalden, "Чётность");
-    caption(lImeiHalden, "Считаный S/N:");
-    caption(lVersionHalden, "Версия прошивки:");
-    caption(bReadSetHalden, "Определение настроек");
-    caption(bWriteSetHalden, "Запись настроек");
+    // Each setting's caption as its row gives it; the headings and buttons are the panel's own.
+    for (const THaldenRow& r : HaldenRows().Rows())
+        if (r.Caption >= 0)
+            m_c[r.Caption].Text = QString::fromUtf8(HaldenRows().Desc(r).Caption);
+    m_c[Label10].Text = QStringLiteral("Настройки сетевого соединения");
+    m_c[bReadSetHalden].Text = QStringLiteral("Определение настроек");
+    m_c[bWriteSetHalden].Text = QStringLiteral("Запись настроек");
     m_c[cbModeHalden].Items = HaldenModes();
     m_c[cbChannelHalden].Items = {QStringLiteral("1) 864-865МГц"), QStringLiteral("2) 866-868МГц"),
                                   QStringLiteral("3) 868.7-869.2МГц")};
@@ -116,17 +99,23 @@ void THaldenPanelLogic::PutText(int id, const QString& text)
 void THaldenPanelLogic::RunHandler(int id)
 {
     switch (id) {
-    case cbModeHalden: cbModeHaldenChange(); break;
-    case cbChannelHalden: cbChannelHaldenChange(); break;
-    case ePowerHalden: ePowerHaldenChange(); break;
-    case eAccessKeyHalden: eAccessKeyHaldenChange(); break;
     case sDeviceHalden: sDeviceHaldenChange(); break;
     case sSpeedHalden:
     case sBitHalden:
     case sStopBitHalden:
     case sParityHalden: advancedSettingsChange(); break;
-    default: break;
+    default:
+        if (const THaldenRow* r = HaldenRows().OfControl(id); r && r->Changed)
+            JudgeRow(*r);
+        break;
     }
+}
+
+void THaldenPanelLogic::JudgeRow(const THaldenRow& r)
+{
+    TUpdate u(*this);
+    HaldenRows().Judge(r, m_c, m_read, m_new, m_changed, m_invalid);
+    UpdateWriteButton();
 }
 
 bool THaldenPanelLogic::eAccessKeyHaldenKeyPress(QChar key) { return IsAllowedKey(key, false); }
@@ -158,64 +147,10 @@ void THaldenPanelLogic::SetMark(int label, bool on)
     m_c[label].Marked = on;
 }
 
-void THaldenPanelLogic::cbModeHaldenChange()
-{
-    TUpdate u(*this);
-    if (!m_read.Mode.isEmpty()) {
-        const QString text = ListText(cbModeHalden);
-        m_changed.ModeChanged = text != m_read.Mode;
-        SetMark(lModeHalden, m_changed.ModeChanged);
-        m_new.Mode = m_changed.ModeChanged ? text : QString();
-    }
-    // A changed mode must be one the device knows.
-    m_invalid.ModeInvalid = m_changed.ModeChanged && m_c[cbModeHalden].ItemIndex < 0;
-    m_c[cbModeHalden].Invalid = m_invalid.ModeInvalid;
-    UpdateWriteButton();
-}
-
-void THaldenPanelLogic::cbChannelHaldenChange()
-{
-    TUpdate u(*this);
-    const int band = m_c[cbChannelHalden].ItemIndex + 1;
-    m_changed.BandChanged = band != m_read.Band;
-    SetMark(lChannelHalden, m_changed.BandChanged);
-    if (m_changed.BandChanged)
-        m_new.Band = band;
-    m_invalid.BandInvalid = m_c[cbChannelHalden].ItemIndex < 0 && m_changed.BandChanged;
-    m_c[cbChannelHalden].Invalid = m_invalid.BandInvalid;
-    UpdateWriteButton();
-}
-
-void THaldenPanelLogic::ePowerHaldenChange()
-{
-    TUpdate u(*this);
-    int value = 0;
-    if (!HaldenPowerValue(m_c[ePowerHalden].Text, value)) {
-        m_changed.PowerChanged = true;
-        m_invalid.PowerInvalid = true;
-    } else {
-        m_invalid.PowerInvalid = false;
-        m_changed.PowerChanged = value != m_read.Power;
-        m_new.Power = m_changed.PowerChanged ? value : 0;
-    }
-    SetMark(lPowerHalden, m_changed.PowerChanged);
-    m_c[ePowerHalden].Invalid = m_invalid.PowerInvalid;
-    UpdateWriteButton();
-}
-
-void THaldenPanelLogic::eAccessKeyHaldenChange()
-{
-    TUpdate u(*this);
-    const QString text = m_c[eAccessKeyHalden].Text;
-    m_changed.KeyChanged = text != m_read.NetKey;
-    SetMark(lAccessKeyHalden, m_changed.KeyChanged);
-    m_new.NetKey = m_changed.KeyChanged ? text : QString();
-    // Empty, or refused by the input guard (pasted or loaded characters the
-    // key filter would have dropped, more than 60 characters).
-    m_invalid.KeyInvalid = m_changed.KeyChanged && (text.isEmpty() || !CheckHaldenKey(text).isEmpty());
-    m_c[eAccessKeyHalden].Invalid = m_invalid.KeyInvalid;
-    UpdateWriteButton();
-}
+void THaldenPanelLogic::cbModeHaldenChange() { RunHandler(cbModeHalden); }
+void THaldenPanelLogic::cbChannelHaldenChange() { RunHandler(cbChannelHalden); }
+void THaldenPanelLogic::ePowerHaldenChange() { RunHandler(ePowerHalden); }
+void THaldenPanelLogic::eAccessKeyHaldenChange() { RunHandler(eAccessKeyHalden); }
 
 void THaldenPanelLogic::sDeviceHaldenChange()
 {
@@ -301,8 +236,9 @@ void THaldenPanelLogic::ClearSettings()
     m_new = kDefaultSettingsHalden;
     m_changed = THaldenChanges{};
     m_invalid = THaldenInvalids{};
-    for (int id : {int(cbModeHalden), int(cbChannelHalden), int(ePowerHalden), int(eAccessKeyHalden), int(sSpeedHalden),
-                   int(sBitHalden), int(sStopBitHalden), int(sParityHalden)})
+    for (const THaldenRow& r : HaldenRows().Edited())
+        m_c[r.Control].Invalid = false;
+    for (int id : kPortLists)
         m_c[id].Invalid = false;
     m_c[cbModeHalden].ItemIndex = -1;
     m_c[cbChannelHalden].ItemIndex = -1;
@@ -315,20 +251,13 @@ void THaldenPanelLogic::ClearSettings()
 void THaldenPanelLogic::ShowHeld(const TSettingsHalden& held, const THaldenChanges& changed)
 {
     TUpdate u(*this);
-    // The radio settings, each judged again by its own handler against what
+    // The radio settings, each judged again by its own rule against what
     // the device holds; then the port.
-    if (changed.ModeChanged)
-        m_read.Mode = held.Mode;
-    if (changed.BandChanged)
-        m_read.Band = held.Band;
-    if (changed.PowerChanged)
-        m_read.Power = held.Power;
-    if (changed.KeyChanged)
-        m_read.NetKey = held.NetKey;
-    cbModeHaldenChange();
-    cbChannelHaldenChange();
-    ePowerHaldenChange();
-    eAccessKeyHaldenChange();
+    for (const THaldenRow& r : HaldenRows().Edited())
+        if (changed.*r.Changed)
+            r.Put(m_read, r.Get(held));
+    for (const THaldenRow& r : HaldenRows().Edited())
+        JudgeRow(r);
     if (changed.PortChanged) {
         m_read.Speed = held.Speed;
         m_read.DataBits = held.DataBits;
@@ -344,8 +273,9 @@ void THaldenPanelLogic::ShowHeld(const TSettingsHalden& held, const THaldenChang
 void THaldenPanelLogic::ResetHighlights()
 {
     TUpdate u(*this);
-    for (int id : {lModeHalden, lChannelHalden, lPowerHalden, lAccessKeyHalden, Label9})
-        m_c[id].Marked = false;
+    for (const THaldenRow& r : HaldenRows().Rows())
+        if (r.Changed && r.Caption >= 0)
+            m_c[r.Caption].Marked = false;
 }
 
 void THaldenPanelLogic::EnablePortControls() { SetEnabled({sDeviceHalden, sSpeedHalden, sBitHalden, sStopBitHalden, sParityHalden, bReadSetHalden}, true); }
@@ -375,13 +305,14 @@ void THaldenPanelLogic::ShowReadPort()
 void THaldenPanelLogic::ShowReadSettings()
 {
     TUpdate u(*this);
-    m_c[eImeiHalden].Text = m_read.ModemId;
-    m_c[eVersionHalden].Text = m_read.Version;
-    m_c[cbModeHalden].ItemIndex = m_c[cbModeHalden].Items.indexOf(m_read.Mode);
-    if (m_read.Band >= 1 && m_read.Band <= 3)
-        m_c[cbChannelHalden].ItemIndex = m_read.Band - 1;
-    PutText(ePowerHalden, QString::number(m_read.Power));
-    PutText(eAccessKeyHalden, m_read.NetKey);
+    // An edit set from the read runs its rule; a list does not.
+    for (const THaldenRow& r : HaldenRows().Rows()) {
+        if (r.How == TRowControl::None)
+            continue;
+        ShowValue(r.How, r.Get(m_read), m_c[r.Control]);
+        if (r.How == TRowControl::Edit)
+            RunHandler(r.Control);
+    }
     for (int id : {Label10, Label9, pNetworkSetHalden, pSetPortHalden})
         m_c[id].Enabled = true;
     ++m_shownReads;
@@ -411,13 +342,7 @@ QString THaldenPanelLogic::BuildPortString() const
 THaldenMessage THaldenPanelLogic::SaveNetworkSettings(const QString& fileName)
 {
     const QString section = QString::fromUtf8(kSection);
-    return SavePanelSection(fileName, [&](TSettingsIniFile& ini) {
-        ini.WriteString(section, QStringLiteral("Mode"), ListText(cbModeHalden));
-        ini.WriteString(section, QStringLiteral("Band"), ListText(cbChannelHalden));
-        ini.WriteString(section, QStringLiteral("Power"), m_c[ePowerHalden].Text);
-        ini.WriteString(section, QStringLiteral("AccessKey"), m_c[eAccessKeyHalden].Text);
-        ini.MarkSecrets(section, HaldenSettingTable());
-    });
+    return SavePanelSection(fileName, [&](TSettingsIniFile& ini) { HaldenRows().Save(ini, section, m_c); });
 }
 
 THaldenMessage THaldenPanelLogic::LoadNetworkSettings(const QString& fileName)
@@ -425,13 +350,7 @@ THaldenMessage THaldenPanelLogic::LoadNetworkSettings(const QString& fileName)
     const QString section = QString::fromUtf8(kSection);
     return LoadPanelSection(fileName, section, QString(), [&](const TSettingsIniFile& ini) {
         TUpdate u(*this);
-        m_c[cbModeHalden].ItemIndex = m_c[cbModeHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Mode")));
-        cbModeHaldenChange();
-        m_c[cbChannelHalden].ItemIndex
-            = m_c[cbChannelHalden].Items.indexOf(ini.ReadString(section, QStringLiteral("Band")));
-        cbChannelHaldenChange();
-        PutText(ePowerHalden, ini.ReadString(section, QStringLiteral("Power")));
-        PutText(eAccessKeyHalden, ini.ReadString(section, QStringLiteral("AccessKey")));
+        HaldenRows().Load(ini, section, m_c, [this](const THaldenRow& r) { JudgeRow(r); });
     });
 }
 
@@ -439,16 +358,7 @@ void THaldenPanelLogic::miPrevNetworkSetHaldenClick()
 {
     TUpdate u(*this);
     ShowReadSettings();
-    for (int id : {lModeHalden, lChannelHalden, lPowerHalden, lAccessKeyHalden})
-        m_c[id].Marked = false;
-    m_changed.ModeChanged = m_changed.BandChanged = m_changed.PowerChanged = m_changed.KeyChanged = false;
-    m_new.Mode.clear();
-    m_new.Band = -1;
-    m_new.Power = 0;
-    m_new.NetKey.clear();
-    // With nothing changed, the band and mode rules hold no invalid mark.
-    m_invalid.BandInvalid = m_invalid.ModeInvalid = false;
-    m_c[cbChannelHalden].Invalid = m_c[cbModeHalden].Invalid = false;
+    HaldenRows().Restore(m_c, m_new, m_changed, m_invalid);
     UpdateWriteButton();
 }
 

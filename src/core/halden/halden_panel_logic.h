@@ -1,6 +1,7 @@
 #pragma once
 #include "halden/halden_panel_ops.h"
 #include "job/app_core.h"
+#include "settings/setting_row.h"
 #include "shell/panel_state.h"
 #include <QStringList>
 #include <atomic>
@@ -38,6 +39,8 @@ struct THaldenInvalids {
     bool PortInvalid = false;
     bool Any() const { return BandInvalid || KeyInvalid || ModeInvalid || PowerInvalid || PortInvalid; }
 };
+
+using THaldenRow = TSettingRow<TSettingsHalden, THaldenChanges, THaldenInvalids>;
 
 // The Halden settings panel without widgets: every control's state, the
 // settings records, change and invalid marks, and the event handlers. The
@@ -85,13 +88,15 @@ public:
     THaldenChanges& Changed() override { return m_changed; }
 
     const THaldenInvalids& Invalid() const { return m_invalid; }
+    // Every control's state, for the rows' generic code.
+    const std::vector<THaldenControlState>& Controls() const { return m_c; }
     bool CanWrite() const;
     void ClearSettings();
     // Increased by every ShowReadSettings (a read has been shown).
     int ShownReads() const { return m_shownReads; }
     bool SyncMeterType = true;
 
-    // Change rules (named after their controls).
+    // Change rules (named after their controls): each judges its row.
     void cbModeHaldenChange();
     void cbChannelHaldenChange();
     void ePowerHaldenChange();
@@ -108,6 +113,7 @@ public:
 
 private:
     void RunHandler(int id);
+    void JudgeRow(const THaldenRow& r);
     void PutText(int id, const QString& text);
     void SetMark(int label, bool on);
     void SetPortListsEnabled(bool on);
@@ -121,8 +127,5 @@ private:
     std::atomic<bool> m_destroying{false};
     int m_shownReads = 0;
 };
-
-// The power box's text as a value: a whole number from -16 to 14, else false.
-bool HaldenPowerValue(const QString& text, int& value);
 
 } // namespace orven

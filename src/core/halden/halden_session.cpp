@@ -1,6 +1,8 @@
 #include "halden_session.h"
 #include "halden/async_halden.h"
+#include "halden/halden_rows.h"
 #include "job/secrets.h"
+#include "settings/meter_rows.h"
 #include "shell/field_text.h"
 #include "shell/refusal_texts.h"
 #include <QCoreApplication>
@@ -59,84 +61,28 @@ bool CheckHaldenField(const QString& field, const QString& value, QString& reaso
 bool HaldenFileValue(const THaldenPanelLogic& panel, const QString& field, const QString& text, QString& value,
                      QString& reason)
 {
+    const THaldenRow* r = HaldenRows().Find(field);
     value = text;
-    if (field != QLatin1String("Band"))
-        return true;
-    const QStringList& words = panel.Control(cbChannelHalden).Items;
-    value = QString::number(words.indexOf(text) + 1);
-    if (words.contains(text))
-        return true;
-    reason = reason::Of(field, reason::OneOf(words));
-    return false;
+    return !r || HaldenRows().FileValue(*r, panel.Controls(), text, value, reason);
 }
 
 bool ApplyHaldenField(THaldenPanelLogic& panel, const QString& field, const QString& value, QString& reason)
 {
     if (!CheckHaldenField(field, value, reason))
         return false;
-    const QString name = QLatin1String(FindSetting(HaldenSettingTable(), field)->Field);
-    auto unavailable = [&] {
-        reason = reason::CannotSetNow(name);
-        return false;
-    };
-    int n = 0;
-    if (name == QLatin1String("Mode")) {
-        if (!panel.IsEnabled(cbModeHalden))
-            return unavailable();
-        panel.SelectItem(cbModeHalden, panel.Control(cbModeHalden).Items.indexOf(value));
-    } else if (name == QLatin1String("Band")) {
-        if (!panel.IsEnabled(cbChannelHalden))
-            return unavailable();
-        WholeNumberText(value, n);
-        panel.SelectItem(cbChannelHalden, n - 1);
-    } else if (name == QLatin1String("Power")) {
-        if (!panel.IsEnabled(ePowerHalden))
-            return unavailable();
-        panel.SetText(ePowerHalden, value);
-    } else if (name == QLatin1String("NetKey")) {
-        if (!panel.IsEnabled(eAccessKeyHalden))
-            return unavailable();
-        panel.SetText(eAccessKeyHalden, value);
-    } else if (name == QLatin1String("Meter")) {
-        WholeNumberText(value, n);
-        const int count = panel.MeterListCount();
-        if (n < 1 || n >= count) {
-            reason = reason::Of(name, reason::MeterNumber(1, count - 1));
-            return false;
-        }
-        if (!panel.IsEnabled(sDeviceHalden))
-            return unavailable();
-        panel.SelectItem(sDeviceHalden, n);
-    } else {
-        if (!panel.IsEnabled(sDeviceHalden))
-            return unavailable();
-        int speed, bits, parity, stop;
-        ParsePortText(value, speed, bits, parity, stop, kPanelSpeeds);
-        panel.SelectItem(sDeviceHalden, panel.MeterListCount() - 1);
-        panel.SelectItem(sSpeedHalden, speed);
-        panel.SelectItem(sBitHalden, bits);
-        panel.SelectItem(sStopBitHalden, stop);
-        panel.SelectItem(sParityHalden, parity);
-    }
-    return true;
+    const THaldenRow& row = *HaldenRows().Find(field);
+    const QString name = QLatin1String(row.Field);
+    if (row.How != TRowControl::None)
+        return HaldenRows().Apply(panel, row, value, reason);
+    // The meter type and the port: the family's own lists.
+    static const int kPortLists[4] = {sSpeedHalden, sBitHalden, sStopBitHalden, sParityHalden};
+    return ApplyMeterPort(panel, name, value, sDeviceHalden, kPortLists, kPanelSpeeds, reason);
 }
 
 QString HaldenInvalidReason(const THaldenPanelLogic& panel, const QString& field)
 {
-    const THaldenInvalids& iv = panel.Invalid();
-    if (field == QLatin1String("Mode") && iv.ModeInvalid)
-        return reason::NoSuchMode();
-    if (field == QLatin1String("Band") && iv.BandInvalid)
-        return reason::NoSuchBand();
-    if (field == QLatin1String("Power") && iv.PowerInvalid)
-        return reason::WholeNumberBetween(-16, 14);
-    if (field == QLatin1String("NetKey") && iv.KeyInvalid) {
-        const QString key = panel.Control(eAccessKeyHalden).Text;
-        return key.isEmpty() ? reason::NotEmpty() : CheckHaldenKey(key);
-    }
-    if (field == QLatin1String("Port") && iv.PortInvalid)
-        return reason::NothingChosen();
-    return QString();
+    const THaldenRow* r = HaldenRows().Find(field);
+    return r ? HaldenRows().InvalidReason(*r, panel.Controls(), panel.Invalid()) : QString();
 }
 
 QString HaldenWriteRefusal(const THaldenPanelLogic& panel)
@@ -170,13 +116,8 @@ TWritePreview HaldenWritePreview(THaldenPanelLogic& panel)
     for (const THaldenWriteStep& step : PlanHaldenWrite(panel.NewSettings(), changed, portString, refused))
         if (!step.Command.isEmpty())
             preview.Commands << MaskSecrets(step.Command);
-    const TSettingsHalden written = HaldenWrittenRecord(panel.NewSettings(), portString);
-    for (const QString& field : HaldenWrittenFields(changed)) {
-        const TSettingDesc& s = *FindSetting(HaldenSettingTable(), field);
-        const QVariant held = HaldenRecordValue(field, panel.ReadSettings());
-        preview.Rows.append({field, QString::fromUtf8(s.Caption), ShownSettingValue(s, held, true),
-                             ShownSettingValue(s, HaldenRecordValue(field, written), true), s.Secret, held.isValid()});
-    }
+    HaldenRows().Preview(HaldenWriteOrder(), changed, panel.ReadSettings(),
+                         HaldenWrittenRecord(panel.NewSettings(), portString), preview);
     return preview;
 }
 

@@ -78,37 +78,6 @@ TSettingTable HaldenSettingTable()
     return table;
 }
 
-QVariant HaldenRecordValue(const QString& field, const TSettingsHalden& s)
-{
-    auto known = [](qint32 v) { return v >= 0 ? QVariant(v) : QVariant(); };
-    if (field == QLatin1String("ModemId"))
-        return s.ModemId;
-    if (field == QLatin1String("Version"))
-        return s.Version;
-    if (field == QLatin1String("Mode"))
-        return s.Mode;
-    if (field == QLatin1String("Band"))
-        return s.Band >= 1 && s.Band <= 3 ? QVariant(s.Band) : QVariant();
-    if (field == QLatin1String("Power"))
-        return s.Power;
-    if (field == QLatin1String("NetKey"))
-        return s.NetKey;
-    if (field == QLatin1String("Meter") || field == QLatin1String("MeterIndex"))
-        return s.MeterIndex;
-    if (field == QLatin1String("Port"))
-        return s.Speed < 0 ? QVariant()
-                           : QVariant(QStringLiteral("%1,%2,%3,%4").arg(s.Speed).arg(s.DataBits).arg(s.Parity).arg(s.StopBits));
-    if (field == QLatin1String("Speed"))
-        return known(s.Speed);
-    if (field == QLatin1String("DataBits"))
-        return known(s.DataBits);
-    if (field == QLatin1String("StopBits"))
-        return known(s.StopBits);
-    if (field == QLatin1String("Parity"))
-        return s.Parity;
-    return QVariant();
-}
-
 void TakeHaldenPort(const QString& value, TSettingsHalden& s)
 {
     auto number = [](const QString& text) {

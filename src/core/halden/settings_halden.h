@@ -62,10 +62,6 @@ void RegisterHaldenSecrets();
 // Every setting a Halden read shows and a write sets, once: the command
 // line's fields, the JSON keys, the settings-file keys and the captions.
 TSettingTable HaldenSettingTable();
-// The setting `field` of the table as the record holds it (invalid: the
-// record holds none, such as a band the device did not name). The port is
-// "speed,data bits,parity,stop bits"; DetectedDevice is not in the record.
-QVariant HaldenRecordValue(const QString& field, const TSettingsHalden& s);
 // The first four parts of an "AT$PORT1" value into the record.
 void TakeHaldenPort(const QString& value, TSettingsHalden& s);
 

@@ -1,5 +1,6 @@
 #include "frame_halden.h"
 #include "halden/async_halden.h"
+#include "halden/halden_rows.h"
 #include "halden/halden_session.h"
 #include "job/panel_session.h"
 #include "halden/settings_halden.h"
@@ -24,7 +25,10 @@ namespace orven {
 using namespace hc;
 
 TFrameHalden::TFrameHalden(TPanelHost& host, QWidget* parent)
-    : TDevicePanel(host, parent), Logic(std::make_shared<THaldenPanelLogic>(host.App()))
+    : TDevicePanel(host, parent), Logic(std::make_shared<THaldenPanelLogic>(host.App())),
+      m_binder([this](int id) -> const TPanelControlState& { return Logic->Control(id); },
+               [this](int id, const QString& t) { Logic->SetText(id, t); },
+               [this](int id, int i) { Logic->SelectItem(id, i); })
 {
     ShowMessage = [this](const THaldenMessage& m) { ShowPanelMessage(this, m); };
     Build();
@@ -53,21 +57,31 @@ void TFrameHalden::Build()
         return w;
     };
     reg(int(hc::pHalden), pHalden, "pHalden");
+    m_binder.Register(hc::pHalden, pHalden);
+    // A widget of the family's own: its state refreshed, a list's pick passed in.
+    auto own = [&](int id, QWidget* w, const char* name) {
+        m_binder.Register(id, reg(id, w, name));
+        return w;
+    };
     auto label = [&](int id, const char* name, QWidget* parent) {
-        auto* l = new QLabel(Logic->Control(id).Text, parent);
-        reg(id, l, name);
-        return l;
+        return static_cast<QLabel*>(own(id, new QLabel(Logic->Control(id).Text, parent), name));
     };
     auto list = [&](int id, const char* name, QWidget* parent) {
-        auto* c = new QComboBox(parent);
-        reg(id, c, name);
-        connect(c, qOverload<int>(&QComboBox::activated), this, [this, id](int i) { Logic->SelectItem(id, i); });
-        return c;
+        return static_cast<QComboBox*>(own(id, new QComboBox(parent), name));
+    };
+    // A setting's control and caption, bound to its row.
+    auto bound = [&](int id, const char* name, const char* captionName, QWidget* parent) {
+        const THaldenRow& r = *HaldenRows().OfControl(id);
+        QWidget* w = reg(id, TRowBinder::MakeControl(r.How, HaldenRows().Desc(r), parent), name);
+        auto* caption = new QLabel(parent);
+        reg(r.Caption, caption, captionName);
+        m_binder.Bind(id, w, r.Caption, caption, HaldenRows().Desc(r));
+        return std::pair{w, caption};
     };
     auto* columns = new QHBoxLayout(pHalden);
     columns->setContentsMargins(5, 5, 5, 5);
 
-    // Left: the network settings.
+    // Left: the network settings, a column of captioned rows.
     auto* left = new QVBoxLayout();
     auto* head = new QHBoxLayout();
     Image3 = MakeMenuIcon(pHalden, "Image3");
@@ -78,53 +92,44 @@ void TFrameHalden::Build()
     head->addWidget(Label10);
     head->addStretch();
     left->addLayout(head);
-    pNetworkSetHalden = reg(int(hc::pNetworkSetHalden), new QFrame(pHalden), "pNetworkSetHalden");
+    pNetworkSetHalden = own(int(hc::pNetworkSetHalden), new QFrame(pHalden), "pNetworkSetHalden");
     static_cast<QFrame*>(pNetworkSetHalden)->setFrameShape(QFrame::StyledPanel);
     auto* net = new QGridLayout(pNetworkSetHalden);
+    static const struct {
+        int Id;
+        const char *Name, *CaptionName;
+    } kNetRows[] = {
+        {hc::cbModeHalden, "cbModeHalden", "lModeHalden"},
+        {hc::cbChannelHalden, "cbChannelHalden", "lChannelHalden"},
+        {hc::ePowerHalden, "ePowerHalden", "lPowerHalden"},
+        {hc::eAccessKeyHalden, "eAccessKeyHalden", "lAccessKeyHalden"},
+    };
     int row = 0;
-    auto netRow = [&](QWidget* control, QLabel* caption) {
-        caption->setBuddy(control);
+    for (const auto& n : kNetRows) {
+        const auto [control, caption] = bound(n.Id, n.Name, n.CaptionName, pNetworkSetHalden);
         control->setFixedWidth(153);
         net->addWidget(control, row, 0);
-        net->addWidget(caption, row, 1);
-        ++row;
-    };
-    cbModeHalden = list(int(hc::cbModeHalden), "cbModeHalden", pNetworkSetHalden);
-    netRow(cbModeHalden, label(lModeHalden, "lModeHalden", pNetworkSetHalden));
-    cbChannelHalden = list(int(hc::cbChannelHalden), "cbChannelHalden", pNetworkSetHalden);
-    cbChannelHalden->installEventFilter(this);
-    netRow(cbChannelHalden, label(lChannelHalden, "lChannelHalden", pNetworkSetHalden));
-    ePowerHalden = new QSpinBox(pNetworkSetHalden);
-    reg(int(hc::ePowerHalden), ePowerHalden, "ePowerHalden");
-    ePowerHalden->setRange(kHaldenPowerMin, kHaldenPowerMax);
-    m_powerText = ePowerHalden->findChild<QLineEdit*>();
-    ePowerHalden->installEventFilter(this);
-    connect(ePowerHalden, &QSpinBox::textChanged, this,
-            [this](const QString& t) { Logic->SetText(hc::ePowerHalden, t); });
-    netRow(ePowerHalden, label(lPowerHalden, "lPowerHalden", pNetworkSetHalden));
-    eAccessKeyHalden = new QLineEdit(pNetworkSetHalden);
-    reg(int(hc::eAccessKeyHalden), eAccessKeyHalden, "eAccessKeyHalden");
-    eAccessKeyHalden->setValidator(new TLengthValidator(kHaldenKeyMax, eAccessKeyHalden));
-    eAccessKeyHalden->installEventFilter(this);
-    connect(eAccessKeyHalden, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Logic->SetText(hc::eAccessKeyHalden, t); });
-    MakeSecretEdit(eAccessKeyHalden);
-    netRow(eAccessKeyHalden, label(lAccessKeyHalden, "lAccessKeyHalden", pNetworkSetHalden));
+        net->addWidget(caption, row++, 1);
+    }
+    cbModeHalden = static_cast<QComboBox*>(m_widgets[hc::cbModeHalden]);
+    cbChannelHalden = static_cast<QComboBox*>(m_widgets[hc::cbChannelHalden]);
+    ePowerHalden = static_cast<QSpinBox*>(m_widgets[hc::ePowerHalden]);
+    eAccessKeyHalden = static_cast<QLineEdit*>(m_widgets[hc::eAccessKeyHalden]);
+    m_powerText = m_binder.NumberText(hc::ePowerHalden);
+    for (QWidget* filtered : {static_cast<QWidget*>(cbChannelHalden), static_cast<QWidget*>(ePowerHalden),
+                              static_cast<QWidget*>(eAccessKeyHalden)})
+        filtered->installEventFilter(this);
     left->addWidget(pNetworkSetHalden);
     auto* ident = new QGridLayout();
-    QLabel* imeiCaption = label(lImeiHalden, "lImeiHalden", pHalden);
-    ident->addWidget(imeiCaption, 0, 0);
-    eImeiHalden = new QLineEdit(pHalden);
-    imeiCaption->setBuddy(eImeiHalden);
-    reg(int(hc::eImeiHalden), eImeiHalden, "eImeiHalden");
+    const auto [imei, imeiCaption] = bound(hc::eImeiHalden, "eImeiHalden", "lImeiHalden", pHalden);
+    const auto [version, versionCaption] = bound(hc::eVersionHalden, "eVersionHalden", "lVersionHalden", pHalden);
+    eImeiHalden = static_cast<QLineEdit*>(imei);
+    eVersionHalden = static_cast<QLineEdit*>(version);
     eImeiHalden->setReadOnly(true);
-    ident->addWidget(eImeiHalden, 0, 1);
-    QLabel* versionCaption = label(lVersionHalden, "lVersionHalden", pHalden);
-    ident->addWidget(versionCaption, 1, 0);
-    eVersionHalden = new QLineEdit(pHalden);
-    versionCaption->setBuddy(eVersionHalden);
-    reg(int(hc::eVersionHalden), eVersionHalden, "eVersionHalden");
     eVersionHalden->setReadOnly(true);
+    ident->addWidget(imeiCaption, 0, 0);
+    ident->addWidget(eImeiHalden, 0, 1);
+    ident->addWidget(versionCaption, 1, 0);
     ident->addWidget(eVersionHalden, 1, 1);
     left->addLayout(ident);
     left->addStretch();
@@ -135,7 +140,7 @@ void TFrameHalden::Build()
     Label9 = label(hc::Label9, "Label9", pHalden);
     Label9->setFont(PanelFont(16, true));
     right->addWidget(Label9);
-    pSetPortHalden = reg(int(hc::pSetPortHalden), new QFrame(pHalden), "pSetPortHalden");
+    pSetPortHalden = own(int(hc::pSetPortHalden), new QFrame(pHalden), "pSetPortHalden");
     static_cast<QFrame*>(pSetPortHalden)->setFrameShape(QFrame::StyledPanel);
     auto* port = new QGridLayout(pSetPortHalden);
     sDeviceHalden = list(int(hc::sDeviceHalden), "sDeviceHalden", pSetPortHalden);
@@ -161,9 +166,9 @@ void TFrameHalden::Build()
     right->addWidget(pSetPortHalden);
     auto* buttons = new QHBoxLayout();
     bReadSetHalden = new QPushButton(Logic->Control(hc::bReadSetHalden).Text, pHalden);
-    reg(int(hc::bReadSetHalden), bReadSetHalden, "bReadSetHalden");
+    own(int(hc::bReadSetHalden), bReadSetHalden, "bReadSetHalden");
     bWriteSetHalden = new QPushButton(Logic->Control(hc::bWriteSetHalden).Text, pHalden);
-    reg(int(hc::bWriteSetHalden), bWriteSetHalden, "bWriteSetHalden");
+    own(int(hc::bWriteSetHalden), bWriteSetHalden, "bWriteSetHalden");
     connect(bReadSetHalden, &QPushButton::clicked, this, &TFrameHalden::bReadSetHaldenClick);
     connect(bWriteSetHalden, &QPushButton::clicked, this, &TFrameHalden::bWriteSetHaldenClick);
     buttons->addWidget(bReadSetHalden);
@@ -184,44 +189,7 @@ void TFrameHalden::Build()
     connect(miPrevNetworkSetHalden, &QAction::triggered, this, &TFrameHalden::miPrevNetworkSetHaldenClick);
 }
 
-void TFrameHalden::Refresh()
-{
-    const QPalette normal = palette();
-    for (int id = 0; id < kCount; ++id) {
-        QWidget* w = m_widgets[id];
-        if (!w)
-            continue;
-        const THaldenControlState& s = Logic->Control(id);
-        w->setEnabled(s.Enabled);
-        const QPalette p = s.Invalid ? InvalidPalette(normal) : normal;
-        if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-            if (spin->text() != s.Text) {
-                const QSignalBlocker block(spin);
-                bool ok = false;
-                const int v = s.Text.toInt(&ok);
-                if (ok && v >= spin->minimum() && v <= spin->maximum())
-                    spin->setValue(v);
-                else
-                    m_powerText->setText(s.Text);
-            }
-            if (s.MaxLength > 0 && m_powerText->maxLength() != s.MaxLength)
-                SetMaxLengthKeepingSelection(m_powerText, s.MaxLength);
-            spin->setPalette(p);
-            ShowInvalidReason(spin, s.Invalid ? reason::WholeNumberBetween(kHaldenPowerMin, kHaldenPowerMax) : QString());
-        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (e->text() != s.Text)
-                e->setText(s.Text);
-            e->setPalette(p);
-            ShowInvalidReason(e, s.Invalid ? FieldReason(e, HaldenKeyRule(), s.Text, kEmptyReason) : QString());
-        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            ShowComboState(c, s.Items, s.ItemIndex);
-            c->setPalette(p);
-            ShowInvalidReason(c, s.Invalid ? kNoSelectionReason : QString());
-        } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            ShowMarkedCaption(l, s.Marked, normal.color(QPalette::WindowText));
-        }
-    }
-}
+void TFrameHalden::Refresh() { m_binder.Refresh(palette()); }
 
 bool TFrameHalden::eventFilter(QObject* watched, QEvent* event)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "halden/halden_panel_logic.h"
 #include "panels/device_panel.h"
+#include "panels/row_binder.h"
 #include <QMenu>
 #include <functional>
 #include <memory>
@@ -75,6 +76,7 @@ private:
     void Refresh();
     QLineEdit* m_powerText = nullptr;  // the spin box's own text field
     QWidget* m_widgets[hc::kCount] = {};
+    TRowBinder m_binder;
 };
 
 } // namespace orven
