@@ -161,4 +161,9 @@ QString ReadIniText(const TSettingsIniFile& ini, const QString& section, const c
     return ini.ReadString(section, QLatin1String(key));
 }
 
+void MarkIniSecrets(TSettingsIniFile& ini, const QString& section, TSettingTable table)
+{
+    ini.MarkSecrets(section, table);
+}
+
 } // namespace orven

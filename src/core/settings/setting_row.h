@@ -286,6 +286,8 @@ QString TSettingRow<R, F, I>::UnchosenReason() const
 // The settings file's part (one call per key).
 void WriteIniText(TSettingsIniFile& ini, const QString& section, const char* key, const QString& text);
 QString ReadIniText(const TSettingsIniFile& ini, const QString& section, const char* key);
+// A section that holds a secret makes a new file its owner's only.
+void MarkIniSecrets(TSettingsIniFile& ini, const QString& section, TSettingTable table);
 
 template <class R, class F, class I>
 void TSettingRows<R, F, I>::Save(TSettingsIniFile& ini, const QString& section,
@@ -294,7 +296,7 @@ void TSettingRows<R, F, I>::Save(TSettingsIniFile& ini, const QString& section,
     for (const TSettingDesc& d : m_table)
         if (const TRow* r = d.IniKey ? Find(QLatin1String(d.Field)) : nullptr; r && r->How != TRowControl::None)
             WriteIniText(ini, section, d.IniKey, ControlFileText(r->How, c[r->Control]));
-    ini.MarkSecrets(section, m_table);
+    MarkIniSecrets(ini, section, m_table);
 }
 
 template <class R, class F, class I>
