@@ -151,7 +151,7 @@ void TestFileAloneWindow::editsAFileWithoutADevice()
     const QByteArray before = ReadAll(path);
     form.FileAlone->Save->trigger();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.last().contains(QLatin1String("неверные значения")), qPrintable(shown.last()));
+    QVERIFY2(shown.last().contains(QStringLiteral("неверные значения: ")), qPrintable(shown.last()));
     QCOMPARE(ReadAll(path), before);
     Retype(invalid, good);
     QVERIFY(InvalidReasonOf(invalid).isEmpty());

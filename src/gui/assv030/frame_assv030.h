@@ -38,7 +38,7 @@ public:
     TPanelMessage LoadFileNamed(const QString& path) override { return Logic->LoadNetworkSettings(path); }
     TPanelMessage SaveFileNamed(const QString& path) override { return Logic->SaveNetworkSettings(path); }
     void TakeShownAsRead() override { Logic->ShowHeld(Logic->NewSettings(), Logic->Changed()); }
-    void ShowPanelMessage(const TPanelMessage& message) override { ShowMessage(message); }
+    void ShowFileMessage(const TPanelMessage& message) override { ShowMessage(message); }
 
     std::shared_ptr<TAssv030PanelLogic> Logic;
 

@@ -80,7 +80,7 @@ public:
     // Takes the values shown as the ones read: change marks compare with them.
     virtual void TakeShownAsRead() {}
     // Shows `message` as the panel shows its own.
-    virtual void ShowPanelMessage(const TPanelMessage& message) { Q_UNUSED(message); }
+    virtual void ShowFileMessage(const TPanelMessage& message) { Q_UNUSED(message); }
 
 signals:
     // The icon of the settings-file menu was enabled or disabled.

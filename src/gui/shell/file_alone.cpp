@@ -88,7 +88,7 @@ void TFileAlone::OpenClick()
     const std::unique_ptr<IFamilyDevice> judge = family.Make(app, device);
     const TSettingsFileJudgement judged = JudgeSettingsFile(family, *judge, path);
     if (!judged.Fault.isEmpty()) {
-        m_panel->ShowPanelMessage(Failure(judged.Fault));
+        m_panel->ShowFileMessage(Failure(judged.Fault));
         return;
     }
     // The values the panel takes are loaded first and taken as read; then the
@@ -104,7 +104,7 @@ void TFileAlone::OpenClick()
         for (const TFileValueFault& f : judged.Invalid)
             made = made && ini.WriteString(judge->IniSection(), QLatin1String(f.Setting->IniKey), QString());
         if (!made || !ini.Save(error)) {
-            m_panel->ShowPanelMessage(Failure(reason::SettingsFile(path, error)));
+            m_panel->ShowFileMessage(Failure(reason::SettingsFile(path, error)));
             return;
         }
     }
@@ -112,7 +112,7 @@ void TFileAlone::OpenClick()
     m_panel->OpenWithoutDevice();
     const TPanelMessage loaded = m_panel->LoadFileNamed(first);
     if (loaded.Kind != TPanelMessage::Information) {
-        m_panel->ShowPanelMessage(loaded);
+        m_panel->ShowFileMessage(loaded);
         return;
     }
     m_panel->TakeShownAsRead();
@@ -148,7 +148,7 @@ void TFileAlone::SaveClick()
         else
             saved = m_panel->SaveFileNamed(m_path);
     }
-    m_panel->ShowPanelMessage(saved);
+    m_panel->ShowFileMessage(saved);
     // The file now holds what is shown: nothing is a change any more.
     if (saved.Kind == TPanelMessage::Information)
         m_panel->TakeShownAsRead();

@@ -342,13 +342,14 @@ void TFrameVanta::TakeShownAsRead()
     // The lists and the monitor box as a read records them; the edits and the
     // PIN boxes as a check after a write takes what the device holds.
     TSettingsVanta& read = Logic->ReadSettings();
-    const int mode = Logic->Control(cbDevmodeVanta).ItemIndex;
-    const int port = Logic->Control(cbActiveportVanta).ItemIndex;
+    const int mode = Logic->Control(vc::cbDevmodeVanta).ItemIndex;
+    const int port = Logic->Control(vc::cbActiveportVanta).ItemIndex;
     read.DevMode = mode >= 0 ? QString::number(mode) : QString();
     read.ActivePort = port >= 0 ? QString::number(port + 1) : QString();
-    read.Monitor = Logic->Control(cbOnOffMonitorVanta).Checked ? QStringLiteral("1") : QStringLiteral("0");
+    read.Monitor = Logic->Control(vc::cbOnOffMonitorVanta).Checked ? QStringLiteral("1") : QStringLiteral("0");
     auto flag = [&](int box) { return Logic->Control(box).Checked ? QStringLiteral("1") : QStringLiteral("0"); };
-    Logic->ShowHeldControls({{cbOnOffSmspinVanta, flag(cbOnOffSmspinVanta)}, {cbOnOffSimpinVanta, flag(cbOnOffSimpinVanta)}});
+    Logic->ShowHeldControls({{vc::cbOnOffSmspinVanta, flag(vc::cbOnOffSmspinVanta)},
+                             {vc::cbOnOffSimpinVanta, flag(vc::cbOnOffSimpinVanta)}});
 }
 void TFrameVanta::EnablePortControls() { Logic->EnablePortControls(); }
 void TFrameVanta::DisablePortControls() { Logic->DisablePortControls(); }
