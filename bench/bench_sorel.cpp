@@ -6,6 +6,7 @@
 // reply time-outs of every speed and character format tried before the
 // modem's own; the difference is the program's own cost.
 #include "bench_common.h"
+#include "bench_net.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -23,7 +24,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-sorel [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-sorel [ROUNDS] [--trace FILE] [--net]\n"
     "The port scan of a simulated Sorel modem at 300 baud and a full write, in\n"
     "process and over a pseudo-terminal, ROUNDS times each (default 1; about\n"
     "80 s a round). Prints each beside the waits the protocol prescribes; exits\n"
@@ -90,17 +91,20 @@ TPhase Timed(F&& run)
     return p;
 }
 
-void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
+void RunOnce(const QString& port, bench::TPortKind kind, TPhase& scan, TPhase& write)
 {
     auto modem = std::make_shared<sim::TSorelModel>(sim::TSorelModel::Sorel);
     modem->SetLine(300, 3);  // 8N1
     std::unique_ptr<sim::TPtyServer> server;
+    sim::TSer2net net;
     QString path = port;
-    if (pty) {
+    if (kind != bench::TPortKind::InProcess) {
         server = std::make_unique<sim::TPtyServer>(modem);
         if (!server->Start())
             return;
-        path = server->Path();
+        path = bench::Reach(server->Path(), kind, net);
+        if (path.isEmpty())
+            return;
     } else {
         TPortRegistry::Instance().AddVirtual(port, modem);
     }
@@ -127,15 +131,16 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
 
 int main(int argc, char** argv)
 {
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 1);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
     out << "link        phase                 total ms  prescribed ms (pauses + time-outs)  overhead ms     %\n";
-    for (bool pty : {false, true}) {
+    for (const bench::TPortKind kind : bench::PortKinds(net, false)) {
         for (int i = 0; i < rounds; ++i) {
             TPhase scan, write;
-            RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), pty, scan, write);
+            RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), kind, scan, write);
             const QPair<const char*, TPhase*> phases[] = {{"scan to 300 baud", &scan}, {"full write", &write}};
             for (const auto& [name, p] : phases) {
                 if (!p->ok)
@@ -145,7 +150,7 @@ int main(int argc, char** argv)
                 QString sum = QStringLiteral("%1 (%2 + %3)").arg(prescribed).arg(p->pausesMs).arg(p->timeoutsMs);
                 if (p->settles > 0)
                     sum += QStringLiteral(" %1 tries").arg(p->settles);
-                out << QString::asprintf("%-11s %-20s %9lld  %-36s %11lld %5.1f%s\n", pty ? "pty" : "in-process",
+                out << QString::asprintf("%-11s %-20s %9lld  %-36s %11lld %5.1f%s\n", qPrintable(bench::Label(kind).trimmed()),
                                          name, p->totalMs, qPrintable(sum), overhead,
                                          prescribed > 0 ? 100.0 * double(overhead) / double(prescribed) : 0.0,
                                          p->ok ? "" : "  (FAILED)");
