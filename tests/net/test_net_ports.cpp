@@ -32,6 +32,15 @@ struct TServedDevice {
     std::unique_ptr<sim::TPtyServer> Server;
 };
 
+// Every command a device received, but the bare "AT" a read's link watch
+// sends every second until the job is stopped (as many as the time allows).
+QStringList Commands(const sim::TDeviceModel& device)
+{
+    QStringList commands = device.Received();
+    commands.removeAll(QStringLiteral("AT"));
+    return commands;
+}
+
 std::unique_ptr<TServedDevice> Serve(const QString& model)
 {
     auto d = std::make_unique<TServedDevice>();
@@ -119,7 +128,7 @@ private slots:
                 runs << Cli(QStringList{verb[0], "--device", device, "--port", ports[kind]} + verb.mid(1));
             const TCliRun& direct = runs[int(TKind::Pty)];
             QVERIFY2(direct.code == 0, qPrintable(direct.err));
-            const QStringList received = devices[int(TKind::Pty)]->Model->Received();
+            const QStringList received = Commands(*devices[int(TKind::Pty)]->Model);
             QVERIFY(!received.isEmpty());
             for (const TKind kind : {TKind::Rfc2217, TKind::Tcp}) {
                 const TCliRun& r = runs[int(kind)];
@@ -132,8 +141,18 @@ private slots:
                     continue;
                 }
                 QVERIFY2(r.code == 0, qPrintable(ports[int(kind)] + ": " + r.err));
+                if (scansLine) {
+                    // RFC 2217 carries 7 data bits to the simulated modem,
+                    // which a terminal cannot: its scan stops at an earlier
+                    // format of the same speed.
+                    const auto speed = [](const QString& json) {
+                        return QJsonDocument::fromJson(json.toUtf8()).object().value("Baud");
+                    };
+                    QCOMPARE(speed(r.out), speed(direct.out));
+                    continue;
+                }
                 QCOMPARE(r.out, direct.out);
-                QCOMPARE(d->Model->Received(), received);
+                QCOMPARE(Commands(*d->Model), received);
             }
             for (auto& d : devices)
                 d->Model->ClearReceived();

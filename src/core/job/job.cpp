@@ -103,7 +103,7 @@ void TJob::ShowStatus(const std::optional<QString>& text, bool withCommand)
     } else if (const QString port = App.Link.SelectedPort(); text && IsNetPort(port)) {
         // A network port is named with what became of its connection: it
         // never opened, or it was lost (every text shown until it closes).
-        if (text->contains(QLatin1String(kOpenFailedText))) {
+        if (text->contains(QString::fromUtf8(kOpenFailedText))) {
             if (const QString why = PortOpenFailure(port); !why.isEmpty())
                 shown += QStringLiteral(" (%1)").arg(reason::PortFault(port, why));
         } else if (m_portLostUntold || App.Link.PortLost()) {

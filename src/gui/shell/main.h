@@ -20,6 +20,7 @@ namespace orven {
 class TfWriteSetWait;
 class TfExchangeLog;
 class TfWritePreview;
+class TfNetPort;
 class TPortWatch;
 
 // A window part built the first time something asks for it: the window builds
@@ -70,7 +71,7 @@ public:
     // instead of a person.
     std::function<int(TfWritePreview& dialog)> PreviewOverride;
     // Tests fill and answer the network port dialog here instead of a person.
-    std::function<int(class TfNetPort& dialog)> NetPortOverride;
+    std::function<int(TfNetPort& dialog)> NetPortOverride;
     // The network ports chosen last, newest first, listed in the port menu.
     QStringList NetPorts() const { return m_netPorts; }
     static constexpr int kNetPortsKept = 5;
