@@ -35,17 +35,20 @@ inline quint16 FreeLoopbackPort()
     return port;
 }
 
-// Something listens on 127.0.0.1:port (a connect is taken).
+// Something listens on 127.0.0.1:port, as the system's socket table shows it
+// (a connect would make ser2net open the terminal behind it).
 inline bool Listening(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 3 && f[1] == local && f[3] == "0A")
+            return true;
+    }
+    return false;
 }
 
 class TSer2net {
@@ -81,11 +84,12 @@ public:
                 return false;
             // One connector per accepter: ser2net opens the terminal when a
             // client connects and closes it when the client goes.
+            // No wait for more characters before passing what came on.
             yaml += QStringLiteral("connection: &r%1\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
-                                   "  connector: serialdev,%3,%4,local\n")
+                                   "  connector: serialdev,%3,%4,local\n  options:\n    chardelay: false\n")
                         .arg(i).arg(telnet).arg(terminals[i], rfc2217Line);
             yaml += QStringLiteral("connection: &t%1\n  accepter: tcp,127.0.0.1,%2\n"
-                                   "  connector: serialdev,%3,%4,local\n")
+                                   "  connector: serialdev,%3,%4,local\n  options:\n    chardelay: false\n")
                         .arg(i).arg(raw).arg(terminals[i], tcpLine);
             served << TServed{QStringLiteral("rfc2217://127.0.0.1:%1").arg(telnet),
                               QStringLiteral("tcp://127.0.0.1:%1").arg(raw)};
@@ -100,9 +104,7 @@ public:
         m_process->start(Program(), {"-n", "-d", "-c", file.fileName(), "-P", m_dir.filePath("ser2net.pid")});
         if (!m_process->waitForStarted(5000))
             return false;
-        // Listening shows by a connect that is taken (ser2net then opens and
-        // closes the terminal once, which a device takes as a host that came
-        // and went). The last accepter is written last.
+        // The last accepter is set up last.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!Listening(ports.last())) {
             if (std::chrono::steady_clock::now() > deadline || m_process->state() != QProcess::Running)
