@@ -20,7 +20,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
           libxkbcommon-dev libsimpleini-dev libicu-dev socat lrzsz xvfb xauth fonts-liberation
-          fonts-dejavu-core qt6-translations-l10n)
+          fonts-dejavu-core qt6-translations-l10n ser2net)
 # Needed only by `package`: dpkg-shlibdeps (dpkg-dev, file), manual pages, the package check
 # (lintian, and man-db to read the pages as man shows them).
 PACKAGE_DEPS=(dpkg-dev file help2man lintian man-db)

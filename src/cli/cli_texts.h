@@ -145,10 +145,7 @@ inline QString CannotWrite(const QString& what, const QString& why)
 inline const QString kOutputIsRunFile = QStringLiteral("этот файл уже указан в этой же команде");
 inline const QString kOutputIsDevice = QStringLiteral("это устройство, а не файл");
 // A port that could not be opened, and why.
-inline QString PortFault(const QString& port, const QString& why)
-{
-    return QStringLiteral("порт %1: %2").arg(port, why);
-}
+inline QString PortFault(const QString& port, const QString& why) { return reason::PortFault(port, why); }
 // Line `number` of a plan (its port, when the fault is the line's own).
 inline QString PlanLine(int number, const QString& why) { return QStringLiteral("строка %1: %2").arg(number).arg(why); }
 inline QString PlanLine(int number, const QString& port, const QString& why)

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     p.addVersionOption();
     p.addOptions({
         {"demo", "Offer built-in simulated devices on virtual ports (no hardware needed)."},
-        {"port", "Offer this serial device path in the port menu (repeatable).", "path"},
+        {"port", "Offer this port in the port menu: a serial device path, rfc2217://HOST:PORT or tcp://HOST:PORT (repeatable).", "path"},
         {"screenshot", "Save a picture of the window to this file and quit.", "file"},
     });
     // --help and --version need no display: they are answered before the

@@ -3,6 +3,8 @@
 #include "secrets.h"
 #include "link/exchange_log.h"
 #include <cmath>
+#include "link/net_transport.h"
+#include "shell/refusal_texts.h"
 #include <memory>
 #include <typeinfo>
 #ifdef __GNUG__
@@ -12,6 +14,7 @@
 namespace orven {
 
 const char* const TJob::kPortGoneText = "COM порт отключён";
+const char* const TJob::kOpenFailedText = "Соединение с COM портом не удалось";
 const char* const TJob::kNoThreadText = "Не удалось запустить поток: системе не хватает памяти или потоков";
 
 TJob::TJob(TAppCore& app, IPanelOps* panel) : App(app), Panel(panel) {}
@@ -45,8 +48,15 @@ void TJob::run()
                                              port);
         App.Link.SetExchangeLog(log.get());
     }
+    const QString port = App.Link.SelectedPort();
     try {
-        Execute();
+        if (ChangesLine() && !CarriesLineSettings(port)) {
+            CloseWaitDialog();
+            ShowStatus(reason::NeedsRfc2217(port));
+            CleanUp();
+        } else {
+            Execute();
+        }
     } catch (const std::exception& e) {
         // Jobs catch their own errors; this only keeps a stray one from ending the program.
         ShowStatus(DescribeException(e));
@@ -90,6 +100,16 @@ void TJob::ShowStatus(const std::optional<QString>& text, bool withCommand)
         m_portGone = App.Link.PortVanished();
     if (m_portGone) {
         shown = QString::fromUtf8(kPortGoneText);
+        m_portLostUntold = false;
+    } else if (const QString port = App.Link.SelectedPort(); text && IsNetPort(port)) {
+        // A network port is named with what became of its connection: it
+        // never opened, or it was lost (every text shown until it closes).
+        if (text->contains(QString::fromUtf8(kOpenFailedText))) {
+            if (const QString why = PortOpenFailure(port); !why.isEmpty())
+                shown += QStringLiteral(" (%1)").arg(reason::PortFault(port, why));
+        } else if (m_portLostUntold || App.Link.PortLost()) {
+            shown += QStringLiteral(" (%1)").arg(reason::ConnectionLost(port, App.Link.LostReason()));
+        }
         m_portLostUntold = false;
     } else if (text && m_portLostUntold) {
         // After the masking, which hides everything after a secret command.
@@ -168,7 +188,7 @@ bool TJob::OpenConfigPort(bool closeWaitDialog)
     if (!App.Link.ConnectPort()) {
         if (closeWaitDialog)
             CloseWaitDialog();
-        ShowStatus("Соединение с COM портом не удалось");
+        ShowStatus(kOpenFailedText);
         return false;
     }
     App.Link.ConfigPort(115200, 8, 1, QLatin1Char('N'));

@@ -51,6 +51,8 @@ public:
     QString StatusText;
     QString LastCommand;
     static const char* const kPortGoneText;
+    // The port did not open.
+    static const char* const kOpenFailedText;
     // The system gave no thread (its memory or thread limit).
     static const char* const kNoThreadText;
     // Ends a job whose thread did not start, on the calling (user-interface)
@@ -121,6 +123,10 @@ signals:
 
 protected:
     virtual void Execute() = 0;
+    // The job changes the line's speed or format once the port is open (a
+    // port scan): refused at once, before the port opens, on a port that
+    // carries no line settings.
+    virtual bool ChangesLine() const { return false; }
     // Text shown for an exception other than a failed command.
     static QString DescribeException(const std::exception& e);
 

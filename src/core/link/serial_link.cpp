@@ -51,6 +51,12 @@ bool TSerialLink::PortLost() const
     return m_port && m_port->Lost();
 }
 
+QString TSerialLink::LostReason() const
+{
+    std::lock_guard lock(m_portLock);
+    return m_port && m_port->Lost() ? m_port->ErrorString() : QString();
+}
+
 bool TSerialLink::PortVanished(int graceMs) const
 {
     const QString name = SelectedPort();
@@ -78,6 +84,11 @@ bool TSerialLink::ConnectPort()
     if (name.isEmpty())
         return false;
     m_port = TPortRegistry::Instance().Create(name);
+    // Called only within the link's operations, under the port lock.
+    m_port->SetEventSink([this](const QString& text) {
+        if (m_log)
+            m_log->Event(text);
+    });
     if (!m_port->Open() || m_port->LastError() != 0) {
         if (m_log)
             m_log->Event(QStringLiteral("порт %1 не открылся: %2").arg(name, m_port->ErrorString()));

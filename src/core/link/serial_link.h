@@ -47,6 +47,9 @@ public:
     // moment before the system drops it: the answer may wait up to
     // graceMs for that.
     bool PortVanished(int graceMs = 500) const;
+    // Why the open port was lost, as its transport says (a network port: the
+    // server closed the connection, did not answer); empty when it does not.
+    QString LostReason() const;
 
     // One AT exchange. Line index -1 asks for the whole answer. The command is
     // sent byte for byte or not at all: in the ASCII charset it may hold only

@@ -1,5 +1,6 @@
 #include "serial_transport.h"
 #include "clock.h"
+#include "net_transport.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,9 @@ QMap<QString, QString>& OpenFailures()
     return failures;
 }
 
-void NoteOpenFailure(const QString& port, const QString& why)
+} // namespace
+
+void NotePortOpenFailure(const QString& port, const QString& why)
 {
     std::lock_guard lock(g_openFailuresLock);
     if (why.isEmpty())
@@ -40,7 +43,11 @@ void NoteOpenFailure(const QString& port, const QString& why)
         OpenFailures().insert(port, why);
 }
 
-} // namespace
+QString PortOpenFailure(const QString& port)
+{
+    std::lock_guard lock(g_openFailuresLock);
+    return OpenFailures().value(port);
+}
 
 TSerialTransport::TSerialTransport(const QString& port) : m_name(port)
 {
@@ -69,11 +76,7 @@ QString TSerialTransport::DevicePath(const QString& port)
     return port;
 }
 
-QString TSerialTransport::OpenFailure(const QString& port)
-{
-    std::lock_guard lock(g_openFailuresLock);
-    return OpenFailures().value(port);
-}
+QString TSerialTransport::OpenFailure(const QString& port) { return PortOpenFailure(port); }
 
 QString TSerialTransport::OpenFailureText() const
 {
@@ -103,10 +106,10 @@ bool TSerialTransport::Open()
 {
     m_lost = false;
     if (!m_port.open(QIODevice::ReadWrite)) {
-        NoteOpenFailure(m_name, OpenFailureText());
+        NotePortOpenFailure(m_name, OpenFailureText());
         return false;
     }
-    NoteOpenFailure(m_name, QString());
+    NotePortOpenFailure(m_name, QString());
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     return true;
 }
@@ -382,6 +385,8 @@ bool TPortRegistry::Present(const QString& port, const QStringList* listed) cons
 {
     if (port.isEmpty())
         return false;
+    if (IsNetPort(port))
+        return true;  // its server is asked only when the port opens
     if (VirtualDevice(port))
         return true;
     if (port.contains(QLatin1Char('/')))
@@ -391,6 +396,8 @@ bool TPortRegistry::Present(const QString& port, const QStringList* listed) cons
 
 bool TPortRegistry::Watched(const QString& port) const
 {
+    if (IsNetPort(port))
+        return false;  // a dropped connection is a lost link, never a port gone
     if (!port.contains(QLatin1Char('/')))
         return !port.isEmpty();
     std::lock_guard lock(d->mutex);
@@ -410,6 +417,8 @@ std::unique_ptr<ITransport> TPortRegistry::Create(const QString& port) const
 {
     if (auto device = VirtualDevice(port))
         return std::make_unique<TSimTransport>(device);
+    if (IsNetPort(port))
+        return std::make_unique<TNetTransport>(port);
     return std::make_unique<TSerialTransport>(port);
 }
 

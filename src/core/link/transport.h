@@ -38,7 +38,16 @@ public:
     // 0 after a successful operation.
     virtual int LastError() const = 0;
     virtual QString ErrorString() const = 0;
+    // Where the transport reports what happens beside the device's bytes (a
+    // network port's negotiation with its server). Nothing by default.
+    virtual void SetEventSink(std::function<void(const QString&)>) {}
 };
+
+// Why the last open of `port` failed, in the words of the transport that
+// tried ("нет такого файла", "соединение отвергнуто"); empty after a
+// successful open. Thread-safe.
+QString PortOpenFailure(const QString& port);
+void NotePortOpenFailure(const QString& port, const QString& why);
 
 // The device side of an in-process link. Implementations are thread-safe.
 class IDeviceEndpoint {

@@ -103,4 +103,39 @@ inline QString InvalidValues(const QStringList& marks)
     return QStringLiteral("неверные значения: %1").arg(marks.join(QStringLiteral("; ")));
 }
 
+// A port behind a serial server on the network ("rfc2217://HOST:PORT" or
+// "tcp://HOST:PORT"): why it did not open, or why its connection ended.
+inline QString NetPortForm()
+{
+    return QStringLiteral("адрес порта задаётся как rfc2217://УЗЕЛ:ПОРТ или tcp://УЗЕЛ:ПОРТ");
+}
+inline QString NetHostUnknown(const QString& host) { return QStringLiteral("узел %1 не найден").arg(host); }
+inline QString NetRefused() { return QStringLiteral("соединение отвергнуто"); }
+inline QString NetNoConnect(int seconds) { return QStringLiteral("нет соединения за %1 с").arg(seconds); }
+inline QString NetClosedByServer() { return QStringLiteral("сервер закрыл соединение"); }
+inline QString NetNoRfc2217() { return QStringLiteral("сервер не поддерживает управление портом RFC 2217"); }
+inline QString NetNoBinary() { return QStringLiteral("сервер отказал в двоичной передаче"); }
+inline QString NetNoAnswer(int seconds)
+{
+    return QStringLiteral("сервер не ответил на согласование RFC 2217 за %1 с").arg(seconds);
+}
+inline QString NetLineUnconfirmed(int seconds)
+{
+    return QStringLiteral("сервер не подтвердил настройки линии за %1 с").arg(seconds);
+}
+// A port that could not be opened, and why.
+inline QString PortFault(const QString& port, const QString& why) { return QStringLiteral("порт %1: %2").arg(port, why); }
+// A port whose connection ended in the middle of a job, as a pulled cable.
+inline QString ConnectionLost(const QString& port, const QString& why)
+{
+    return why.isEmpty() ? QStringLiteral("соединение с %1 потеряно").arg(port)
+                         : QStringLiteral("соединение с %1 потеряно: %2").arg(port, why);
+}
+// A job that changes the line's speed or format on a port that carries none.
+inline QString NeedsRfc2217(const QString& port)
+{
+    return QStringLiteral("порт %1 не передаёт скорость и формат линии, а эта операция их меняет: "
+                          "нужен порт rfc2217://").arg(port);
+}
+
 } // namespace orven::reason

@@ -15,6 +15,8 @@ protected:
     void Execute() override;
     // Opens the port at 115200 baud, 8N1; false when it could not (status shown).
     bool OpenPort();
+    // The adapter's jobs stay at that line.
+    bool ChangesLine() const override { return false; }
 };
 
 // Writes only the meter-port settings ("AT$VZLWRITE=").

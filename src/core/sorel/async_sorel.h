@@ -23,6 +23,8 @@ public:
 
 protected:
     void Execute() override;
+    // The read and the write scan the port's speeds and formats.
+    bool ChangesLine() const override { return true; }
     void Panel(const std::function<void(ISorelPanelOps&)>& routine);
     // End of a read or write: panel handed back, full bar, port closed.
     void Finish();
@@ -103,6 +105,8 @@ private:
 
 protected:
     void Execute() override;
+    // The test stays at the line the panel's lists give.
+    bool ChangesLine() const override { return false; }
 };
 
 } // namespace orven

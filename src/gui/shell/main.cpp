@@ -1,6 +1,8 @@
 #include "main.h"
 #include "file_alone.h"
 #include "exchange_log_pane.h"
+#include "net_port_dialog.h"
+#include "link/net_transport.h"
 #include "write_preview_dialog.h"
 #include "port_watch.h"
 #include "write_set_wait_unit.h"
@@ -430,6 +432,42 @@ void TForm1::miComPortClick()
         if (item->text() == remembered)
             item->setChecked(true);
     }
+    // The network ports chosen last, then the item that asks for another.
+    for (const QString& net : m_netPorts) {
+        if (names.contains(net))
+            continue;
+        QAction* item = new QAction(net, miComPort);
+        item->setCheckable(true);
+        item->setChecked(net == remembered);
+        PortGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { MenuPortClick(item); });
+        miComPort->addAction(item);
+    }
+    miComPort->addSeparator();
+    QAction* ask = miComPort->addAction(QStringLiteral("Сетевой порт…"));
+    ask->setObjectName(QStringLiteral("miNetPort"));
+    connect(ask, &QAction::triggered, this, &TForm1::miNetPortClick);
+}
+
+void TForm1::miNetPortClick()
+{
+    const QString chosen = App_.Link.SelectedPort();
+    TfNetPort dialog(IsNetPort(chosen) ? chosen : m_netPorts.value(0), this);
+    const int answer = NetPortOverride ? NetPortOverride(dialog) : dialog.exec();
+    const QString name = dialog.PortName();
+    if (answer != QDialog::Accepted || name.isEmpty())
+        return;
+    m_netPorts.removeAll(name);
+    m_netPorts.prepend(name);
+    while (m_netPorts.size() > kNetPortsKept)
+        m_netPorts.removeLast();
+    RememberChoice(QStringLiteral("NetPorts"), m_netPorts);
+    miComPortClick();
+    for (QAction* item : miComPort->actions())
+        if (item->text() == name) {
+            MenuPortClick(item);
+            break;
+        }
 }
 
 void TForm1::StopLinkJobs()
@@ -661,6 +699,7 @@ void TForm1::RestoreChoice()
         return;
     QSettings state(StateFile, QSettings::IniFormat);
     const QString port = state.value(QStringLiteral("Window/Port")).toString();
+    m_netPorts = state.value(QStringLiteral("Window/NetPorts")).toStringList().mid(0, kNetPortsKept);
     miAskBeforeWrite->setChecked(state.value(QStringLiteral("Window/AskBeforeWrite"), AskBeforeWriteByDefault).toBool());
     miVerifyWrites->setChecked(state.value(QStringLiteral("Window/VerifyWrites"), false).toBool());
     bool known = false;
@@ -672,7 +711,7 @@ void TForm1::RestoreChoice()
                 break;
             }
     // A port that is gone stays unchosen, as at a first start.
-    if (port.isEmpty() || !TPortRegistry::Instance().Ports().contains(port))
+    if (port.isEmpty() || (!TPortRegistry::Instance().Ports().contains(port) && !m_netPorts.contains(port)))
         return;
     miComPortClick();
     for (QAction* item : miComPort->actions())

@@ -21,6 +21,7 @@ namespace orven {
 class TfWriteSetWait;
 class TfExchangeLog;
 class TfWritePreview;
+class TfNetPort;
 class TPortWatch;
 class TFileAlone;
 
@@ -71,6 +72,11 @@ public:
     // Tests answer the preview dialog here (QDialog::Accepted or Rejected)
     // instead of a person.
     std::function<int(TfWritePreview& dialog)> PreviewOverride;
+    // Tests fill and answer the network port dialog here instead of a person.
+    std::function<int(TfNetPort& dialog)> NetPortOverride;
+    // The network ports chosen last, newest first, listed in the port menu.
+    QStringList NetPorts() const { return m_netPorts; }
+    static constexpr int kNetPortsKept = 5;
     // Whether a window that has no remembered choice asks before a write
     // (the program turns it on; tests that do not look at the preview leave it off).
     static bool AskBeforeWriteByDefault;
@@ -160,6 +166,8 @@ public:
 public slots:
     void miComPortClick();
     void MenuPortClick(QAction* item);
+    // «Сетевой порт…»: asks for a port behind a serial server and chooses it.
+    void miNetPortClick();
     void miEnforaClick();
     void miSorelClick();
     void miQuillClick();
@@ -204,6 +212,7 @@ private:
     TDevicePanel* m_filePanel = nullptr;
     qint64 m_busyStartMs = 0;
     bool m_closePending = false;
+    QStringList m_netPorts;
 };
 
 } // namespace orven
