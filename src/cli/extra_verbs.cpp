@@ -6,7 +6,7 @@
 #include "table_verbs.h"
 #include <algorithm>
 #ifdef ORVEN_WITH_HELP
-#include "cable_cli.h"
+#include "drawing_loader.h"
 #endif
 
 namespace orven::cli {
@@ -104,7 +104,15 @@ std::vector<TVerbEntry> ExtraVerbs()
                      QStringLiteral("write a cable pin-out diagram"),
                      QStringLiteral("The names are those of the cable help window (any letter case); a wrong name "
                                     "is answered with the list of valid ones.\n"),
-                     &RunCableCli});
+                     [](const QStringList& args, QTextStream& out, QTextStream& err) {
+                         QString why;
+                         const TDrawing* drawing = Drawing(&why);
+                         if (!drawing) {
+                             err << text::NoDrawing(why) << Qt::endl;
+                             return 1;
+                         }
+                         return drawing->cable(args, out, err);
+                     }});
 #endif
     const std::vector<TFamilyVerbs> families = Families();
     const std::vector<TFamilyDeviceInfo> devices = FamilyDevices();

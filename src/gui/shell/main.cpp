@@ -169,8 +169,8 @@ void TForm1::FormCreate()
     connect(miExchangeLog, &QAction::triggered, this, &TForm1::miExchangeLogClick);
     // The log records from the start, whether its pane is open or not, so
     // that what led to a failure is there when the pane is opened after it.
-    fExchangeLog = new TfExchangeLog(this);
-    App_.SetExchangeSink(fExchangeLog->Sink());
+    m_exchangeSink = std::make_shared<TPaneExchangeSink>(TfExchangeLog::kMaxLines);
+    App_.SetExchangeSink(m_exchangeSink);
 
     // Panels, progress bar and status bar.
     auto* central = new QWidget(this);
@@ -231,7 +231,7 @@ void TForm1::FormCreate()
 
     FitToContent();
     CentreOnScreen(this);
-    fWriteSetWait = new TfWriteSetWait(this);
+    fWriteSetWait.SetMaker([this] { return new TfWriteSetWait(this); });
 #ifdef ORVEN_HAVE_HELP
     fHelpSpeed.SetMaker([this] { return new TfHelpSpeed(this); });
     fHelpSet.SetMaker([this] { return new TfHelpSet(this); });
@@ -358,7 +358,11 @@ void TForm1::ShowProgress(const TProgressState& s)
     ProgressBar->setTextVisible(s.TextVisible);
 }
 
-void TForm1::CloseWaitDialog() { fWriteSetWait->CloseWaitDialog(); }
+void TForm1::CloseWaitDialog()
+{
+    if (TfWriteSetWait* dialog = fWriteSetWait.Built())
+        dialog->CloseWaitDialog();
+}
 
 void TForm1::SetBusyLook(bool busy)
 {
@@ -685,6 +689,8 @@ void TForm1::miExchangeLogClick()
 {
     // Beside the window, not over the panel whose exchange it shows (placed
     // once shown, when its frame is known).
+    if (!fExchangeLog)
+        fExchangeLog = new TfExchangeLog(this, m_exchangeSink);
     const bool opening = !fExchangeLog->isVisible();
     fExchangeLog->show();
     if (opening)

@@ -19,6 +19,7 @@ class TfHelpCable;
 namespace orven {
 class TfWriteSetWait;
 class TfExchangeLog;
+class TPaneExchangeSink;
 class TfWritePreview;
 class TPortWatch;
 
@@ -116,13 +117,14 @@ public:
     TOnDemand<TFrameAssv030> FrameAssv030;
     TOnDemand<TFrameHalden> FrameHalden;
     TOnDemand<TFrameTibor> FrameTibor;
-    TfWriteSetWait* fWriteSetWait;
+    TOnDemand<TfWriteSetWait> fWriteSetWait;
     TOnDemand<TfHelpSpeed> fHelpSpeed;
     TOnDemand<TfHelpSet> fHelpSet;
     TOnDemand<TfHelpCable> fHelpCable;
     // Follows the ports coming and going while the window runs.
     TPortWatch* PortWatch = nullptr;
-    // Made when first opened: from then on every job's exchange is logged in it.
+    // Made when first opened; every job's exchange is logged from the start
+    // (in the pane's sink, kept by the window) and shown in it then.
     TfExchangeLog* fExchangeLog = nullptr;
 
     // Demo mode (simulated devices on virtual ports): the device menu has
@@ -193,6 +195,7 @@ private:
     void RestoreChoice();
     QActionGroup* m_deviceGroup;
     QWidget* m_panelArea;
+    std::shared_ptr<TPaneExchangeSink> m_exchangeSink;
     TDevicePanel* m_filePanel = nullptr;
     qint64 m_busyStartMs = 0;
     bool m_closePending = false;
