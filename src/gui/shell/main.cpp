@@ -231,7 +231,7 @@ void TForm1::FormCreate()
 
     FitToContent();
     CentreOnScreen(this);
-    fWriteSetWait.SetMaker([this] { return new TfWriteSetWait(this); });
+    fWriteSetWait = new TfWriteSetWait(this);
 #ifdef ORVEN_HAVE_HELP
     fHelpSpeed.SetMaker([this] { return new TfHelpSpeed(this); });
     fHelpSet.SetMaker([this] { return new TfHelpSet(this); });
@@ -358,11 +358,7 @@ void TForm1::ShowProgress(const TProgressState& s)
     ProgressBar->setTextVisible(s.TextVisible);
 }
 
-void TForm1::CloseWaitDialog()
-{
-    if (TfWriteSetWait* dialog = fWriteSetWait.Built())
-        dialog->CloseWaitDialog();
-}
+void TForm1::CloseWaitDialog() { fWriteSetWait->CloseWaitDialog(); }
 
 void TForm1::SetBusyLook(bool busy)
 {

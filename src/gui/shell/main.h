@@ -117,7 +117,7 @@ public:
     TOnDemand<TFrameAssv030> FrameAssv030;
     TOnDemand<TFrameHalden> FrameHalden;
     TOnDemand<TFrameTibor> FrameTibor;
-    TOnDemand<TfWriteSetWait> fWriteSetWait;
+    TfWriteSetWait* fWriteSetWait;
     TOnDemand<TfHelpSpeed> fHelpSpeed;
     TOnDemand<TfHelpSet> fHelpSet;
     TOnDemand<TfHelpCable> fHelpCable;
