@@ -67,6 +67,11 @@ detected=$("$bin/orven-cli" detect --port "$port" 2>/dev/null)
 "$bin/orven-cli" read --device brill --port "$port" --json 2>/dev/null | grep -q '"Apn":"check.example"' \
     || fail "the written APN was not read back"
 
+# The diagram export, through the drawing module the package installs.
+"$bin/orven-cli" cable --device Vanta --interface "rs232 ПОРТ1" --meter спт-941 --png "$scratch/cable.png" \
+    >/dev/null || fail "orven-cli cable failed"
+[ -s "$scratch/cable.png" ] || fail "orven-cli cable drew no diagram"
+
 # The window starts from the package and draws itself.
 QT_QPA_PLATFORM=offscreen "$bin/orven-config" --demo --screenshot "$scratch/window.png"
 [ -s "$scratch/window.png" ] || fail "orven-config drew no window"

@@ -52,9 +52,10 @@ build() {  # build DIR [cmake options...]
 package() {  # the programs built with Debian's hardening flags, packed by CPack, judged by lintian
     local dir=$ROOT/build-pkg
     local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    build "$dir" -DCMAKE_BUILD_TYPE=None -DORVEN_TESTS=OFF -DORVEN_BENCH=OFF -DORVEN_PACKAGE=ON \
+    build "$dir" -DCMAKE_BUILD_TYPE=None -DORVEN_TESTS=OFF -DORVEN_BENCH=OFF -DORVEN_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr \
         -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     rm -f "$dir"/*.deb
     (cd "$dir" && cpack -G DEB >/dev/null)
     local deb

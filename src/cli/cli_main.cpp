@@ -2,13 +2,13 @@
 #include "cli_host.h"
 #include "cli_texts.h"
 #include "cli_verbs.h"
+#include "drawing_loader.h"
 #include "shell_verbs.h"
 #include "link/exchange_log.h"
 #include "link/serial_transport.h"
 #include "shell/quiet_start.h"
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextStream>
 #include <memory>
 #include <unistd.h>
@@ -107,16 +107,20 @@ void cli::TCliView::ShowStatusText(const QString& text)
 int main(int argc, char** argv)
 {
     InstallQuietStart();
-    // Only the diagram export paints (text needs fonts): it alone gets a GUI
-    // application, on the offscreen platform unless one is chosen.
-    const bool painting = argc > 1 && qstrcmp(argv[1], "cable") == 0;
+    // Only the diagram export paints (text needs fonts): it alone loads the
+    // drawing module and gets its GUI application, on the offscreen platform
+    // unless one is chosen. Every other verb starts with Qt Core alone.
+    QStringList words;
+    for (int i = 2; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const bool painting = argc > 1 && qstrcmp(argv[1], "cable") == 0 && !cli::AsksForHelp(words);
     if (painting && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
-    if (painting)
-        app = std::make_unique<QGuiApplication>(argc, argv);
+    if (const cli::TDrawing* drawing = painting ? cli::Drawing() : nullptr)
+        app.reset(drawing->application(argc, argv));
     else
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QCoreApplication>(argc, argv);  // `cable` then says why it cannot draw
     QTextStream out(stdout);
     QTextStream err(stderr);
     const std::vector<cli::TVerbEntry> verbs = cli::Verbs();

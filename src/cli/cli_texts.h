@@ -56,6 +56,8 @@ inline const QString kEndUnconfirmed =
     QStringLiteral("файл передан целиком: пульт подтвердил каждый блок, но не конец передачи; "
                    "принят ли драйвер, покажет список драйверов (orven-cli tibor read)");
 
+// `cable` without the drawing module (a broken installation).
+inline QString NoDrawing(const QString& why) { return QStringLiteral("cable: модуль рисования не загружен: %1").arg(why); }
 inline QString UnknownVerb(const QString& verb) { return QStringLiteral("неизвестная команда: %1").arg(verb); }
 inline QString UnknownOption(const QString& option) { return QStringLiteral("неизвестный параметр %1").arg(option); }
 inline QString UnknownDevice(const QString& device, const QString& devices)

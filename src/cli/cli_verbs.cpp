@@ -248,7 +248,7 @@ QString VerbUsage(const TVerbEntry& verb)
     QString text = QStringLiteral("usage: orven-cli ") + verb.name;
     if (!verb.synopsis.isEmpty())
         text += QLatin1Char(' ') + verb.synopsis;
-    return text + QLatin1Char('\n') + verb.summary + QLatin1Char('\n') + verb.details;
+    return text + QLatin1Char('\n') + verb.summary + QLatin1Char('\n') + verb.details.Text();
 }
 
 int UsageError(const QString& verb, QTextStream& err)

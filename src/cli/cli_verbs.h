@@ -13,11 +13,31 @@ using TVerb = std::function<int(const QStringList& args, QTextStream& out, QText
 // One verb of orven-cli. Exit codes of every verb: 0 done, 1 the device or
 // the port failed, 2 the command line or the values were refused (nothing
 // was sent).
+// A text made only when it is shown: some verbs' details take work to build
+// (a family's device is asked about its check), which a run of the verb
+// itself should not pay.
+class TLaterText {
+public:
+    TLaterText() = default;
+    TLaterText(QString text) : m_tail(std::move(text)) {}
+    TLaterText(std::function<QString()> make) : m_make(std::move(make)) {}
+    TLaterText& operator+=(const QString& more)
+    {
+        m_tail += more;
+        return *this;
+    }
+    QString Text() const { return (m_make ? m_make() : QString()) + m_tail; }
+
+private:
+    std::function<QString()> m_make;
+    QString m_tail;
+};
+
 struct TVerbEntry {
     QString name;
-    QString synopsis;  // the options, after "orven-cli NAME"
-    QString summary;   // one line: what the verb does
-    QString details;   // more lines for `orven-cli help NAME` (may be empty)
+    QString synopsis;    // the options, after "orven-cli NAME"
+    QString summary;     // one line: what the verb does
+    TLaterText details;  // more lines for `orven-cli help NAME` (may be empty)
     TVerb run;
 };
 

@@ -6,7 +6,7 @@
 #include "table_verbs.h"
 #include <algorithm>
 #ifdef ORVEN_WITH_HELP
-#include "cable_cli.h"
+#include "drawing_loader.h"
 #endif
 
 namespace orven::cli {
@@ -104,34 +104,45 @@ std::vector<TVerbEntry> ExtraVerbs()
                      QStringLiteral("write a cable pin-out diagram"),
                      QStringLiteral("The names are those of the cable help window (any letter case); a wrong name "
                                     "is answered with the list of valid ones.\n"),
-                     &RunCableCli});
+                     [](const QStringList& args, QTextStream& out, QTextStream& err) {
+                         QString why;
+                         const TDrawing* drawing = Drawing(&why);
+                         if (!drawing) {
+                             err << text::NoDrawing(why) << Qt::endl;
+                             return 1;
+                         }
+                         return drawing->cable(args, out, err);
+                     }});
 #endif
     const std::vector<TFamilyVerbs> families = Families();
-    const std::vector<TFamilyDeviceInfo> devices = FamilyDevices();
-    QString readDetails, writeDetails;
-    for (const TFamilyVerbs& f : families) {
-        const QString head = QStringLiteral("--device ") + f.devices.join(QLatin1Char('|'));
-        // A family without verbs of its own is described by its settings table.
-        const TFamilyDeviceInfo* table = FindFamilyDevice(devices, f.devices.value(0));
-        const bool tableRead = !f.read && table, tableWrite = !f.write && table;
-        readDetails += head + QLatin1Char(' ') + (tableRead ? TableReadOptions() : f.readOptions) + QLatin1Char('\n')
-                       + f.readDetails;
-        // A device without settings to write is no choice of --device here;
-        // its details say where its writes are.
-        if (tableWrite || !f.writeOptions.isEmpty())
-            writeDetails += head + QLatin1Char(' ') + (tableWrite ? TableWriteOptions() : f.writeOptions)
-                            + QLatin1Char('\n') + (tableWrite ? TableWriteDetails(*table) : QString());
-        writeDetails += f.writeDetails;
-    }
+    // The options of every family, for `read` (false) or `write` (true).
+    auto details = [](bool write) {
+        QString text = QStringLiteral("Devices (any letter case) and their options:\n");
+        const std::vector<TFamilyDeviceInfo> devices = FamilyDevices();
+        for (const TFamilyVerbs& f : Families()) {
+            const QString head = QStringLiteral("--device ") + f.devices.join(QLatin1Char('|')) + QLatin1Char(' ');
+            // A family without verbs of its own is described by its settings table.
+            const TFamilyDeviceInfo* table = FindFamilyDevice(devices, f.devices.value(0));
+            if (!write)
+                text += head + (!f.read && table ? TableReadOptions() : f.readOptions) + QLatin1Char('\n') + f.readDetails;
+            else if (!f.write && table)
+                text += head + TableWriteOptions() + QLatin1Char('\n') + TableWriteDetails(*table) + f.writeDetails;
+            else if (!f.writeOptions.isEmpty())
+                text += head + f.writeOptions + QLatin1Char('\n') + f.writeDetails;
+            else  // no choice of --device here; its details say where its writes are
+                text += f.writeDetails;
+        }
+        return text;
+    };
     verbs.push_back({QStringLiteral("read"), QStringLiteral("--device DEVICE --port PATH [options]"),
                      QStringLiteral("read a device's settings (a Vanta family device after its restart)"),
-                     QStringLiteral("Devices (any letter case) and their options:\n") + readDetails,
+                     std::function<QString()>([details] { return details(false); }),
                      [](const QStringList& args, QTextStream& out, QTextStream& err) {
                          return RunFamilyVerb(QStringLiteral("read"), args, out, err);
                      }});
     verbs.push_back({QStringLiteral("write"), QStringLiteral("--device DEVICE --port PATH [options]"),
                      QStringLiteral("read a device, change its settings as its panel would, and write them"),
-                     QStringLiteral("Devices (any letter case) and their options:\n") + writeDetails,
+                     std::function<QString()>([details] { return details(true); }),
                      [](const QStringList& args, QTextStream& out, QTextStream& err) {
                          return RunFamilyVerb(QStringLiteral("write"), args, out, err);
                      }});

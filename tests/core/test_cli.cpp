@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,6 +67,8 @@ private slots:
     void resentCredentialsSaidApart();
     void readShowsCaptionsAndEntries_data();
     void readShowsCaptionsAndEntries();
+    void graphicsOnlyForCable_data();
+    void graphicsOnlyForCable();
 
 private:
     using TRun = orven::test::TCliRun;
@@ -988,6 +991,35 @@ void TestCli::readShowsCaptionsAndEntries()
     const QStringList out = r.out.split('\n');
     for (const QString& line : lines)
         QVERIFY2(out.contains(line), qPrintable(line + "\n" + r.out));
+void TestCli::graphicsOnlyForCable_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("graphics");
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << false;
+    QTest::newRow("help read") << QStringList{"help", "read"} << 0 << false;
+    QTest::newRow("cable --help") << QStringList{"cable", "--help"} << 0 << false;
+    QTest::newRow("ports") << QStringList{"ports"} << 0 << false;
+    QTest::newRow("detect") << QStringList{"detect", "--port", "@/none"} << 1 << false;
+    QTest::newRow("read") << QStringList{"read", "--device", "vanta", "--port", "@/none"} << 1 << false;
+    QTest::newRow("cable") << QStringList{"cable", "--device", "Vanta", "--interface", "rs232 ПОРТ1", "--meter",
+                                          "спт-941", "--png", "@/cable.png"}
+                           << 0 << true;
+}
+
+void TestCli::graphicsOnlyForCable()
+{
+    // Scripts run the command line thousands of times: only the diagram
+    // export pays for loading Qt Gui (and with it Qt Svg, the fonts, D-Bus).
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(bool, graphics);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_DEBUG", "files");  // the dynamic loader names every object it loads
+    const TRun r = Cli(Expand(args), 60000, env);
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + "\n" + r.err.right(2000)));
+    static const QRegularExpression gui(QStringLiteral("file=\\S*libQt6Gui\\.so"));
+    QCOMPARE(r.err.contains(gui), graphics);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

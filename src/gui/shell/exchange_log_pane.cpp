@@ -38,8 +38,8 @@ QStringList TPaneExchangeSink::Take(qint64& dropped)
     return out;
 }
 
-TfExchangeLog::TfExchangeLog(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_sink(std::make_shared<TPaneExchangeSink>(kMaxLines))
+TfExchangeLog::TfExchangeLog(QWidget* parent, std::shared_ptr<TPaneExchangeSink> sink)
+    : QWidget(parent, Qt::Window), m_sink(sink ? std::move(sink) : std::make_shared<TPaneExchangeSink>(kMaxLines))
 {
     setWindowTitle(QStringLiteral("Журнал обмена"));
     resize(900, 500);
@@ -71,6 +71,7 @@ TfExchangeLog::TfExchangeLog(QWidget* parent)
     m_timer->setInterval(kBatchMs);
     connect(m_timer, &QTimer::timeout, this, &TfExchangeLog::TakeBatch);
     m_timer->start();
+    TakeBatch();  // what was logged before the pane was made
 }
 
 void TfExchangeLog::TakeBatch()

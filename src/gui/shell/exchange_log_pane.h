@@ -34,7 +34,8 @@ private:
 class TfExchangeLog : public QWidget {
     Q_OBJECT
 public:
-    explicit TfExchangeLog(QWidget* parent = nullptr);
+    // Shows what `sink` holds and what comes into it (a sink of its own when none is given).
+    explicit TfExchangeLog(QWidget* parent = nullptr, std::shared_ptr<TPaneExchangeSink> sink = nullptr);
 
     static constexpr int kMaxLines = 5000;
     static constexpr int kBatchMs = 200;

@@ -176,8 +176,8 @@ void TForm1::FormCreate()
     connect(miAbout, &QAction::triggered, this, &TForm1::miAboutClick);
     // The log records from the start, whether its pane is open or not, so
     // that what led to a failure is there when the pane is opened after it.
-    fExchangeLog = new TfExchangeLog(this);
-    App_.SetExchangeSink(fExchangeLog->Sink());
+    m_exchangeSink = std::make_shared<TPaneExchangeSink>(TfExchangeLog::kMaxLines);
+    App_.SetExchangeSink(m_exchangeSink);
 
     // Panels, progress bar and status bar.
     auto* central = new QWidget(this);
@@ -740,6 +740,8 @@ void TForm1::miExchangeLogClick()
 {
     // Beside the window, not over the panel whose exchange it shows (placed
     // once shown, when its frame is known).
+    if (!fExchangeLog)
+        fExchangeLog = new TfExchangeLog(this, m_exchangeSink);
     const bool opening = !fExchangeLog->isVisible();
     fExchangeLog->show();
     if (opening)

@@ -20,6 +20,7 @@ class TfHelpCable;
 namespace orven {
 class TfWriteSetWait;
 class TfExchangeLog;
+class TPaneExchangeSink;
 class TfWritePreview;
 class TfNetPort;
 class TPortWatch;
@@ -135,7 +136,8 @@ public:
     TOnDemand<TfHelpCable> fHelpCable;
     // Follows the ports coming and going while the window runs.
     TPortWatch* PortWatch = nullptr;
-    // Made when first opened: from then on every job's exchange is logged in it.
+    // Made when first opened; every job's exchange is logged from the start
+    // (in the pane's sink, kept by the window) and shown in it then.
     TfExchangeLog* fExchangeLog = nullptr;
 
     // Demo mode (simulated devices on virtual ports): the device menu has
@@ -209,6 +211,7 @@ private:
     void RestoreChoice();
     QActionGroup* m_deviceGroup;
     QWidget* m_panelArea;
+    std::shared_ptr<TPaneExchangeSink> m_exchangeSink;
     TDevicePanel* m_filePanel = nullptr;
     qint64 m_busyStartMs = 0;
     bool m_closePending = false;
