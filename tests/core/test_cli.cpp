@@ -991,6 +991,8 @@ void TestCli::readShowsCaptionsAndEntries()
     const QStringList out = r.out.split('\n');
     for (const QString& line : lines)
         QVERIFY2(out.contains(line), qPrintable(line + "\n" + r.out));
+}
+
 void TestCli::graphicsOnlyForCable_data()
 {
     QTest::addColumn<QStringList>("args");
