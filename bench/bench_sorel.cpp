@@ -7,6 +7,7 @@
 // the modem's own; for the write, its pauses. The difference is the
 // program's own cost.
 #include "bench_common.h"
+#include "bench_net.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -25,7 +26,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-sorel [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-sorel [ROUNDS] [--trace FILE] [--net]\n"
     "The port scan of a simulated Sorel modem at 300 baud and a full write, in\n"
     "process and over a pseudo-terminal, ROUNDS times each (default 1; about\n"
     "80 s a round). Prints each beside the waits the protocol prescribes; exits\n"
@@ -58,8 +59,8 @@ TFormat FormatAt(int i)
 }
 
 // Which formats a port takes: every one on the in-process link; on a
-// pseudo-terminal what the terminal takes, asked of it here directly (the
-// scan skips a format its port refuses).
+// pseudo-terminal, or through ser2net in front of one, what the terminal
+// takes, asked of it here directly (the scan skips a format its port refuses).
 QList<bool> TakenFormats(bool pty)
 {
     QList<bool> taken(kFormats, !pty);
@@ -133,17 +134,20 @@ TPhase Timed(F&& run)
     return p;
 }
 
-void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
+void RunOnce(const QString& port, bench::TPortKind kind, TPhase& scan, TPhase& write)
 {
     auto modem = std::make_shared<sim::TSorelModel>(sim::TSorelModel::Sorel);
     modem->SetLine(300, 3);  // 8N1
     std::unique_ptr<sim::TPtyServer> server;
+    sim::TSer2net net;
     QString path = port;
-    if (pty) {
+    if (kind != bench::TPortKind::InProcess) {
         server = std::make_unique<sim::TPtyServer>(modem);
         if (!server->Start())
             return;
-        path = server->Path();
+        path = bench::Reach(server->Path(), kind, net);
+        if (path.isEmpty())
+            return;
     } else {
         TPortRegistry::Instance().AddVirtual(port, modem);
     }
@@ -169,17 +173,18 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
 
 int main(int argc, char** argv)
 {
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 1);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
     out << "link        phase                total ms  floor ms (by the rule)                 over the floor ms      %  tries seen\n";
-    for (bool pty : {false, true}) {
+    for (const bench::TPortKind kind : bench::PortKinds(net, false)) {
         int tries = 0;
-        const qint64 scanFloor = ScanFloor(TakenFormats(pty), tries);
+        const qint64 scanFloor = ScanFloor(TakenFormats(kind != bench::TPortKind::InProcess), tries);
         for (int i = 0; i < rounds; ++i) {
             TPhase scan, write;
-            RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), pty, scan, write);
+            RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), kind, scan, write);
             // The scan keeps its floor when it tried as many formats as the
             // rule gives; the write when it paused as prescribed. The read
             // after the scan (IMEI, settings) adds its own pauses.
@@ -197,7 +202,8 @@ int main(int argc, char** argv)
                 if (!ph.p->ok)
                     ++failures;
                 const qint64 over = ph.p->totalMs - ph.floor;
-                out << QString::asprintf("%-11s %-20s %8lld  %-38s %17lld %6.2f  %s%s\n", pty ? "pty" : "in-process",
+                out << QString::asprintf("%-11s %-20s %8lld  %-38s %17lld %6.2f  %s%s\n",
+                                         qPrintable(bench::Label(kind).trimmed()),
                                          ph.name, ph.p->totalMs,
                                          qPrintable(QStringLiteral("%1 (%2)").arg(ph.floor).arg(ph.how)), over,
                                          ph.floor > 0 ? 100.0 * double(over) / double(ph.floor) : 0.0,
