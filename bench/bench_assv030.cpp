@@ -9,6 +9,7 @@
 #include "assv030/assv030_model.h"
 #include "assv030/assv030_session.h"
 #include "bench_common.h"
+#include "bench_net.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -23,7 +24,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-assv030 [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-assv030 [ROUNDS] [--trace FILE] [--net]\n"
     "A full ASSV030 core read and write against the simulated core, in process\n"
     "and over a pseudo-terminal, ROUNDS times each (default 2). Prints each\n"
     "beside the waits the protocol prescribes; exits with 1 when a run fails.\n";
@@ -41,17 +42,20 @@ struct TRun {
     bool ok = false;
 };
 
-TRun RunOnce(const QString& port, bool pty)
+TRun RunOnce(const QString& port, bench::TPortKind kind)
 {
     auto device = std::make_shared<sim::TAssv030Model>();
     device->SetBannerDelay(bench::kBannerDelayMs);
     std::unique_ptr<sim::TPtyServer> server;
+    sim::TSer2net net;
     QString path = port;
-    if (pty) {
+    if (kind != bench::TPortKind::InProcess) {
         server = std::make_unique<sim::TPtyServer>(device);
         if (!server->Start())
             return {};
-        path = server->Path();
+        path = bench::Reach(server->Path(), kind, net);
+        if (path.isEmpty())
+            return {};
     } else {
         TPortRegistry::Instance().AddVirtual(port, device);
     }
@@ -114,14 +118,15 @@ TRun RunOnce(const QString& port, bool pty)
 
 int main(int argc, char** argv)
 {
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 2);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
-    for (bool pty : {false, true}) {
+    for (const bench::TPortKind kind : bench::PortKinds(net)) {
         for (int i = 0; i < rounds; ++i) {
-            const TRun r = RunOnce(QStringLiteral("BENCH-ASSV030-%1").arg(i), pty);
-            const QString mode = pty ? QStringLiteral("pty         ") : QStringLiteral("in-process  ");
+            const TRun r = RunOnce(QStringLiteral("BENCH-ASSV030-%1").arg(i), kind);
+            const QString mode = bench::Label(kind) + QLatin1Char(' ');
             const bool readOk = bench::Report(out, mode + QStringLiteral("read "), r.read, kReadFloorMs);
             const bool writeOk = bench::Report(out, mode + QStringLiteral("write"), r.write, kWriteFloorMs);
             if (!readOk || !writeOk)

@@ -3,6 +3,7 @@
 // A batch should take no longer than its slowest device alone; the program's
 // CPU time and peak memory show what each further port costs.
 #include "bench_common.h"
+#include "bench_net.h"
 #include "models.h"
 #include "pty_server.h"
 #include <QCoreApplication>
@@ -24,14 +25,15 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-batch [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-batch [ROUNDS] [--trace FILE] [--net]\n"
     "orven-cli batch over 1, 4 and 16 simulated devices of mixed families on\n"
     "pseudo-terminals, with the prescribed pauses, ROUNDS times each (default 3),\n"
     "and each device kind written alone by orven-cli write, as many times. Prints\n"
     "the batch's wall time beside the slowest of its devices alone, each alone\n"
     "taken as the median of its rounds (goal: within 5 %), its\n"
     "CPU time and peak memory (goal: under 100 MB); exits with 1 when a run fails.\n"
-    "With --trace the batch runs keep their exchange log in FILE.\n";
+    "With --trace the batch runs keep their exchange log in FILE; with --net every\n"
+    "device is reached through one ser2net, as rfc2217://.\n";
 
 // A device of the bench: the simulator's model, the --device name and the
 // change written.
@@ -95,9 +97,11 @@ TChild RunChild(const QString& program, const QStringList& args)
 // Fresh simulated devices, so that every run has something to write.
 class TBench {
 public:
-    // Devices 0 .. n-1 cycle through the kinds.
-    bool Serve(int n)
+    // Devices 0 .. n-1 cycle through the kinds; with `net` behind one ser2net.
+    bool Serve(int n, bool net)
     {
+        m_net.Stop();
+        m_served.clear();
         m_servers.clear();
         for (int i = 0; i < n; ++i) {
             auto model = sim::CreateModel(QString::fromLatin1(kKinds[i % kKindCount].Model));
@@ -107,12 +111,17 @@ public:
                 return false;
             m_servers.push_back(std::move(server));
         }
-        return true;
+        QStringList terminals;
+        for (const auto& server : m_servers)
+            terminals << server->Path();
+        return !net || m_net.Start(terminals, m_served, QStringLiteral("115200n81"));
     }
-    QString Port(int i) const { return m_servers[size_t(i)]->Path(); }
+    QString Port(int i) const { return m_served.isEmpty() ? m_servers[size_t(i)]->Path() : m_served[i].Rfc2217; }
 
 private:
     std::vector<std::unique_ptr<sim::TPtyServer>> m_servers;
+    sim::TSer2net m_net;
+    QList<sim::TSer2net::TServed> m_served;
 };
 
 QString Mb(qint64 kb) { return QString::number(double(kb) / 1024.0, 'f', 1) + QStringLiteral(" MB"); }
@@ -126,6 +135,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (qstrcmp(argv[i], "--trace") == 0)
             trace = QString::fromLocal8Bit(argv[i + 1]);
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     SetDefaultExchangeSink(nullptr);
     QCoreApplication app(argc, argv);
@@ -146,7 +156,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < kKindCount; ++k) {
         QList<qint64> times;
         for (int round = 0; round < rounds; ++round) {
-            if (!bench.Serve(k + 1))
+            if (!bench.Serve(k + 1, net))
                 return 1;
             QStringList args{QStringLiteral("write"), QStringLiteral("--device"), QString::fromLatin1(kKinds[k].Device),
                              QStringLiteral("--port"), bench.Port(k)};
@@ -173,7 +183,7 @@ int main(int argc, char** argv)
             oneByOne += alone[i % kKindCount];
         }
         for (int round = 0; round < rounds; ++round) {
-            if (!bench.Serve(n))
+            if (!bench.Serve(n, net))
                 return 1;
             QByteArray plan("port,device,set\n");
             for (int i = 0; i < n; ++i)

@@ -4,6 +4,7 @@
 // listening time-out); the difference is the program's own cost (link,
 // threads, synchronised calls).
 #include "bench_common.h"
+#include "bench_net.h"
 #include "clock.h"
 #include "halden/halden_model.h"
 #include "halden/halden_session.h"
@@ -19,7 +20,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-halden [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-halden [ROUNDS] [--trace FILE] [--net]\n"
     "A full Halden read and write against the simulated modem, in process and\n"
     "over a pseudo-terminal, ROUNDS times each (default 3). Prints each beside\n"
     "the waits the protocol prescribes; exits with 1 when a run fails.\n";
@@ -28,15 +29,18 @@ const char* kUsage =
 // read's 10 ms pause and its 200 ms listening time-out.
 constexpr qint64 kFloorMs = 1710;
 
-bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::THaldenModel>& device, bool pty)
+bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::THaldenModel>& device, bench::TPortKind kind)
 {
     std::unique_ptr<sim::TPtyServer> server;
+    sim::TSer2net net;
     QString path = port;
-    if (pty) {
+    if (kind != bench::TPortKind::InProcess) {
         server = std::make_unique<sim::TPtyServer>(device);
         if (!server->Start())
             return {};
-        path = server->Path();
+        path = bench::Reach(server->Path(), kind, net);
+        if (path.isEmpty())
+            return {};
     } else {
         TPortRegistry::Instance().AddVirtual(port, device);
     }
@@ -79,16 +83,17 @@ bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::THaldenMod
 
 int main(int argc, char** argv)
 {
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
-    for (bool pty : {false, true}) {
+    for (const bench::TPortKind kind : bench::PortKinds(net)) {
         for (int i = 0; i < rounds; ++i) {
             auto device = std::make_shared<sim::THaldenModel>();
             device->SetBannerDelay(bench::kBannerDelayMs);
-            const bench::TPhase r = RunOnce(QStringLiteral("BENCH-HALDEN-%1").arg(i), device, pty);
-            if (!bench::Report(out, pty ? QStringLiteral("pty         read+write") : QStringLiteral("in-process  read+write"),
+            const bench::TPhase r = RunOnce(QStringLiteral("BENCH-HALDEN-%1").arg(i), device, kind);
+            if (!bench::Report(out, bench::Label(kind) + QStringLiteral(" read+write"),
                                r, kFloorMs))
                 ++failures;
         }

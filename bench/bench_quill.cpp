@@ -4,6 +4,7 @@
 // them the same two exchanges are timed under the plain rule (read until 64
 // bytes or 1000 ms of silence), which waits out the silence after every reply.
 #include "bench_common.h"
+#include "bench_net.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -20,7 +21,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-quill [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-quill [ROUNDS] [--trace FILE] [--net]\n"
     "A read of the four ports of the simulated Quill switch and a write of all\n"
     "four, in process and over a pseudo-terminal, ROUNDS times each (default\n"
     "3), beside the same exchanges under the plain rule; exits with 1 when a\n"
@@ -37,16 +38,19 @@ struct TRun {
     bool ok = false;
 };
 
-TRun RunOnce(const QString& name, bool pty, int round)
+TRun RunOnce(const QString& name, bench::TPortKind kind, int round)
 {
     auto device = std::make_shared<sim::TQuillModel>();
     std::unique_ptr<sim::TPtyServer> server;
+    sim::TSer2net net;
     QString port = name;
-    if (pty) {
+    if (kind != bench::TPortKind::InProcess) {
         server = std::make_unique<sim::TPtyServer>(device);
         if (!server->Start())
             return {};
-        port = server->Path();
+        port = bench::Reach(server->Path(), kind, net);
+        if (port.isEmpty())
+            return {};
     } else {
         TPortRegistry::Instance().AddVirtual(port, device);
     }
@@ -105,14 +109,15 @@ TRun RunOnce(const QString& name, bool pty, int round)
 
 int main(int argc, char** argv)
 {
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
-    for (bool pty : {false, true}) {
+    for (const bench::TPortKind kind : bench::PortKinds(net)) {
         for (int i = 0; i < rounds; ++i) {
-            TRun r = RunOnce(QStringLiteral("BENCH-QUILL-%1").arg(i), pty, i);
-            const QString link = pty ? QStringLiteral("pty        ") : QStringLiteral("in-process ");
+            TRun r = RunOnce(QStringLiteral("BENCH-QUILL-%1").arg(i), kind, i);
+            const QString link = bench::Label(kind);
             r.write.ok = r.ok;
             if (!bench::Report(out, link + QStringLiteral(" write 4 ports"), r.write, kWritePausesMs))
                 ++failures;

@@ -7,8 +7,10 @@
 // the modem's own; for the write, its pauses. The difference is the
 // program's own cost.
 #include "bench_common.h"
+#include "bench_net.h"
 #include "clock.h"
 #include "job/app_core.h"
+#include "link/serial_link.h"
 #include "link/transport.h"
 #include "pty_server.h"
 #include "sorel/sorel_model.h"
@@ -16,8 +18,8 @@
 #include "sorel/sorel_session.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSerialPort>
 #include <QTextStream>
+#include <array>
 #include <atomic>
 
 using namespace orven;
@@ -25,7 +27,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-sorel [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-sorel [ROUNDS] [--trace FILE] [--net]\n"
     "The port scan of a simulated Sorel modem at 300 baud and a full write, in\n"
     "process and over a pseudo-terminal, ROUNDS times each (default 1; about\n"
     "80 s a round). Prints each beside the waits the protocol prescribes; exits\n"
@@ -43,53 +45,48 @@ const int kScanTimeoutMs[10] = {926, 468, 239, 124, 67, 38, 24, 17, 14, 12};
 constexpr int kSettleMs = 50;
 // The formats in the scan's order: data bits 7, 8; within them stop bits 1,
 // 2; within them parity none, odd, even. The modem's own, 8N1, is the 7th.
-struct TFormat {
-    QSerialPort::DataBits bits;
-    QSerialPort::StopBits stop;
-    QSerialPort::Parity parity;
-};
 constexpr int kFormats = 12;
 constexpr int kModemFormat = 6;
-TFormat FormatAt(int i)
-{
-    static const QSerialPort::Parity parities[3] = {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity};
-    return {i < 6 ? QSerialPort::Data7 : QSerialPort::Data8, (i / 3) % 2 ? QSerialPort::TwoStop : QSerialPort::OneStop,
-            parities[i % 3]};
-}
+constexpr int kSpeeds = 10;
+using TTaken = std::array<std::array<bool, kFormats>, kSpeeds>;
 
-// Which formats a port takes: every one on the in-process link; on a
-// pseudo-terminal what the terminal takes, asked of it here directly (the
-// scan skips a format its port refuses).
-QList<bool> TakenFormats(bool pty)
+// Which formats a port takes at each speed: every one on the in-process
+// link; otherwise what a port of the run's kind (a pseudo-terminal, or
+// ser2net in front of one) takes, asked of it here through the link the scan
+// uses (the scan skips a format its port refuses).
+TTaken TakenFormats(bench::TPortKind kind)
 {
-    QList<bool> taken(kFormats, !pty);
-    if (!pty)
+    TTaken taken;
+    for (auto& speed : taken)
+        speed.fill(kind == bench::TPortKind::InProcess);
+    if (kind == bench::TPortKind::InProcess)
         return taken;
     sim::TPtyServer server(std::make_shared<sim::TSorelModel>(sim::TSorelModel::Sorel));
+    sim::TSer2net net;
     if (!server.Start())
         return taken;
-    QSerialPort port(server.Path());
-    if (!port.open(QIODevice::ReadWrite))
+    TSerialLink link;
+    link.SetSelectedPort(bench::Reach(server.Path(), kind, net));
+    if (!link.ConnectPort())
         return taken;
-    for (int i = 0; i < kFormats; ++i) {
-        const TFormat f = FormatAt(i);
-        port.clearError();
-        taken[i] = port.setBaudRate(300) && port.setDataBits(f.bits) && port.setStopBits(f.stop)
-                   && port.setParity(f.parity);
-    }
+    // In the scan's order: what a server confirms may hang on the line before.
+    for (int speed = kSpeeds - 1; speed >= 0; --speed)
+        for (int i = 0; i < kFormats; ++i)
+            taken[size_t(speed)][size_t(i)] = link.ConfigPortByIndex(speed, i / 6, (i / 3) % 2, i % 3);
+    link.ClosePort();
     return taken;
 }
 
 // The scan's floor by its own rule: each format the port takes at each speed
 // from 115200 down, a settle pause and the reply time-out; at 300 baud the
 // formats before the modem's own, then the settle pause of the try it answers.
-qint64 ScanFloor(const QList<bool>& taken, int& tries)
+qint64 ScanFloor(const TTaken& taken, int& tries)
 {
     qint64 floor = 0;
     tries = 0;
-    for (int speed = 9; speed >= 0; --speed)
+    for (int speed = kSpeeds - 1; speed >= 0; --speed)
         for (int i = 0; i < kFormats; ++i) {
-            if (!taken[i])
+            if (!taken[size_t(speed)][size_t(i)])
                 continue;
             ++tries;
             if (speed == 0 && i == kModemFormat)
@@ -133,17 +130,20 @@ TPhase Timed(F&& run)
     return p;
 }
 
-void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
+void RunOnce(const QString& port, bench::TPortKind kind, TPhase& scan, TPhase& write)
 {
     auto modem = std::make_shared<sim::TSorelModel>(sim::TSorelModel::Sorel);
     modem->SetLine(300, 3);  // 8N1
     std::unique_ptr<sim::TPtyServer> server;
+    sim::TSer2net net;
     QString path = port;
-    if (pty) {
+    if (kind != bench::TPortKind::InProcess) {
         server = std::make_unique<sim::TPtyServer>(modem);
         if (!server->Start())
             return;
-        path = server->Path();
+        path = bench::Reach(server->Path(), kind, net);
+        if (path.isEmpty())
+            return;
     } else {
         TPortRegistry::Instance().AddVirtual(port, modem);
     }
@@ -169,17 +169,18 @@ void RunOnce(const QString& port, bool pty, TPhase& scan, TPhase& write)
 
 int main(int argc, char** argv)
 {
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 1);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
     out << "link        phase                total ms  floor ms (by the rule)                 over the floor ms      %  tries seen\n";
-    for (bool pty : {false, true}) {
+    for (const bench::TPortKind kind : bench::PortKinds(net, false)) {
         int tries = 0;
-        const qint64 scanFloor = ScanFloor(TakenFormats(pty), tries);
+        const qint64 scanFloor = ScanFloor(TakenFormats(kind), tries);
         for (int i = 0; i < rounds; ++i) {
             TPhase scan, write;
-            RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), pty, scan, write);
+            RunOnce(QStringLiteral("BENCH-SOREL-%1").arg(i), kind, scan, write);
             // The scan keeps its floor when it tried as many formats as the
             // rule gives; the write when it paused as prescribed. The read
             // after the scan (IMEI, settings) adds its own pauses.
@@ -197,7 +198,8 @@ int main(int argc, char** argv)
                 if (!ph.p->ok)
                     ++failures;
                 const qint64 over = ph.p->totalMs - ph.floor;
-                out << QString::asprintf("%-11s %-20s %8lld  %-38s %17lld %6.2f  %s%s\n", pty ? "pty" : "in-process",
+                out << QString::asprintf("%-11s %-20s %8lld  %-38s %17lld %6.2f  %s%s\n",
+                                         qPrintable(bench::Label(kind).trimmed()),
                                          ph.name, ph.p->totalMs,
                                          qPrintable(QStringLiteral("%1 (%2)").arg(ph.floor).arg(ph.how)), over,
                                          ph.floor > 0 ? 100.0 * double(over) / double(ph.floor) : 0.0,

@@ -4,6 +4,7 @@
 // time-out); the difference is the program's own cost (link, threads,
 // synchronised calls) with the device's, which it reports and is shown apart.
 #include "bench_common.h"
+#include "bench_net.h"
 #include "clock.h"
 #include "job/app_core.h"
 #include "link/transport.h"
@@ -19,7 +20,7 @@ using namespace orven;
 namespace {
 
 const char* kUsage =
-    "Usage: orven-bench-vanta [ROUNDS] [--trace FILE]\n"
+    "Usage: orven-bench-vanta [ROUNDS] [--trace FILE] [--net]\n"
     "A full Vanta read and write against the simulated device, in process and\n"
     "over a pseudo-terminal, ROUNDS times each (default 3). Prints each beside\n"
     "the waits the protocol prescribes; exits with 1 when a run fails.\n";
@@ -28,15 +29,18 @@ const char* kUsage =
 // banner read's 10 ms pause and its 200 ms listening time-out.
 constexpr qint64 kFloorMs = 3710;
 
-bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::TVantaModel>& device, bool pty)
+bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::TVantaModel>& device, bench::TPortKind kind)
 {
     std::unique_ptr<sim::TPtyServer> server;
+    sim::TSer2net net;
     QString path = port;
-    if (pty) {
+    if (kind != bench::TPortKind::InProcess) {
         server = std::make_unique<sim::TPtyServer>(device);
         if (!server->Start())
             return {};
-        path = server->Path();
+        path = bench::Reach(server->Path(), kind, net);
+        if (path.isEmpty())
+            return {};
     } else {
         TPortRegistry::Instance().AddVirtual(port, device);
     }
@@ -80,16 +84,17 @@ bench::TPhase RunOnce(const QString& port, const std::shared_ptr<sim::TVantaMode
 
 int main(int argc, char** argv)
 {
+    const bool net = bench::TakeNetOption(argc, argv);
     const int rounds = bench::Rounds(argc, argv, kUsage, 3);
     QCoreApplication a(argc, argv);
     QTextStream out(stdout);
     int failures = 0;
-    for (bool pty : {false, true}) {
+    for (const bench::TPortKind kind : bench::PortKinds(net)) {
         for (int i = 0; i < rounds; ++i) {
             auto device = std::make_shared<sim::TVantaModel>(sim::TVantaModel::Vanta);
             device->SetBannerDelay(bench::kBannerDelayMs);
-            const bench::TPhase r = RunOnce(QStringLiteral("BENCH-%1").arg(i), device, pty);
-            if (!bench::Report(out, pty ? QStringLiteral("pty         read+write") : QStringLiteral("in-process  read+write"),
+            const bench::TPhase r = RunOnce(QStringLiteral("BENCH-%1").arg(i), device, kind);
+            if (!bench::Report(out, bench::Label(kind) + QStringLiteral(" read+write"),
                                r, kFloorMs))
                 ++failures;
         }
