@@ -159,7 +159,7 @@ ORVEN_FUZZ_TARGET(xmodem)
                     && sender.Message(result) == QStringLiteral("Ошибка записи блока %1 из %2").arg(block + 1).arg(blocks),
                 "a failed block after three sends, named");
         break;
-    case TXmodemSender::TResult::EotFailed:
+    case TXmodemSender::TResult::EndUnconfirmed:
         Require(eots == xmodem::kEotTries, "EOT failed after four tries");
         break;
     case TXmodemSender::TResult::Stopped:

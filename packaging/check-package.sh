@@ -37,7 +37,7 @@ done
 
 # Control fields: bash completion recommended; every list item of the
 # description indented alike (two spaces: shown as it is).
-dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || fail "bash-completion not recommended"
+grep -qw bash-completion <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "bash-completion not recommended"
 item=$(dpkg-deb -f "$deb" Description | grep -m1 '^ [*]' || true)
 [ -z "$item" ] || fail "description item indented by one space: \"$item\""
 
@@ -51,7 +51,7 @@ for program in orven-config orven-cli orven-devsim; do
         grep -q "^$section" <<<"$page" || fail "manual page of $program without $section"
     done
 done
-LC_ALL=C.UTF-8 man -l "$share/man/man1/orven-cli.1.gz" 2>/dev/null | grep -q ORVEN_PROFILE \
+grep -q ORVEN_PROFILE <<<"$(LC_ALL=C.UTF-8 man -l "$share/man/man1/orven-cli.1.gz" 2>/dev/null)" \
     || fail "manual page of orven-cli does not name ORVEN_PROFILE"
 
 # The unpacked programs against each other: a Brill detected, written, read back.
@@ -64,7 +64,7 @@ detected=$("$bin/orven-cli" detect --port "$port" 2>/dev/null)
 [ "$detected" = "8 Brill" ] || fail "detect answered \"$detected\""
 "$bin/orven-cli" write --device brill --port "$port" --set Apn=check.example >/dev/null 2>&1 \
     || fail "write failed"
-"$bin/orven-cli" read --device brill --port "$port" --json 2>/dev/null | grep -q '"Apn":"check.example"' \
+grep -q '"Apn":"check.example"' <<<"$("$bin/orven-cli" read --device brill --port "$port" --json 2>/dev/null)" \
     || fail "the written APN was not read back"
 
 # The diagram export, through the drawing module the package installs.
@@ -87,12 +87,18 @@ complete_line() {  # complete_line COMMAND WORD...: the offers for the last word
 expect_offer() {  # expect_offer OFFER COMMAND WORD...
     local offer=$1
     shift
-    complete_line "$@" | grep -qxF -- "$offer" || fail "completion of \"$*\" does not offer $offer"
+    # Taken whole first: grep -q leaving early would end the writer with
+    # SIGPIPE, which pipefail reports as a failure.
+    local offers
+    offers=$(complete_line "$@")
+    grep -qxF -- "$offer" <<<"$offers" || fail "completion of \"$*\" does not offer $offer"
 }
 expect_no_offer() {  # expect_no_offer WORD COMMAND WORD...
     local word=$1
     shift
-    ! complete_line "$@" | grep -qxF -- "$word" || fail "completion of \"$*\" offers $word"
+    local offers
+    offers=$(complete_line "$@")
+    ! grep -qxF -- "$word" <<<"$offers" || fail "completion of \"$*\" offers $word"
 }
 expect_offer read orven-cli re
 expect_offer brill orven-cli read --device br
