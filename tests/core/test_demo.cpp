@@ -80,7 +80,8 @@ private slots:
         form.miComPortClick();
         QStringList offered;
         for (QAction* a : form.miComPort->actions())
-            offered << a->text();
+            if (a->objectName().startsWith(QLatin1String("ComPort")))  // not the network ports' item
+                offered << a->text();
         QCOMPARE(offered, QStringList{"COM3"} + expected);
         // Whichever is chosen, its name in the port menu's caption leaves the
         // menu bar inside the window.

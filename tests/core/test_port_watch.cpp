@@ -46,7 +46,8 @@ QStringList MenuNames(const TForm1& form)
 {
     QStringList names;
     for (QAction* a : form.miComPort->actions())
-        names << a->text();
+        if (a->objectName().startsWith(QLatin1String("ComPort")))  // not the network ports' item
+            names << a->text();
     return names;
 }
 

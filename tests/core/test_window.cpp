@@ -153,10 +153,20 @@ void TestWindow::startState()
     QCOMPARE(indexes, (QList<int>{0, 2, 1, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// The port menu's ports; the network ports' item and its separator follow them.
+static QList<QAction*> PortItems(const TForm1& form)
+{
+    QList<QAction*> items;
+    for (QAction* a : form.miComPort->actions())
+        if (a->objectName().startsWith(QLatin1String("ComPort")))
+            items << a;
+    return items;
+}
+
 void TestWindow::portMenu()
 {
     m_form->miComPortClick();
-    QList<QAction*> items = m_form->miComPort->actions();
+    QList<QAction*> items = PortItems(*m_form);
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[1]->text(), QStringLiteral("COM5"));
     QCOMPARE(items[1]->objectName(), QStringLiteral("ComPort1"));
@@ -166,13 +176,13 @@ void TestWindow::portMenu()
     // Rebuilt with COM5 still there: still checked.
     m_systemPorts = {"COM1", "COM5", "COM7"};
     m_form->miComPortClick();
-    items = m_form->miComPort->actions();
+    items = PortItems(*m_form);
     QCOMPARE(items.size(), 3);
     QVERIFY(items[1]->isChecked() && !items[0]->isChecked());
     // COM5 gone: nothing checked, the choice stays in the caption.
     m_systemPorts = {"COM1"};
     m_form->miComPortClick();
-    items = m_form->miComPort->actions();
+    items = PortItems(*m_form);
     QCOMPARE(items.size(), 1);
     QVERIFY(!items[0]->isChecked());
     QCOMPARE(m_form->miComPort->title(), QStringLiteral("Сом-порт: COM5"));
@@ -182,7 +192,7 @@ void TestWindow::portMenu()
     TPortRegistry::Instance().AddVirtual("SIM-Test", sim::CreateModel("generic"));
     m_form->miComPortClick();
     QStringList names;
-    for (QAction* a : m_form->miComPort->actions())
+    for (QAction* a : PortItems(*m_form))
         names << a->text();
     QCOMPARE(names, (QStringList{"COM1", "/dev/pts/77", "SIM-Test"}));
 }
