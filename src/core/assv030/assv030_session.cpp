@@ -107,10 +107,13 @@ bool Assv30FileValue(const QString& field, const QString& text, QString& value, 
         reason = reason::Of(field, reason);
         return false;
     }
-    // The characters typed into the mask's free positions.
+    // The digits typed into the mask's free positions; a mask left empty (a
+    // settings file may hold it with its outer blanks trimmed) is no value.
     const QString& empty = abonent ? kAbonentEmptyMask : kAbonServerEmptyMask;
+    if (text.trimmed() == empty.trimmed())
+        return true;
     for (qsizetype i = 0; i < text.size() && i < empty.size(); ++i)
-        if (empty[i] == QLatin1Char(' ') && text[i] != QLatin1Char(' '))
+        if (empty[i] == QLatin1Char(' ') && text[i].isDigit())
             value += text[i];
     return true;
 }

@@ -29,16 +29,17 @@ public:
     {
         if (QLatin1String(s.Field) == QLatin1String("DetectedDevice"))
             return App.DetectedDevice();
-        return HaldenRows().DeviceValue(*HaldenRows().Find(QLatin1String(s.Field)), Panel->ReadSettings());
+        const THaldenRow* r = HaldenRows().Find(QLatin1String(s.Field));
+        return r ? HaldenRows().DeviceValue(*r, Panel->ReadSettings()) : QVariant();
     }
 
     QVariant PanelValue(const TSettingDesc& s) const override
     {
         using namespace hc;
-        const THaldenRow& r = *HaldenRows().Find(QLatin1String(s.Field));
+        const THaldenRow* r = HaldenRows().Find(QLatin1String(s.Field));
         const THaldenPanelLogic& p = *Panel;
-        if (r.How != TRowControl::None && r.Changed)
-            return HaldenRows().PanelValue(r, p.Controls());
+        if (r && r->How != TRowControl::None && r->Changed)
+            return HaldenRows().PanelValue(*r, p.Controls());
         auto item = [&](int id) { return p.Control(id).ItemIndex; };
         if (QLatin1String(s.Field) == QLatin1String("Meter"))
             return item(sDeviceHalden);
