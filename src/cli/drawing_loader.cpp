@@ -14,12 +14,13 @@ const TDrawing* Drawing(QString* why)
         tried = true;
         // The program's folder, known before any application object exists.
         const QString folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-        // Never unloaded: the application it makes lives until the program ends.
-        auto* module = new QLibrary(QDir::cleanPath(folder + QLatin1Char('/') + QStringLiteral(ORVEN_DRAWING_MODULE)));
-        drawing.application = reinterpret_cast<TDrawingApplication>(module->resolve(kDrawingApplication));
-        drawing.cable = reinterpret_cast<TDrawingCable>(module->resolve(kDrawingCable));
+        // Never unloaded (a QLibrary's end leaves the module loaded): the
+        // application it makes lives until the program ends.
+        static QLibrary module(QDir::cleanPath(folder + QLatin1Char('/') + QStringLiteral(ORVEN_DRAWING_MODULE)));
+        drawing.application = reinterpret_cast<TDrawingApplication>(module.resolve(kDrawingApplication));
+        drawing.cable = reinterpret_cast<TDrawingCable>(module.resolve(kDrawingCable));
         if (!drawing.application || !drawing.cable)
-            failure = module->errorString();
+            failure = module.errorString();
     }
     if (drawing.application && drawing.cable)
         return &drawing;
