@@ -24,7 +24,7 @@ const TVantaKind kKinds[] = {
 class TVantaDevice : public IFamilyDevice {
 public:
     TVantaDevice(TAppCore& app, const TVantaKind& kind)
-        : m_app(app), m_kind(kind), m_panel(std::make_shared<TVantaPanelLogic>(app)), m_session(app, m_panel)
+        : m_app(app), m_panel(std::make_shared<TVantaPanelLogic>(app)), m_session(app, m_panel)
     {
         app.SelectedDevice = kind.Menu;
         m_panel->ResetFrame();
@@ -122,7 +122,6 @@ private:
     }
 
     TAppCore& m_app;
-    const TVantaKind& m_kind;
     std::shared_ptr<TVantaPanelLogic> m_panel;
     TVantaSession m_session;
 };
