@@ -57,15 +57,15 @@ public:
 
     QString EntryText(const TSettingDesc& s, const QVariant& value) const override
     {
-        using namespace hc;
-        const QString field = QLatin1String(s.Field);
+        const THaldenRow* r = HaldenRows().Find(QLatin1String(s.Field));
+        if (r && r->How != TRowControl::None)
+            return HaldenRows().EntryText(*r, Panel->Controls(), value);
+        // The meter type is the family's own list, counted from 0.
         bool ok = false;
         const int n = value.toInt(&ok);
-        if (!ok)
-            return QString();
-        if (field == QLatin1String("Band"))
-            return Panel->Control(cbChannelHalden).Items.value(n - 1);
-        return field == QLatin1String("Meter") ? Panel->Control(sDeviceHalden).Items.value(n) : QString();
+        return QLatin1String(s.Field) == QLatin1String("Meter") && ok
+                   ? Panel->Control(hc::sDeviceHalden).Items.value(n)
+                   : QString();
     }
 
     QString InvalidReason(const TSettingDesc& s) const override

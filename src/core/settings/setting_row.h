@@ -157,6 +157,14 @@ public:
             return r.UnchosenReason();
         return ControlReason(r.How, Desc(r), r.Rules, c[r.Control], r.UnchosenReason());
     }
+    // A numbered list's entry for `value` as the panel shows it (empty for
+    // other controls, or a number the list lacks).
+    QString EntryText(const TRow& r, const std::vector<TPanelControlState>& c, const QVariant& value) const
+    {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        return r.How == TRowControl::ListNumber && ok ? c[r.Control].Items.value(n - 1) : QString();
+    }
     // A settings file's text in the command line's form: a numbered list's
     // item text as its number; false with the reason when the list lacks it.
     bool FileValue(const TRow& r, const std::vector<TPanelControlState>& c, const QString& text, QString& value,
